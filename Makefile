@@ -1,0 +1,43 @@
+# The front door: `make` builds, `make test` installs what is missing and runs
+# every test, `make run` starts the menu shell on a default setup.
+BUILD     ?= build
+TESTBUILD ?= build-test
+PREFIX    ?= $(HOME)/vantorelware
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: all build test sanitize run install bench clean deps
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	sh scripts/install-deps.sh
+
+test: deps
+	cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON
+	cmake --build $(TESTBUILD) -j $(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UBSan.
+sanitize: deps
+	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVT_TESTS=ON -DVT_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	sh scripts/run-shell.sh $(BUILD)
+
+install: build
+	sh scripts/make-suite.sh $(BUILD) $(PREFIX)
+
+bench: deps
+	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	sh bench/run.sh build-bench
+
+clean:
+	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-bench

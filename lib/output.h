@@ -1,0 +1,33 @@
+#pragma once
+// Screen, report file and printer; colours, paging, the banner and the two
+// ways a run ends.
+#include <cstdint>
+
+#include "lib/settings.h"
+
+extern int LineCount;
+
+void ShowBanner();
+void SetColour(int colour);
+void SetBackground(int colour);
+void WriteAt(int column, int row, const Text& text);
+void PageControl(int lines);
+[[noreturn]] void ErrorExit();
+void ClosingStep();
+
+// Screen writing, checked.
+void ScreenWrite(const Text& text);
+void ScreenLine(const Text& text);   // text and a line end
+void ScreenLineEnd();
+// Cursor to column 1 of the current row and clear to the end of the line.
+void ClearCurrentLine();
+
+// The report file and the printer (each written only while its setting is on
+// is the caller's business; these check every write).
+void OpenReportFile(const Text& value);
+void CloseReportFile();
+void ReportLine(const Text& text);
+void PrinterLine(const Text& text);
+// The same line to ReportFile when Report is on and to PrinterOutput when
+// Print is on.
+void CopyLine(const Text& text);

@@ -1,0 +1,36 @@
+#pragma once
+// DOS error numbers that the programs see, and the one way a failed checked
+// operation ends a program.
+#include <string_view>
+
+namespace dos {
+
+inline constexpr int kErrorNone = 0;
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorTooManyOpenFiles = 4;
+inline constexpr int kErrorAccessDenied = 5;
+inline constexpr int kErrorInvalidHandle = 6;
+inline constexpr int kErrorNotEnoughMemory = 8;
+inline constexpr int kErrorInvalidDrive = 15;
+inline constexpr int kErrorNotSameDevice = 17;
+inline constexpr int kErrorNoMoreFiles = 18;
+inline constexpr int kErrorWriteProtected = 19;
+inline constexpr int kErrorNotReady = 21;
+inline constexpr int kErrorWriteFault = 29;
+inline constexpr int kErrorReadFault = 30;
+inline constexpr int kErrorGeneralFailure = 31;
+inline constexpr int kErrorSharingViolation = 32;
+inline constexpr int kErrorDiskFull = 39;
+inline constexpr int kErrorFileExists = 80;
+
+// The DOS number of a host failure. `writing` tells EIO on a write (29) from
+// EIO on a read (30); `directoryMissing` turns ENOENT into 3 (a directory of
+// the path is missing) instead of 2.
+int DosErrorFromErrno(int errnoValue, bool writing = false, bool directoryMissing = false);
+
+// Ends the program: "Runtime error N" followed by the operation and the DOS
+// path on standard error, the terminal restored, N as exit code.
+[[noreturn]] void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath);
+
+}  // namespace dos

@@ -1,0 +1,73 @@
+#pragma once
+// Files through the DOS view. Every call returns kErrorNone or a DOS error;
+// the caller decides whether the failure is a failed checked operation.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// A text file read line by line: CR LF or LF line ends, a Ctrl-Z ends the
+// file. Lines longer than the limit give their first `limit` characters and
+// the rest of the line is skipped. NUL bytes are kept as characters.
+class TextReader {
+ public:
+  TextReader();
+  ~TextReader();
+  int Open(std::string_view dosPath);
+  bool AtEnd();
+  int ReadLine(std::string& line, std::size_t limit = 255);
+  void Close();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A text file created (or emptied) and written: code page 437 texts are
+// written as UTF-8, line ends as LF. New files are created in lower case with
+// permission 0666 less the umask.
+class TextWriter {
+ public:
+  TextWriter();
+  ~TextWriter();
+  int Create(std::string_view dosPath);
+  bool IsOpen() const;
+  int Write(std::string_view text);
+  int WriteLine(std::string_view text);
+  int Close();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Whether a file can be opened for reading (a directory cannot).
+bool CanOpenForReading(std::string_view dosPath);
+
+// Deletes a file; a symbolic link is removed itself, never its target.
+int DeleteFile(std::string_view dosPath);
+
+// Binary files moved in blocks, with the count of bytes actually moved.
+class BinaryFile {
+ public:
+  BinaryFile();
+  ~BinaryFile();
+  int OpenForReading(std::string_view dosPath);
+  int OpenForWriting(std::string_view dosPath);  // existing file, not truncated
+  int Create(std::string_view dosPath);          // created or emptied
+  int Read(void* buffer, std::size_t count, std::size_t& moved);
+  int Write(const void* buffer, std::size_t count, std::size_t& moved);
+  int Close();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Free bytes on the current drive; -1 when it cannot be read.
+std::int64_t FreeSpace();
+
+}  // namespace dos

@@ -1,0 +1,32 @@
+#pragma once
+// The 8.3 names of one host directory: the name table that the directory
+// search and path lookup share.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+struct HostEntry {
+  std::string hostName;       // bytes as on the host
+  bool isDirectory = false;   // a directory, or a link to one
+  bool isExecutable = false;  // a regular file with an execute bit
+};
+
+// The DOS name of each host entry, in the same order: valid 8.3 names keep
+// their upper-case form (first claim wins; a name already in upper case, else
+// the first in byte order), every other name gets a VFAT-style alias
+// ("LONGNA~1.TXT") numbered in byte order of the host names. A regular
+// executable file without a dot gets the extension ".EXE". Costs n log n.
+std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries);
+
+// Whether a text, already upper case, is a valid 8.3 DOS name.
+bool IsValidShortName(const std::string& name);
+
+// Code page 437 <-> UTF-8 at the edges of the system.
+std::string Cp437ToUtf8(std::string_view text);
+// The CP437 form of a UTF-8 host name; false when a character has no CP437
+// form or the bytes are not valid UTF-8 (the name then gets an alias).
+bool Utf8ToCp437(std::string_view text, std::string& out);
+
+}  // namespace dos

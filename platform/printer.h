@@ -1,0 +1,15 @@
+#pragma once
+// LPT1: VPRINTER names a host file or device (written to the end), or
+// "|command" for a pipe through /bin/sh; unset it is "|lp -s". Opened at the
+// first write. Texts are code page 437, sent as UTF-8 with CR LF line ends.
+#include <string_view>
+
+namespace dos {
+
+int PrinterWrite(std::string_view text);
+int PrinterWriteLine(std::string_view text);
+int PrinterFormFeed();
+// Closes the device or pipe (waiting for the command); called by EndProgram.
+int PrinterClose();
+
+}  // namespace dos

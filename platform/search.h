@@ -1,0 +1,59 @@
+#pragma once
+// The DOS directory search over the current directory of the current drive.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+inline constexpr std::uint8_t kAttributeReadOnly = 1;
+inline constexpr std::uint8_t kAttributeHidden = 2;
+inline constexpr std::uint8_t kAttributeSystem = 4;
+inline constexpr std::uint8_t kAttributeVolume = 8;
+inline constexpr std::uint8_t kAttributeDirectory = 16;
+inline constexpr std::uint8_t kAttributeArchive = 32;
+inline constexpr std::uint8_t kAttributeAll = 63;
+
+// What a packed DOS date and time hold, without the 1980 to 2107 limit.
+struct DateTime {
+  int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
+// Whether an 8.3 DOS name matches a DOS mask, as the directory search matches:
+// name and extension parts matched separately, "?" any character (or the
+// padding), "*" the rest of its part. An empty mask, or one with more than one
+// dot, matches nothing.
+bool MatchesMask(std::string_view dosName, std::string_view mask);
+
+// One search: FindFirst, then FindNext until it returns kErrorNoMoreFiles (18)
+// or kErrorPathNotFound (3, the directory cannot be read). Entries come sorted
+// by DOS name, "." and ".." first outside a root. Name and directory bit come
+// from the directory read; size, date and attributes are fetched from the host
+// only when asked for.
+class DirectorySearch {
+ public:
+  DirectorySearch();
+  ~DirectorySearch();
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+  int FindFirst(std::string_view mask, std::uint8_t attributeMask = kAttributeAll);
+  int FindNext();
+
+  const std::string& Name() const;   // 8.3, upper case
+  bool IsDirectory() const;
+  // A symbolic link to a directory: shown as a directory, never descended
+  // into by a tree walk.
+  bool IsLinkToDirectory() const;
+  std::uint8_t Attributes();         // includes the directory bit
+  std::int64_t Size();               // 0 for a directory
+  DateTime ModificationTime();       // host modification time, local time
+  const std::string& HostName() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, when they are missing.
+set -eu
+packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev"
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" = 0 ]; then
+  run=""
+elif command -v sudo >/dev/null 2>&1; then
+  run="sudo"
+else
+  echo "Missing packages. Run as root: apt-get update && apt-get install -y$missing" >&2
+  exit 1
+fi
+$run apt-get update -q
+DEBIAN_FRONTEND=noninteractive $run apt-get install -y -q $missing

@@ -1,0 +1,44 @@
+#pragma once
+// A program on a pseudo-terminal of 80x25, its screen read through libvterm.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vt_test {
+
+struct ScreenCell {
+  std::string text;     // UTF-8 of the character, " " for an empty cell
+  int foreground = -1;  // ANSI palette index 0..15, -1 the terminal default
+  int background = -1;
+  bool blink = false;
+  bool reverse = false;
+};
+
+class ScreenSession {
+ public:
+  ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::pair<std::string, std::string>>& environment,
+                const std::string& workingDirectory);
+  ~ScreenSession();
+
+  void Type(std::string_view keys);
+  // Reads output until the text is on the screen; false after the timeout.
+  bool WaitFor(std::string_view text, int timeoutMilliseconds = 5000);
+  std::string Row(int row);            // 1-based, 80 characters
+  std::string Text();                  // all 25 rows, '\n' between
+  ScreenCell Cell(int column, int row);  // 1-based
+  // Waits for the end; the exit code, or -1 after the timeout.
+  int WaitForExit(int timeoutMilliseconds = 5000);
+  void Signal(int signalNumber);
+  // Terminal modes of the pty after the program ended (echo, canonical).
+  bool TerminalInNormalMode();
+  const std::string& RawOutput() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vt_test
