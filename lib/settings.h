@@ -2,6 +2,7 @@
 // The Settings record, the configuration file, paths and the exclusion list.
 #include <array>
 #include <string>
+#include <vector>
 
 using Text = std::string;
 
@@ -46,3 +47,7 @@ bool FileExists(const Text& path);
 void UpperCaseText(Text& text);
 Text GetEnvironmentEntry(const Text& key);
 void AddExclusion(const Text& directory);
+
+// The last entry that holds `key` anywhere (case-sensitive), or the empty text:
+// the rule by which GetEnvironmentEntry picks among the environment entries.
+Text LastEntryContaining(const std::vector<Text>& entries, const Text& key);

@@ -1,0 +1,36 @@
+// Directory changes that report a missing directory and go on, and the test
+// of a walked directory against the exclusion list.
+#include "lib/directories.h"
+
+#include "lib/output.h"
+#include "platform/dos.h"
+
+void ChangeDirectory(const Text& path) {
+  // Compared as texts, so the directory already current is kept even when it
+  // has gone from the disk.
+  if (path == dos::CurrentDirectory(0)) return;
+  if (DirectoryExists(path)) {
+    int error = dos::ChangeDirectory(path);
+    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", path);
+    return;
+  }
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLineEnd();
+  ScreenLine("ERROR: Attempt to change to invalid directory.");
+  ScreenLine("       Directory:" + path);
+  SetColour(15);
+  ScreenLineEnd();
+}
+
+bool IsExcluded(const Text& directory) {
+  bool excluded = false;
+  for (int i = 0; i < ExcludeList.count; ++i) {
+    Text& entry = ExcludeList.entries[i];
+    // An entry without a drive takes the drive being walked on its first use
+    // and keeps it for the rest of the run.
+    if (entry.size() < 2 || entry[1] != ':') entry.insert(0, dos::CurrentDirectory(0).substr(0, 2));
+    if (directory == entry) excluded = true;
+  }
+  return excluded;
+}

@@ -1,0 +1,109 @@
+// Number and attribute texts, the command tail, and the one listing line of a
+// directory entry that the listing utilities share.
+#include "lib/formats.h"
+
+#include "lib/output.h"
+#include "platform/dos.h"
+
+namespace {
+
+// Where the screen form puts its columns (1-based).
+constexpr int kAttributeColumn = 23;
+constexpr int kSizeColumn = 30;
+// The report form pads the name so that the letters begin at position 24.
+constexpr int kReportNameField = 19;
+constexpr int kSizeWidth = 12;
+
+struct AttributeLetter {
+  std::uint8_t bit;
+  char letter;
+};
+
+constexpr AttributeLetter kAttributeLetters[] = {
+    {dos::kAttributeReadOnly, 'R'}, {dos::kAttributeHidden, 'H'},    {dos::kAttributeSystem, 'S'},
+    {dos::kAttributeVolume, 'V'},   {dos::kAttributeDirectory, 'D'}, {dos::kAttributeArchive, 'A'},
+};
+
+Text TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+Text RightAlignedTwo(int value) { return (value < 10 ? " " : "") + std::to_string(value); }
+
+// "  4/10/1991    5:00:a": the date and time that follow the size in both
+// forms, on the 12-hour clock (00:30 and 12:30 both show 12:30 with "a").
+Text DateAndTime(const dos::DateTime& time) {
+  int hour = time.hour;
+  char half = 'a';
+  if (hour == 0) {
+    hour = 12;
+  } else if (hour > 12) {
+    hour -= 12;
+    half = 'p';
+  }
+  return "   " + RightAlignedTwo(time.month) + "/" + TwoDigits(time.day) + "/" +
+         std::to_string(time.year) + "   " + RightAlignedTwo(hour) + ":" + TwoDigits(time.minute) +
+         ":" + half;
+}
+
+}  // namespace
+
+DirectoryEntry EntryFromSearch(dos::DirectorySearch& search) {
+  DirectoryEntry entry;
+  entry.name = search.Name();
+  entry.attributes = search.Attributes();
+  entry.size = search.Size();
+  entry.time = search.ModificationTime();
+  return entry;
+}
+
+Text FormatThousands(std::int64_t value, int width) {
+  // The magnitude is formatted unsigned so that the most negative value has
+  // its digits too.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
+  Text digits = std::to_string(magnitude);
+  Text grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  if (value < 0) grouped.insert(0, "-");
+  if (width >= 0 && grouped.size() <= static_cast<std::size_t>(width)) {
+    grouped.insert(0, static_cast<std::size_t>(width) + 1 - grouped.size(), ' ');
+  }
+  return grouped;
+}
+
+Text AttributeLetters(std::uint8_t attributes) {
+  Text letters;
+  for (const AttributeLetter& entry : kAttributeLetters) {
+    letters += (attributes & entry.bit) ? entry.letter : '-';
+  }
+  return letters;
+}
+
+Text CommandTail() { return dos::CommandTail(); }
+
+Text FileEntryReportText(const DirectoryEntry& entry) {
+  int padding = kReportNameField - static_cast<int>(entry.name.size());
+  if (padding < 1) padding = 1;
+  return "    " + entry.name + Text(static_cast<std::size_t>(padding), ' ') +
+         AttributeLetters(entry.attributes) + "  " + FormatThousands(entry.size, kSizeWidth) +
+         DateAndTime(entry.time);
+}
+
+void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
+  SetColour(14);
+  ScreenWrite("    " + entry.name);
+  dos::SetCursor(kAttributeColumn, dos::CursorRow());
+  // A directory's letters blink, so that one named like a program stands out.
+  SetColour((entry.attributes & dos::kAttributeDirectory) ? 139 : 14);
+  ScreenWrite(AttributeLetters(entry.attributes));
+  dos::SetCursor(kSizeColumn, dos::CursorRow());
+  SetColour(14);
+  ScreenWrite(FormatThousands(entry.size, kSizeWidth) + DateAndTime(entry.time));
+
+  if (toReport || toPrinter) {
+    Text reportText = FileEntryReportText(entry);
+    if (toReport) ReportLine(reportText);
+    if (toPrinter) PrinterLine(reportText);
+  }
+}

@@ -1,0 +1,196 @@
+// The three sinks of a run (screen, report file, printer), colours, paging,
+// the banner, and the two ways a run ends.
+#include "lib/output.h"
+
+#include "platform/dos.h"
+
+int LineCount = 0;
+
+namespace {
+
+// Counted lines after which PageControl stops for the user: with the banner's
+// six lines this fills the first screen.
+constexpr int kLinesPerScreen = 23;
+constexpr int kPauseStepMilliseconds = 100;
+const Text kPrinterDevice = "LPT1";
+
+dos::TextWriter ReportFile;
+
+// Indexed by UtilityId.
+constexpr const char* kBannerTitles[] = {
+    "\"VANTORELWARE UTILITY SHELL\"",
+    "\"VDEL\" - Deletion Utility.",
+    "\"VASK\" - Ask Utility.",
+    "\"VFIND\" - File Finding Utility.",
+    "\"VRD\" - Directory Removal Utility.",
+    "\"VGLOBAL\" - Global Execution Utility.",
+    "\"VREP\" - Global Replacement Utility.",
+    "\"VDELBUT\" - Reverse Deletion Utility.",
+    "\"VDIRRUN\" - Executable File Find Utility.",
+    "\"VFLAG\" - Attribute Setting utility.",
+    "\"VSEP\" - Directory_Seperation_Utility.",
+    "\"VDUPS\" - Duplicate_File_Find_Utility.",
+    "\"VTREE\" - Visual_Directory_Tree_Utility.",
+};
+
+Text BannerTitle() {
+  constexpr int count = sizeof kBannerTitles / sizeof kBannerTitles[0];
+  return UtilityId >= 0 && UtilityId < count ? kBannerTitles[UtilityId] : "";
+}
+
+void CheckReport(int error) {
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", ReportPath);
+}
+
+void CheckPrinter(int error) {
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", kPrinterDevice);
+}
+
+// A whole key: an extended key's scan code is taken with it, so that it is not
+// read as the answer to the next question (PgDn's scan code 81 is "Q").
+int ReadWholeKey() {
+  dos::FlushScreen();
+  int key = dos::ReadKey();
+  if (key == 0) dos::ReadKey();
+  return key;
+}
+
+void PressAnyKey() {
+  ScreenLineEnd();
+  ScreenWrite("Press any key to continue");
+  dos::FlushScreen();
+  while (!dos::KeyPressed()) dos::Delay(kPauseStepMilliseconds);
+  ReadWholeKey();
+}
+
+}  // namespace
+
+void ScreenWrite(const Text& text) { dos::WriteText(text); }
+
+void ScreenLine(const Text& text) {
+  dos::WriteText(text);
+  dos::WriteLineEnd();
+}
+
+void ScreenLineEnd() { dos::WriteLineEnd(); }
+
+void ClearCurrentLine() {
+  dos::SetCursor(1, dos::CursorRow());
+  dos::ClearToEndOfLine();
+}
+
+void SetColour(int colour) {
+  if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
+}
+
+void SetBackground(int colour) {
+  if (!Settings.Mono) dos::SetBackground(colour % 8);
+}
+
+void WriteAt(int column, int row, const Text& text) {
+  dos::SetCursor(column, row);
+  dos::WriteText(text);
+}
+
+void ShowBanner() {
+  SetColour(15);
+  dos::ClearScreen();
+  SetColour(12);
+  ScreenLine(BannerTitle() + " version 2.01");
+  ScreenLine("A utility from Vantorelware.");
+  ScreenLine("Copyright (C) Vantorelware. Free to use and to pass on.");
+  ScreenLineEnd();
+  SetColour(15);
+  ScreenLineEnd();
+}
+
+void OpenReportFile(const Text& value) {
+  ReportPath = value;
+  UpperCaseText(ReportPath);
+  PathParts parts = SplitPath(ReportPath);
+  if (!DirectoryExists(parts.drive + parts.directory)) {
+    SetColour(12);
+    ScreenLineEnd();
+    ScreenLine("ERROR: Path to Report File Does Not Exist.");
+    ScreenLineEnd();
+    ErrorExit();
+  }
+  // A second report path in one run: the first file stays created, the
+  // second receives the copy.
+  if (ReportFile.IsOpen()) CheckReport(ReportFile.Close());
+  int error = ReportFile.Create(ReportPath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "create", ReportPath);
+  Settings.Report = true;
+}
+
+void CloseReportFile() {
+  Settings.Report = false;
+  if (ReportFile.IsOpen()) CheckReport(ReportFile.Close());
+}
+
+void ReportLine(const Text& text) { CheckReport(ReportFile.WriteLine(text)); }
+
+void PrinterLine(const Text& text) { CheckPrinter(dos::PrinterWriteLine(text)); }
+
+void CopyLine(const Text& text) {
+  if (Settings.Report) ReportLine(text);
+  if (Settings.Print) PrinterLine(text);
+}
+
+void PageControl(int lines) {
+  if (lines == 0) {
+    LineCount = 0;
+    SetColour(15);
+    ScreenLineEnd();
+    return;
+  }
+  if (Settings.Non_Stop) return;
+  LineCount += lines;
+  if (LineCount <= kLinesPerScreen) return;
+  // A pager only pages on a terminal: output to a pipe or file never waits.
+  if (!dos::ScreenIsTerminal()) {
+    LineCount = 0;
+    return;
+  }
+
+  int row = dos::CursorRow();
+  SetColour(13);
+  ScreenWrite("Press 'N' for non-stop, 'Q' to quit or any key to continue.");
+  int key = ReadWholeKey();
+  dos::SetCursor(1, row);
+  dos::ClearToEndOfLine();
+  if (key == dos::kEndOfInput) ErrorExit();
+
+  if (key == 'N' || key == 'n') {
+    Settings.Non_Stop = true;
+  } else {
+    LineCount = 0;
+  }
+  if (key == 'Q' || key == 'q') {
+    ScreenLineEnd();
+    SetColour(12);
+    ScreenLineEnd();
+    const Text aborted = "PROGRAM ABORTED AT USER REQUEST.";
+    ScreenLine(aborted);
+    CopyLine(aborted);
+    ErrorExit();
+  }
+  SetColour(14);
+}
+
+void ErrorExit() {
+  SetColour(15);
+  ScreenWrite("\a");
+  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Report) CloseReportFile();
+  if (Settings.ZPause) PressAnyKey();
+  dos::EndProgram(0);
+}
+
+void ClosingStep() {
+  SetColour(15);
+  ScreenLineEnd();
+  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Report) CloseReportFile();
+  if (Settings.ZPause) PressAnyKey();
+}

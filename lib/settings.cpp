@@ -1,0 +1,262 @@
+// The Settings record, its one interpreter of KEY=VALUE lines, the start-up of
+// every utility, and the path and text services the start-up needs.
+#include "lib/settings.h"
+
+#include <string_view>
+
+#include "lib/output.h"
+#include "lib/switches.h"
+#include "platform/dos.h"
+
+int UtilityId = 0;
+SettingsRecord Settings;
+ExclusionList ExcludeList;
+Text ConfigFilePath;
+Text ReportPath;
+
+namespace {
+
+// A configuration line longer than this is cut; the rest of it is skipped.
+constexpr std::size_t kConfigurationLineLimit = 255;
+
+const Text kClearStack = "CLEAR STACK";
+const Text kMessageIndent = "       ";
+
+enum class SettingKind { Flag, Exclude, ClearExclusions, Report };
+
+struct SettingRule {
+  char letter;
+  SettingKind kind;
+  bool SettingsRecord::*flag;
+};
+
+// The first letter of a line alone selects its setting; the rest of the key
+// is never read, so "S=YES" and "Sxyz=YES" both mean SubDirectories.
+constexpr SettingRule kSettingRules[] = {
+    {'A', SettingKind::Flag, &SettingsRecord::AllDrives},
+    {'E', SettingKind::Exclude, nullptr},
+    {'M', SettingKind::Flag, &SettingsRecord::Mono},
+    {'N', SettingKind::Flag, &SettingsRecord::Non_Stop},
+    {'O', SettingKind::Flag, &SettingsRecord::Override},
+    {'P', SettingKind::Flag, &SettingsRecord::Print},
+    {'Q', SettingKind::Flag, &SettingsRecord::Question},
+    {'R', SettingKind::Report, nullptr},
+    {'S', SettingKind::Flag, &SettingsRecord::SubDirectories},
+    {'T', SettingKind::Flag, &SettingsRecord::Transferr},
+    {'X', SettingKind::ClearExclusions, nullptr},
+    {'Z', SettingKind::Flag, &SettingsRecord::ZPause},
+};
+
+// Applied in this order before the configuration file, so that a run without
+// VTOOLS works on these values.
+constexpr const char* kDefaultLines[] = {
+    "AllDrives=No", "Transferr=NO", "Mono=YES", "non-stop=false", "Override=no", "Print=No",
+    "Question=No",  "Report=No",    "Subdirectories=yes", "Xclude_Off=YES", "ZPause=NO",
+};
+
+const SettingRule* FindSettingRule(char letter) {
+  for (const SettingRule& rule : kSettingRules) {
+    if (rule.letter == letter) return &rule;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void InvalidSwitch(const Text& upperLine) {
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLine("ERROR: Invalid Switch");
+  ScreenLine(kMessageIndent + upperLine);
+  SetColour(14);
+  ErrorExit();
+}
+
+[[noreturn]] void InvalidDrive(const Text& shown) {
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLine("ERROR: Invalid Drive Reference.");
+  ScreenLine(kMessageIndent + shown);
+  ErrorExit();
+}
+
+[[noreturn]] void MissingParameter() {
+  dos::ClearScreen();
+  ShowBanner();
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLineEnd();
+  ScreenLine(UtilityId == kVflag ? "ERROR: No File Name or File Mask Specified."
+                                 : "ERROR: No Paramaters Given.");
+  ScreenLineEnd();
+  ScreenLineEnd();
+  ErrorExit();
+}
+
+[[noreturn]] void MissingConfigurationFile() {
+  ScreenLineEnd();
+  ScreenLine("Configuration File Does Not Exist." + ConfigFilePath);
+  ScreenLineEnd();
+  ScreenLine("Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT ");
+  ScreenLineEnd();
+  ScreenLine("To point to desired configuration file. ");
+  ErrorExit();
+}
+
+void ReadConfigurationFile() {
+  dos::TextReader reader;
+  int error = reader.Open(ConfigFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "open", ConfigFilePath);
+  Text line;
+  while (!reader.AtEnd()) {
+    error = reader.ReadLine(line, kConfigurationLineLimit);
+    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "read", ConfigFilePath);
+    if (!line.empty()) ApplySettingLine(line);
+  }
+  reader.Close();
+}
+
+// Drive letters as DOS numbers them: 1 = A.
+int DriveNumber(char letter) { return letter - 'A' + 1; }
+
+}  // namespace
+
+Text LastEntryContaining(const std::vector<Text>& entries, const Text& key) {
+  Text found;
+  for (const Text& entry : entries) {
+    if (entry.find(key) != Text::npos) found = entry;
+  }
+  return found;
+}
+
+void UpperCaseText(Text& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+Text GetEnvironmentEntry(const Text& key) {
+  Text upperKey = key;
+  UpperCaseText(upperKey);
+  return LastEntryContaining(dos::EnvironmentEntries(), upperKey);
+}
+
+void ApplySettingLine(const Text& line) {
+  Text upper = line;
+  UpperCaseText(upper);
+  std::size_t equals = upper.find('=');
+  Text value = equals == Text::npos ? upper : upper.substr(equals + 1);
+
+  const SettingRule* rule = upper.empty() ? nullptr : FindSettingRule(upper[0]);
+  if (rule == nullptr) InvalidSwitch(upper);
+  switch (rule->kind) {
+    case SettingKind::Flag:
+      Settings.*(rule->flag) = value == "YES";
+      break;
+    case SettingKind::Exclude:
+      AddExclusion(value);
+      break;
+    case SettingKind::ClearExclusions:
+      AddExclusion(kClearStack);
+      break;
+    case SettingKind::Report:
+      // Turning Report off leaves an open report file open and unwritten;
+      // only the switch R closes it before the end of the run.
+      if (value != "NO" && !value.empty()) {
+        OpenReportFile(value);
+      } else {
+        Settings.Report = false;
+      }
+      break;
+  }
+}
+
+void AddExclusion(const Text& directory) {
+  if (directory == kClearStack) ExcludeList.count = 0;
+  if (ExcludeList.count >= static_cast<int>(ExcludeList.entries.size())) {
+    PageControl(8);
+    SetColour(12);
+    ScreenLineEnd();
+    ScreenLine("WARNING: Directory not excluded : Only 10 excludes allowed.");
+    ScreenLineEnd();
+    ScreenLine("Exclusion Skipped:" + directory);
+    ScreenLineEnd();
+    SetColour(15);
+    ScreenLineEnd();
+    ScreenLine("Execution Continues.");
+    ScreenLineEnd();
+    dos::FlushScreen();
+    dos::Delay(1000);
+  } else if (directory != kClearStack) {
+    ExcludeList.entries[ExcludeList.count] = directory;
+    ++ExcludeList.count;
+  }
+}
+
+PathParts SplitPath(const Text& path) {
+  Text p = path;
+  UpperCaseText(p);
+  PathParts parts;
+
+  std::size_t colon = p.find(':');
+  if (colon != Text::npos) {
+    if (colon != 1) InvalidDrive(p);
+    char letter = p[0];
+    parts.drive = p.substr(0, 2);
+    p.erase(0, 2);
+    if (letter < 'A' || letter > 'F') InvalidDrive(p);
+  }
+
+  std::size_t lastBackslash = p.rfind('\\');
+  if (lastBackslash != Text::npos) {
+    parts.directory = p.substr(0, lastBackslash + 1);
+    p.erase(0, lastBackslash + 1);
+  }
+  parts.name = p;
+
+  Text currentDirectory =
+      dos::CurrentDirectory(parts.drive.empty() ? 0 : DriveNumber(parts.drive[0]));
+  // A drive that is not mapped has no current directory; DOS reports its root,
+  // and the later change into it tells the user that it does not exist.
+  if (currentDirectory.size() < 3) currentDirectory = parts.drive + "\\";
+  if (parts.drive.empty()) parts.drive = currentDirectory.substr(0, 2);
+  Text current = currentDirectory.substr(2);
+
+  if ((parts.directory.empty() || parts.directory[0] != '\\') && parts.directory != "\\") {
+    if (current == "\\") current.clear();
+    parts.directory = current + "\\" + parts.directory;
+  }
+  if (parts.directory != "\\" && parts.directory.back() == '\\') parts.directory.pop_back();
+  return parts;
+}
+
+bool DirectoryExists(const Text& path) {
+  Text remembered = dos::CurrentDirectory(0);
+  if (dos::ChangeDirectory(path) != dos::kErrorNone) return false;
+  int error = dos::ChangeDirectory(remembered);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", remembered);
+  return true;
+}
+
+bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
+
+void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
+  UtilityId = utilityId;
+  for (const char* line : kDefaultLines) ApplySettingLine(line);
+  if (UtilityId == kVflag) Settings.changes = AttributeChangeRequests{};
+
+  if (dos::ParameterCount() == 0 && UtilityId != kVshell && UtilityId != kVdirrun &&
+      UtilityId != kVdups) {
+    MissingParameter();
+  }
+
+  ReportPath.clear();
+  ConfigFilePath = GetEnvironmentEntry("VTOOLS=");
+  if (!ConfigFilePath.empty()) ConfigFilePath.erase(0, ConfigFilePath.find('=') + 1);
+  if (!ConfigFilePath.empty() && !FileExists(ConfigFilePath)) MissingConfigurationFile();
+  if (!ConfigFilePath.empty()) ReadConfigurationFile();
+
+  ApplySwitches(firstSwitch, lastSwitch);
+  PageControl(0);
+  dos::ClearScreen();
+  ShowBanner();
+  PageControl(6);
+}

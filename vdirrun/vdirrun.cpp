@@ -1,0 +1,145 @@
+// VDIRRUN: lists the entries of one directory that DOS can run (*.BAT, *.COM,
+// *.EXE), each group under the directory's heading, and the totals.
+#include <cstdint>
+
+#include "lib/directories.h"
+#include "lib/formats.h"
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "lib/switches.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr const char* kRunnableMasks[] = {"*.BAT", "*.COM", "*.EXE"};
+const Text kTotalsRule(65, '-');
+constexpr int kTotalsWidth = 9;
+
+// Parameter 1 as typed, and the directory it names.
+Text Argument;
+PathParts ArgumentParts;
+Text Target;
+// Where the run found the current drive and the target's drive, so that both
+// are as before when it ends.
+Text CurrentSaved;
+Text TargetSaved;
+
+std::int64_t MatchingFiles = 0;
+std::int64_t Bytes = 0;
+
+// The drive and directory of the parts, and the name below them: the whole
+// argument names the directory to list.
+Text TargetOf(const PathParts& parts) {
+  Text target = parts.drive + parts.directory;
+  if (!parts.name.empty()) {
+    if (parts.directory != "\\") target += "\\";
+    target += parts.name;
+  }
+  return target;
+}
+
+Text HeadingOf(const Text& target) {
+  return !target.empty() && target.back() == '\\' ? target : target + "\\";
+}
+
+void ShowStatusLine(const Text& heading) {
+  ClearCurrentLine();
+  SetColour(11);
+  ScreenWrite(heading);
+}
+
+void ListDirectory(const Text& target, const Text& mask) {
+  ChangeDirectory(target);
+  Text heading = HeadingOf(target);
+  ShowStatusLine(heading);
+
+  bool headingCopied = false;
+  int listedHere = 0;
+  dos::DirectorySearch search;
+  for (int found = search.FindFirst(mask, dos::kAttributeAll); found == dos::kErrorNone;
+       found = search.FindNext()) {
+    if (search.Name().starts_with(".")) continue;
+    DirectoryEntry entry = EntryFromSearch(search);
+    if (!headingCopied) {
+      headingCopied = true;
+      CopyLine(heading);
+    }
+    if (listedHere == 0) {
+      // The status line stays as the group's heading.
+      ScreenLineEnd();
+      PageControl(1);
+    }
+    FileEntryLine(entry, Settings.Report, Settings.Print);
+    ScreenLineEnd();
+    PageControl(1);
+    Bytes += entry.size;
+    ++MatchingFiles;
+    ++listedHere;
+  }
+
+  ShowStatusLine(heading);
+}
+
+void StartUp() {
+  InitSettings(kVdirrun, 1, dos::ParameterCount());
+  ApplySettingLine("SubDirectories=NO");
+  ApplySettingLine("Xclude_Off=YES");
+  ApplySettingLine("Question=NO");
+  Bytes = 0;
+
+  Argument = dos::Parameter(1);
+  // A first parameter holding "/" is a switch; it is not split as a path, so
+  // that /R=C:\OUT.TXT is not taken for a bad drive.
+  bool argumentIsSwitch = Argument.find('/') != Text::npos;
+  if (!argumentIsSwitch) ArgumentParts = SplitPath(Argument);
+  CurrentSaved = dos::CurrentDirectory(0);
+  Target = TargetOf(ArgumentParts);
+  if (argumentIsSwitch || Target.find('/') != Text::npos) {
+    ArgumentParts = SplitPath(CurrentSaved);
+    Target = TargetOf(ArgumentParts);
+    ApplySwitches(0, 1);
+  }
+
+  MatchingFiles = 0;
+  if (CurrentSaved[0] == Target[0]) {
+    TargetSaved.clear();
+  } else {
+    TargetSaved = dos::CurrentDirectory(Target[0] - 'A' + 1);
+  }
+}
+
+void Totals() {
+  ClearCurrentLine();
+  Text currentNow = dos::CurrentDirectory(0);
+  if (!TargetSaved.empty()) ChangeDirectory(TargetSaved);
+  if (currentNow != CurrentSaved) ChangeDirectory(CurrentSaved);
+
+  PageControl(6);
+  const Text lines[] = {
+      kTotalsRule,
+      "Total number of directories searched: " + FormatThousands(1, kTotalsWidth),
+      "Total number of matching files:       " + FormatThousands(MatchingFiles, kTotalsWidth),
+      "  occupying a total, in bytes, of:    " + FormatThousands(Bytes, kTotalsWidth),
+  };
+  ScreenLineEnd();
+  SetColour(9);
+  for (const Text& line : lines) ScreenLine(line);
+
+  CopyLine("");
+  for (const Text& line : lines) CopyLine(line);
+  CopyLine("");
+  ClosingStep();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  StartUp();
+  for (const char* mask : kRunnableMasks) {
+    ListDirectory(Target, mask);
+    ClearCurrentLine();
+  }
+  Totals();
+  dos::EndProgram(0);
+}
