@@ -11,4 +11,5 @@ if [ -x "$suite/vshell" ]; then
   exec vshell
 fi
 echo "The menu shell (vshell) is not built yet; listing the suite's programs with vdirrun instead."
-exec vdirrun "$suite"
+cd "$suite"
+exec vdirrun
