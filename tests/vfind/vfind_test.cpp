@@ -1,0 +1,346 @@
+// VFIND run as a user runs it, on fixture trees mapped as drives.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/formats.h"
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& output, const std::string& wanted) {
+  for (const std::string& line : Lines(output)) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+bool IsHeading(const std::string& line) {
+  return line.size() >= 3 && line[1] == ':' && line[2] == '\\' && line.back() == '\\';
+}
+
+// What the listing shows: each heading, and under it " NAME" for each entry.
+std::vector<std::string> Listing(const std::string& output) {
+  std::vector<std::string> listing;
+  for (const std::string& line : Lines(output)) {
+    if (IsHeading(line)) {
+      listing.push_back(line);
+    } else if (line.rfind("    ", 0) == 0 && line.size() > 4 && line[4] != ' ') {
+      listing.push_back(" " + line.substr(4, line.find(' ', 4) - 4));
+    }
+  }
+  return listing;
+}
+
+// The figure of a totals line, or -1 when the line is missing.
+long long Total(const std::string& output, const std::string& label) {
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind(label, 0) == 0) {
+      std::string digits;
+      for (char c : line.substr(label.size())) {
+        if (c >= '0' && c <= '9') digits += c;
+      }
+      return std::stoll(digits);
+    }
+  }
+  return -1;
+}
+
+const std::string kDirectoriesLabel = "Total number of directories searched:";
+const std::string kFilesLabel = "Total number of matching files:";
+const std::string kBytesLabel = "  occupying a total, in bytes, of:";
+
+class VfindTest : public ::testing::Test {
+ protected:
+  vt_test::RunResult RunIn(const std::string& drives, const std::string& workingDirectory,
+                           std::vector<std::string> arguments, const std::string& input = "") {
+    vt_test::RunOptions options;
+    options.arguments = std::move(arguments);
+    options.environment = {{"VDRIVES", drives}};
+    options.workingDirectory = workingDirectory;
+    options.input = input;
+    vt_test::RunResult result = vt_test::Run("vfind", options);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+  }
+};
+
+// C: x.txt, a/y.txt, a/a1/z.txt, b/w.doc; D: v.txt, sub/u.txt.
+struct TwoDrives {
+  vt_test::FixtureTree c, d;
+  TwoDrives() {
+    c.File("x.txt", 10).File("a/y.txt", 20).File("a/a1/z.txt", 30).File("b/w.doc", 40);
+    d.File("v.txt", 1).File("sub/u.txt", 2);
+  }
+  std::string Drives() const { return "C=" + c.Root() + ";D=" + d.Root(); }
+};
+
+struct ModeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> listing;
+  long long directories;
+  long long files;
+};
+
+class VfindModeTest : public VfindTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(VfindModeTest, ListsTheMatchesUnderTheirDirectoriesAndTotalsThem) {
+  const ModeCase& row = GetParam();
+  TwoDrives drives;
+  vt_test::RunResult result = RunIn(drives.Drives(), drives.c.Root(), row.arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listing(result.output), row.listing) << result.output;
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), row.directories) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), row.files) << result.output;
+  EXPECT_EQ(result.output.find("ERROR"), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, VfindModeTest,
+    ::testing::Values(
+        ModeCase{"Tree", {"*.TXT"}, {"C:\\", " X.TXT", "C:\\A\\", " Y.TXT", "C:\\A\\A1\\", " Z.TXT"}, 4, 3},
+        ModeCase{"TreeLowerCase", {"a\\*.txt"}, {"C:\\A\\", " Y.TXT", "C:\\A\\A1\\", " Z.TXT"}, 2, 2},
+        ModeCase{"SingleDirectory", {"*.TXT", "/S"}, {"C:\\", " X.TXT"}, 1, 1},
+        ModeCase{"SingleSubdirectory", {"C:\\A\\*.*", "/s"}, {"C:\\A\\", " A1", " Y.TXT"}, 1, 2},
+        ModeCase{"AllDrives",
+                 {"*.TXT", "/A"},
+                 {"C:\\", " X.TXT", "C:\\A\\", " Y.TXT", "C:\\A\\A1\\", " Z.TXT", "D:\\", " V.TXT", "D:\\SUB\\",
+                  " U.TXT"},
+                 5,
+                 5},
+        ModeCase{"AllDrivesFromD", {"D:\\SUB\\*.TXT", "/A"}, {"D:\\", " V.TXT", "D:\\SUB\\", " U.TXT"}, 2, 2},
+        ModeCase{"OtherDrive", {"d:*.txt"}, {"D:\\", " V.TXT", "D:\\SUB\\", " U.TXT"}, 2, 2},
+        ModeCase{"NoMatch", {"*.ZIP"}, {}, 4, 0},
+        ModeCase{"EmptyMaskAfterBackslash", {"C:\\A\\"}, {}, 2, 0},
+        ModeCase{"EmptyMaskBareDrive", {"D:", "/S"}, {}, 1, 0}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VfindTest, CountsBytesBeyondTheRangeOfA32BitCounter) {
+  vt_test::FixtureTree tree;
+  const long long big = 1536LL * 1024 * 1024;
+  tree.File("one.img", big).File("two.img", big);
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.IMG"});
+  EXPECT_EQ(Total(result.output, kBytesLabel), 2 * big) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), 2);
+}
+
+// Start, A, A1 and B each hold one match; the questions come in that order.
+struct QuestionCase {
+  const char* name;
+  std::string keys;
+  std::vector<std::string> listing;
+  long long directories;  // -1: the run ends without totals
+};
+
+class VfindQuestionTest : public VfindTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(VfindQuestionTest, AsksBeforeEachDirectory) {
+  const QuestionCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("x.txt").File("a/x.txt").File("a/a1/x.txt").File("b/x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.TXT", "/Q"}, row.keys);
+  EXPECT_EQ(result.exitCode, 0);
+  std::vector<std::string> headings;
+  for (const std::string& line : Listing(result.output)) {
+    if (IsHeading(line)) headings.push_back(line);
+  }
+  EXPECT_EQ(headings, row.listing) << result.output;
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), row.directories) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, VfindQuestionTest,
+    ::testing::Values(
+        QuestionCase{"AllYes", "YYYY", {"C:\\", "C:\\A\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
+        // N at A brings the counter to 0; A1's walk sets it back to 1.
+        QuestionCase{"NoAtTheFirstSubdirectory", "YNYY", {"C:\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
+        QuestionCase{"NoAtTheLastSubdirectory", "YYYN", {"C:\\", "C:\\A\\", "C:\\A\\A1\\"}, 3},
+        QuestionCase{"StopAskingAtTheStart", "S", {"C:\\", "C:\\A\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
+        QuestionCase{"LowerCaseAndIgnoredKeys", "y\nxnq y y", {"C:\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
+        // The keys run out at A's question: the run ends there, without totals.
+        QuestionCase{"EndOfInput", "Y", {"C:\\"}, -1}),
+    [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
+class VfindInvalidCharacterTest : public VfindTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(VfindInvalidCharacterTest, RefusesASlashInTheFileSpecification) {
+  vt_test::FixtureTree tree;
+  tree.File("x.bak");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {GetParam()});
+  EXPECT_EQ(result.exitCode, 0);
+  const std::vector<std::string> lines = Lines(result.output);
+  auto error = std::find(lines.begin(), lines.end(), "ERROR: Invalid character '/' in path or file name.");
+  ASSERT_NE(error, lines.end()) << result.output;
+  ASSERT_NE(error + 1, lines.end());
+  EXPECT_EQ(*(error + 1), "      " + GetParam());
+  EXPECT_EQ(Total(result.output, kFilesLabel), -1);
+  EXPECT_EQ(result.output.find("X.BAK"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VfindInvalidCharacterTest,
+                         ::testing::Values("/S", "*.BAK/S", "*.bak/s", "c:\\x/y\\*.bak"));
+
+TEST_F(VfindTest, AStartDirectoryThatDoesNotExistEndsTheTreeWalk) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"C:\\NOPE\\*.TXT"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
+  EXPECT_TRUE(HasLine(result.output, "       Directory:C:\\NOPE")) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), -1);
+  EXPECT_TRUE(Listing(result.output).empty()) << result.output;
+}
+
+TEST_F(VfindTest, SingleDirectoryThatCannotBeEnteredListsNothingUnderItsName) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"NOPE\\*.TXT", "/S"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Attempt to change to invalid directory.")) << result.output;
+  EXPECT_TRUE(Listing(result.output).empty()) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), 0) << result.output;
+}
+
+TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
+  TwoDrives drives;
+  drives.c.File("a/n.txt", 1234567).Time("a/n.txt", 2021, 3, 4, 13, 7).Time("a/y.txt", 1999, 12, 31, 0, 5);
+  drives.c.Time("x.txt", 2020, 1, 2, 3, 4).Time("a/a1/z.txt", 1991, 4, 10, 5, 0);
+  vt_test::RunResult result =
+      RunIn(drives.Drives(), drives.c.Root(), {"C:\\A\\*.TXT", "/R=D:\\FOUND.LST", "/N"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  auto entry = [](const char* name, std::int64_t size, int year, int month, int day, int hour, int minute) {
+    DirectoryEntry e;
+    e.name = name;
+    e.attributes = 32;
+    e.size = size;
+    e.time = dos::DateTime{year, month, day, hour, minute, 0};
+    return FileEntryReportText(e) + "\n";
+  };
+  const std::string rule(65, '-');
+  const std::string expected = "C:\\A\\\n" + entry("N.TXT", 1234567, 2021, 3, 4, 13, 7) +
+                               entry("Y.TXT", 20, 1999, 12, 31, 0, 5) + "C:\\A\\A1\\\n" +
+                               entry("Z.TXT", 30, 1991, 4, 10, 5, 0) + "\n" + rule + "\n" + kDirectoriesLabel +
+                               " " + FormatThousands(2, 9) + "\n" + "Total number of matching files:       " +
+                               FormatThousands(3, 9) + "\n" + kBytesLabel + "    " +
+                               FormatThousands(1234617, 9) + "\n\n";
+  EXPECT_EQ(drives.d.Read("found.lst"), expected);
+}
+
+Environment ColourEnvironment(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config) {
+  return {{"VDRIVES", "C=" + tree.Root()}, {"VTOOLS", config.HostPath("vtools.cfg")}};
+}
+
+TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
+  vt_test::FixtureTree tree, config;
+  tree.Directory("sub").File("file.txt", 5);
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.*", "/S"}, ColourEnvironment(tree, config),
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
+  int subRow = 0, fileRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (session.Row(row).rfind("    SUB ", 0) == 0) subRow = row;
+    if (session.Row(row).rfind("    FILE.TXT ", 0) == 0) fileRow = row;
+  }
+  ASSERT_NE(subRow, 0) << session.Text();
+  ASSERT_NE(fileRow, 0) << session.Text();
+  EXPECT_EQ(session.Row(subRow).substr(22, 6), "----D-");
+  for (int column = 23; column <= 28; ++column) {
+    EXPECT_TRUE(session.Cell(column, subRow).blink) << column;
+    EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
+  }
+  EXPECT_FALSE(session.Cell(5, subRow).blink);
+  EXPECT_FALSE(session.Cell(35, subRow).blink);
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST_F(VfindTest, QAtThePagingPromptEndsTheRunWithoutTotals) {
+  vt_test::FixtureTree tree, config;
+  for (int i = 0; i < 40; ++i) tree.File("f" + std::to_string(i) + ".txt");
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"}, ColourEnvironment(tree, config),
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop, 'Q' to quit or any key to continue.")) << session.Text();
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_NE(session.Text().find("PROGRAM ABORTED AT USER REQUEST."), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Text().find("Total number"), std::string::npos) << session.Text();
+}
+
+// A user who is not root, for the tests where root's disregard of
+// permissions would hide the fault. Runs the program as that user, or tells
+// why it cannot.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() {
+    if (geteuid() != 0) return;
+    prefix_ = {"--reuid=65534", "--regid=65534", "--clear-groups", vt_test::ProgramPath("vfind")};
+  }
+  vt_test::RunResult Run(const std::string& root, const std::vector<std::string>& arguments) const {
+    vt_test::RunOptions options;
+    options.arguments = prefix_;
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = {{"VDRIVES", "C=" + root}};
+    options.workingDirectory = root;
+    return vt_test::Run(prefix_.empty() ? "vfind" : "/usr/bin/setpriv", options);
+  }
+  // Empty when the program runs as the ordinary user and reaches the tree.
+  std::string Unavailable(const std::string& root) const {
+    if (!prefix_.empty() && access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
+    vt_test::RunResult probe = Run(root, {"PROBE.TXT", "/S"});
+    if (probe.exitCode != 0 || probe.output.find("Total number of matching files") == std::string::npos) {
+      return "cannot run as an ordinary user here: " + probe.error;
+    }
+    return "";
+  }
+
+ private:
+  std::vector<std::string> prefix_;
+};
+
+TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
+  vt_test::FixtureTree tree;
+  tree.File("a/x.txt").File("locked/x.txt").File("z/x.txt").Mode("locked", 0);
+  AsOrdinaryUser user;
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\LOCKED")) << result.output;
+  const std::vector<std::string> expected = {"C:\\A\\", " X.TXT", "C:\\Z\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  // The locked directory was found, so it counts.
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 4) << result.output;
+}
+
+TEST_F(VfindTest, AStartDirectoryWithoutPermissionStillEndsTheWalk) {
+  vt_test::FixtureTree tree;
+  tree.File("locked/x.txt").Mode("locked", 0);
+  AsOrdinaryUser user;
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(tree.Root(), {"LOCKED\\*.TXT"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
+  EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), -1);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The walker driven in this process over fixture trees mapped as drives, with
+// a VisitDirectory that records where it was called.
+#include "walker/walker.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/settings.h"
+#include "platform/dos.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+struct ProgramEnded {
+  int exitCode;
+};
+
+std::vector<std::string> Visits;
+std::vector<std::string> CurrentAtVisit;
+
+void RecordVisit(const Text& directory, const Text& mask) {
+  EXPECT_EQ(mask, "*.TXT");
+  Visits.push_back(directory);
+  CurrentAtVisit.push_back(dos::CurrentDirectory());
+}
+
+class WalkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    savedWorkingDirectory_ = buffer;
+    Settings = SettingsRecord{};
+    // Line mode never pauses, but the tests should not depend on it.
+    Settings.Non_Stop = true;
+    ExcludeList = ExclusionList{};
+    Visits.clear();
+    CurrentAtVisit.clear();
+    walk_.visitDirectory = RecordVisit;
+    walk_.mask = "*.TXT";
+    walk_.directories = 0;
+    dos::SetEndHook([](int exitCode) { throw ProgramEnded{exitCode}; });
+  }
+
+  void TearDown() override {
+    dos::SetEndHook({});
+    EXPECT_EQ(chdir(savedWorkingDirectory_.c_str()), 0);
+    unsetenv("VDRIVES");
+  }
+
+  // Maps the drives ("C=/host;D=/other") and starts in a host directory.
+  void MapDrives(const std::string& mapping, const std::string& workingDirectory) {
+    setenv("VDRIVES", mapping.c_str(), 1);
+    ASSERT_EQ(chdir(workingDirectory.c_str()), 0);
+    ASSERT_TRUE(dos::InitializeDrives());
+  }
+
+  void WalkFrom(const Text& start) {
+    walk_.startPath = start;
+    TreeWalk(walk_, start);
+  }
+
+  Walk walk_;
+  std::string savedWorkingDirectory_;
+};
+
+// start, A, A1 (inside A), B.
+void MakeBasicTree(vt_test::FixtureTree& tree) {
+  tree.Directory("a/a1").Directory("b").File("x.txt", 3).File("a/y.txt");
+}
+
+TEST_F(WalkerTest, VisitsInPreOrderWithEachDirectoryCurrentAndCountsEveryDirectory) {
+  vt_test::FixtureTree tree;
+  MakeBasicTree(tree);
+  MapDrives("C=" + tree.Root(), tree.Root());
+  WalkFrom("C:\\");
+  const std::vector<std::string> expected = {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"};
+  EXPECT_EQ(Visits, expected);
+  EXPECT_EQ(CurrentAtVisit, expected);
+  EXPECT_EQ(walk_.directories, 4);
+}
+
+TEST_F(WalkerTest, StartBelowTheRootComesBackToEachParent) {
+  vt_test::FixtureTree tree;
+  tree.Directory("w/a/a1/a2").Directory("w/a/b").Directory("w/c");
+  MapDrives("C=" + tree.Root(), tree.Root());
+  WalkFrom("C:\\W");
+  const std::vector<std::string> expected = {"C:\\W", "C:\\W\\A", "C:\\W\\A\\A1", "C:\\W\\A\\A1\\A2",
+                                             "C:\\W\\A\\B", "C:\\W\\C"};
+  EXPECT_EQ(Visits, expected);
+  EXPECT_EQ(CurrentAtVisit, expected);
+  EXPECT_EQ(walk_.directories, 6);
+}
+
+struct ExclusionCase {
+  const char* name;
+  std::vector<std::string> exclusions;
+  std::vector<std::string> visits;
+  std::int64_t directories;
+  std::vector<std::string> entriesAfter;
+};
+
+class WalkerExclusionTest : public WalkerTest, public ::testing::WithParamInterface<ExclusionCase> {};
+
+TEST_P(WalkerExclusionTest, SkipsTheExcludedDirectoryAndEverythingBelowIt) {
+  const ExclusionCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  MakeBasicTree(tree);
+  MapDrives("C=" + tree.Root(), tree.Root());
+  for (const std::string& entry : row.exclusions) AddExclusion(entry);
+  WalkFrom("C:\\");
+  EXPECT_EQ(Visits, row.visits);
+  EXPECT_EQ(walk_.directories, row.directories);
+  std::vector<std::string> entries(ExcludeList.entries.begin(), ExcludeList.entries.begin() + ExcludeList.count);
+  EXPECT_EQ(entries, row.entriesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exclusions, WalkerExclusionTest,
+    ::testing::Values(
+        // A itself counts, A1 below it does not.
+        ExclusionCase{"WithDrive", {"C:\\A"}, {"C:\\", "C:\\B"}, 3, {"C:\\A"}},
+        ExclusionCase{"CompletedWithTheWalkedDrive", {"\\A"}, {"C:\\", "C:\\B"}, 3, {"C:\\A"}},
+        ExclusionCase{"Nested", {"C:\\A\\A1"}, {"C:\\", "C:\\A", "C:\\B"}, 4, {"C:\\A\\A1"}},
+        ExclusionCase{"TrailingBackslashExcludesNothing",
+                      {"C:\\A\\"},
+                      {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
+                      4,
+                      {"C:\\A\\"}},
+        ExclusionCase{"TheStartDirectory", {"C:\\"}, {}, 1, {"C:\\"}}),
+    [](const ::testing::TestParamInfo<ExclusionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WalkerTest, WalksHiddenDirectoriesAndHostDotDirectories) {
+  vt_test::FixtureTree tree;
+  tree.Directory("hid/inner").DosAttributes("hid", dos::kAttributeHidden | dos::kAttributeSystem);
+  // A host name beginning with a dot is a hidden directory under its alias;
+  // only "." and ".." begin with a dot in the DOS view.
+  tree.Directory(".config/sub");
+  MapDrives("C=" + tree.Root(), tree.Root());
+  WalkFrom("C:\\");
+  ASSERT_EQ(Visits.size(), 5u);
+  EXPECT_EQ(Visits[0], "C:\\");
+  EXPECT_NE(std::find(Visits.begin(), Visits.end(), "C:\\HID\\INNER"), Visits.end());
+  for (const std::string& visit : Visits) EXPECT_EQ(visit.find("\\."), std::string::npos) << visit;
+  EXPECT_EQ(walk_.directories, 5);
+}
+
+TEST_F(WalkerTest, NeverDescendsIntoALinkToADirectory) {
+  vt_test::FixtureTree tree;
+  tree.Directory("a/a1").Directory("outside/deep");
+  // One link leads back up (a loop), one out of the walked tree.
+  tree.Link("a/a1/up", "../..").Link("a/away", "../outside");
+  MapDrives("C=" + tree.Root(), tree.Root());
+  WalkFrom("C:\\A");
+  const std::vector<std::string> expected = {"C:\\A", "C:\\A\\A1"};
+  EXPECT_EQ(Visits, expected);
+  EXPECT_EQ(walk_.directories, 2);
+}
+
+TEST_F(WalkerTest, AStartDirectoryThatDoesNotExistEndsTheRunWithNothingVisited) {
+  vt_test::FixtureTree tree;
+  MakeBasicTree(tree);
+  MapDrives("C=" + tree.Root(), tree.Root());
+  try {
+    WalkFrom("C:\\NOPE");
+    FAIL() << "the walk went on";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+  }
+  EXPECT_TRUE(Visits.empty());
+}
+
+struct DrivesCase {
+  const char* name;
+  std::string present;  // letters mapped to a directory, in order
+  char start;
+  std::vector<std::string> visits;
+  std::int64_t directories;
+};
+
+class WalkerAllDrivesTest : public WalkerTest, public ::testing::WithParamInterface<DrivesCase> {};
+
+TEST_P(WalkerAllDrivesTest, WalksFromTheStartDriveUpToTheSecondMissingDrive) {
+  const DrivesCase& row = GetParam();
+  std::vector<std::unique_ptr<vt_test::FixtureTree>> trees;
+  std::string mapping;
+  for (char letter : row.present) {
+    trees.push_back(std::make_unique<vt_test::FixtureTree>());
+    trees.back()->Directory("sub");
+    if (!mapping.empty()) mapping += ";";
+    mapping += std::string(1, letter) + "=" + trees.back()->Root();
+  }
+  MapDrives(mapping, trees.front()->Root());
+  walk_.startPath = std::string(1, row.start) + ":\\WHATEVER";
+  WalkAllDrives(walk_);
+  EXPECT_EQ(Visits, row.visits);
+  // Only the first root walked is counted as a start directory; every SUB
+  // adds one.
+  EXPECT_EQ(walk_.directories, row.directories);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, WalkerAllDrivesTest,
+    ::testing::Values(
+        DrivesCase{"CAndDThenTwoMissing", "CD", 'C', {"C:\\", "C:\\SUB", "D:\\", "D:\\SUB"}, 3},
+        DrivesCase{"MissingDriveInBetween", "CE", 'C', {"C:\\", "C:\\SUB", "E:\\", "E:\\SUB"}, 3},
+        DrivesCase{"GoesOnAfterOneFailure",
+                   "CEF",
+                   'C',
+                   {"C:\\", "C:\\SUB", "E:\\", "E:\\SUB", "F:\\", "F:\\SUB"},
+                   4},
+        DrivesCase{"NeverTheDrivesBeforeTheStart", "ACD", 'D', {"D:\\", "D:\\SUB"}, 2}),
+    [](const ::testing::TestParamInfo<DrivesCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WalkerTest, AnExclusionWithoutDriveKeepsTheFirstWalkedDrive) {
+  vt_test::FixtureTree c, d;
+  c.Directory("a");
+  d.Directory("a");
+  MapDrives("C=" + c.Root() + ";D=" + d.Root(), c.Root());
+  AddExclusion("\\A");
+  walk_.startPath = "C:\\";
+  WalkAllDrives(walk_);
+  const std::vector<std::string> expected = {"C:\\", "D:\\", "D:\\A"};
+  EXPECT_EQ(Visits, expected);
+  EXPECT_EQ(ExcludeList.entries[0], "C:\\A");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// VFIND: lists the directory entries matching a file mask in one directory,
+// a directory tree, or the trees of every drive from the start drive on.
+#include <cstdint>
+
+#include "lib/directories.h"
+#include "lib/formats.h"
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "platform/dos.h"
+#include "walker/walker.h"
+
+namespace {
+
+Text Argument;
+Text Drive;
+Text CurrentSaved;
+Text TargetSaved;
+std::int64_t MatchingFiles = 0;
+std::int64_t Bytes = 0;
+// Start path, mask and the directories-searched figure, lent to the walker.
+Walk Search;
+
+Text WithTrailingBackslash(const Text& path) {
+  return (!path.empty() && path.back() == '\\') ? path : path + "\\";
+}
+
+void ShowStatusLine(const Text& shownPath) {
+  ClearCurrentLine();
+  SetColour(11);
+  ScreenWrite(shownPath);
+}
+
+// Only in single-directory mode does the visit have to enter the directory
+// itself. One that cannot be entered is reported and searched no further:
+// the directory still current is another one, and its entries must not be
+// listed under this path.
+bool EnterDirectory(const Text& path) {
+  if (path == dos::CurrentDirectory()) return true;
+  if (!DirectoryExists(path)) {
+    ChangeDirectory(path);
+    return false;
+  }
+  ChangeDirectory(path);
+  return true;
+}
+
+void VisitDirectory(const Text& path, const Text& mask) {
+  if (!Settings.SubDirectories && !EnterDirectory(path)) return;
+  const Text shown = WithTrailingBackslash(path);
+  ShowStatusLine(shown);
+
+  bool headingWritten = false;
+  std::int64_t listedHere = 0;
+  dos::DirectorySearch search;
+  for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
+       result = search.FindNext()) {
+    if (!search.Name().empty() && search.Name()[0] == '.') continue;
+    if (!headingWritten) {
+      headingWritten = true;
+      CopyLine(shown);
+    }
+    if (listedHere == 0) {
+      // The status line stays on the screen as the heading of the entries.
+      ScreenLineEnd();
+      PageControl(1);
+    }
+    // Size, date and attributes are fetched for the matches alone.
+    const DirectoryEntry entry = EntryFromSearch(search);
+    FileEntryLine(entry, Settings.Report, Settings.Print);
+    ScreenLineEnd();
+    PageControl(1);
+    Bytes += entry.size;
+    MatchingFiles += 1;
+    listedHere += 1;
+  }
+  // The bottom line shows the directory being searched until the next status
+  // line or the totals overwrite it, so only directories with matches keep
+  // their path on the screen.
+  ShowStatusLine(shown);
+}
+
+// The invalid-character check catches a switch typed straight after the file
+// specification (*.BAK/S) and a switch given in its place (/S).
+void CheckForSwitchCharacter() {
+  if (!Search.startPath.empty() && Search.startPath.find('/') == Text::npos &&
+      Search.mask.find('/') == Text::npos) {
+    return;
+  }
+  SetColour(12);
+  ScreenLine("\a");
+  ScreenLine("ERROR: Invalid character '/' in path or file name.");
+  ScreenLine("      " + Argument);
+  SetColour(14);
+  ErrorExit();
+}
+
+void RunMode() {
+  if (Settings.AllDrives) {
+    WalkAllDrives(Search);
+  } else if (Settings.SubDirectories) {
+    TreeWalk(Search, Search.startPath);
+  } else {
+    VisitDirectory(Search.startPath, Search.mask);
+    Search.directories = 1;
+  }
+}
+
+void WriteTotals(void (*line)(const Text&), const Text& rule) {
+  line(rule);
+  line("Total number of directories searched: " + FormatThousands(Search.directories, 9));
+  line("Total number of matching files:       " + FormatThousands(MatchingFiles, 9));
+  line("  occupying a total, in bytes, of:    " + FormatThousands(Bytes, 9));
+}
+
+void ShowTotals() {
+  ClearCurrentLine();
+  if (!TargetSaved.empty() && DirectoryExists(TargetSaved)) ChangeDirectory(TargetSaved);
+  ChangeDirectory(CurrentSaved);
+  PageControl(7);
+  const Text rule(65, '-');
+  ScreenLineEnd();
+  SetColour(9);
+  WriteTotals(ScreenLine, rule);
+  if (Settings.Report) {
+    ReportLine("");
+    WriteTotals(ReportLine, rule);
+    ReportLine("");
+  }
+  if (Settings.Print) {
+    PrinterLine("");
+    WriteTotals(PrinterLine, rule);
+    PrinterLine("");
+  }
+  ClosingStep();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  InitSettings(kVfind, 1, dos::ParameterCount());
+  Bytes = 0;
+
+  Argument = dos::Parameter(1);
+  const PathParts parts = SplitPath(Argument);
+  Drive = parts.drive;
+  CurrentSaved = dos::CurrentDirectory();
+  Search.startPath = parts.drive + parts.directory;
+  Search.mask = parts.name;
+  CheckForSwitchCharacter();
+
+  MatchingFiles = 0;
+  Search.directories = 0;
+  Search.visitDirectory = VisitDirectory;
+  if (!CurrentSaved.empty() && CurrentSaved[0] == Drive[0]) {
+    TargetSaved.clear();
+  } else {
+    TargetSaved = dos::CurrentDirectory(Drive[0] - 'A' + 1);
+  }
+
+  RunMode();
+  ShowTotals();
+  dos::EndProgram(0);
+}

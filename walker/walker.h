@@ -1,0 +1,42 @@
+#pragma once
+// The directory tree walker that VFIND, VDUPS, VREP and VGLOBAL build in.
+//
+// A walking program keeps one `Walk` as a program-wide value: it names its
+// own VisitDirectory, the mask, and the start path, gives the directory
+// counter its start value, and reads the counter back for its totals. The
+// walker borrows all of it for the duration of a walk.
+#include <cstdint>
+
+#include "lib/settings.h"
+
+// A program's work in one directory. Called with that directory current; it
+// must leave it current, because the walker then searches it for
+// subdirectories.
+using VisitDirectoryFunction = void (*)(const Text& directory, const Text& mask);
+
+struct Walk {
+  VisitDirectoryFunction visitDirectory = nullptr;
+  // Where the walk starts (drive and absolute path, "C:\" for a root). The
+  // all-drives loop replaces it with the root of each drive it walks.
+  Text startPath;
+  // Passed through unchanged to visitDirectory.
+  Text mask;
+  // The directories-searched figure. The program gives it its start value
+  // (0 or 1) before the walk.
+  std::int64_t directories = 0;
+};
+
+// Visits `directory` and then, in the order the directory search returns
+// them, every subdirectory below it (pre-order). Skips excluded directories
+// and everything below them, asks first when Question is on, and never
+// descends into a symbolic link to a directory. A start directory that cannot
+// be entered ends the program.
+void TreeWalk(Walk& walk, const Text& directory);
+
+// True when the directory's own visit is to be made: always with Question
+// off; otherwise the user's Y or S (S also stops the questions), false for N.
+bool AskEnterDirectory(const Text& directory);
+
+// Walks the root of the start path's drive and of every drive after it in
+// letter order, until the second drive whose root cannot be entered.
+void WalkAllDrives(Walk& walk);
