@@ -1,0 +1,144 @@
+// The banner, paging without a terminal, and the report file.
+#include <string>
+
+#include "lib/output.h"
+#include "tests/lib/lib_test_support.h"
+
+namespace {
+
+struct BannerCase {
+  int utilityId;
+  const char* firstLine;
+};
+
+class BannerTest : public LibTest, public ::testing::WithParamInterface<BannerCase> {};
+
+TEST_P(BannerTest, TitleOfTheUtilityAndTheVersion) {
+  UtilityId = GetParam().utilityId;
+  ShowBanner();
+  EXPECT_EQ(TrimmedRow(1), GetParam().firstLine);
+  EXPECT_EQ(TrimmedRow(2), "A utility from Vantorelware.");
+  EXPECT_FALSE(TrimmedRow(3).empty());
+  EXPECT_EQ(TrimmedRow(4), "");
+  EXPECT_EQ(TrimmedRow(5), "");
+  EXPECT_EQ(dos::CursorRow(), 6);
+  EXPECT_EQ(dos::CursorColumn(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, BannerTest,
+    ::testing::Values(BannerCase{0, "\"VANTORELWARE UTILITY SHELL\" version 2.01"},
+                      BannerCase{1, "\"VDEL\" - Deletion Utility. version 2.01"},
+                      BannerCase{2, "\"VASK\" - Ask Utility. version 2.01"},
+                      BannerCase{3, "\"VFIND\" - File Finding Utility. version 2.01"},
+                      BannerCase{4, "\"VRD\" - Directory Removal Utility. version 2.01"},
+                      BannerCase{5, "\"VGLOBAL\" - Global Execution Utility. version 2.01"},
+                      BannerCase{6, "\"VREP\" - Global Replacement Utility. version 2.01"},
+                      BannerCase{7, "\"VDELBUT\" - Reverse Deletion Utility. version 2.01"},
+                      BannerCase{8, "\"VDIRRUN\" - Executable File Find Utility. version 2.01"},
+                      BannerCase{9, "\"VFLAG\" - Attribute Setting utility. version 2.01"},
+                      BannerCase{10, "\"VSEP\" - Directory_Seperation_Utility. version 2.01"},
+                      BannerCase{11, "\"VDUPS\" - Duplicate_File_Find_Utility. version 2.01"},
+                      BannerCase{12, "\"VTREE\" - Visual_Directory_Tree_Utility. version 2.01"},
+                      BannerCase{13, " version 2.01"},
+                      BannerCase{-1, " version 2.01"}));
+
+TEST_F(LibTest, PageControlCountsAndResets) {
+  PageControl(5);
+  PageControl(6);
+  EXPECT_EQ(LineCount, 11);
+  PageControl(0);
+  EXPECT_EQ(LineCount, 0);
+}
+
+TEST_F(LibTest, NonStopDoesNotEvenCount) {
+  Settings.Non_Stop = true;
+  for (int i = 0; i < 500; ++i) PageControl(1);
+  EXPECT_EQ(LineCount, 0);
+}
+
+// The unit tests' screen is not a terminal: a full screen must never wait for
+// a key there, whatever standard input holds.
+TEST_F(LibTest, PageControlNeverPausesWithoutATerminal) {
+  if (dos::ScreenIsTerminal()) GTEST_SKIP() << "screen is a terminal";
+  for (int i = 0; i < 500; ++i) PageControl(1);
+  EXPECT_LE(LineCount, 23);
+  EXPECT_EQ(RowStartingWith("Press 'N'"), 0);
+  EXPECT_FALSE(Settings.Non_Stop);
+}
+
+TEST_F(LibTest, ErrorExitEndsWithZero) {
+  EXPECT_EQ(EndCodeOf([] { ErrorExit(); }), 0);
+}
+
+TEST_F(LibTest, ErrorExitClosesTheReportFile) {
+  OpenReportFile("C:\\OUT.TXT");
+  ReportLine("kept");
+  EXPECT_EQ(EndCodeOf([] { ErrorExit(); }), 0);
+  EXPECT_FALSE(Settings.Report);
+  EXPECT_EQ(driveC_.Read("out.txt"), "kept\n");
+}
+
+TEST_F(LibTest, TwoReportLinesCreateBothAndTheSecondReceives) {
+  ApplySettingLine("Report=C:\\FIRST.TXT");
+  ApplySettingLine("R=c:\\work\\second.txt");
+  EXPECT_EQ(ReportPath, "C:\\WORK\\SECOND.TXT");
+  CopyLine("line");
+  ClosingStep();
+  EXPECT_TRUE(driveC_.Exists("first.txt"));
+  EXPECT_EQ(driveC_.Read("first.txt"), "");
+  EXPECT_EQ(driveC_.Read("WORK/second.txt"), "line\n");
+}
+
+TEST_F(LibTest, ReportNoAfterAPathLeavesTheFileCreatedAndEmpty) {
+  ApplySettingLine("Report=C:\\OUT.TXT");
+  ApplySettingLine("Report=No");
+  EXPECT_FALSE(Settings.Report);
+  CopyLine("not copied");
+  ClosingStep();
+  EXPECT_EQ(driveC_.Read("out.txt"), "");
+}
+
+TEST_F(LibTest, ReportFileEmptiedWhenItExists) {
+  driveC_.TextFile("OUT.TXT", "old contents\n");
+  ApplySettingLine("Report=C:\\OUT.TXT");
+  ClosingStep();
+  EXPECT_EQ(driveC_.Read("OUT.TXT"), "");
+}
+
+TEST_F(LibTest, ReportPathInAMissingDirectory) {
+  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=C:\\NOPE\\OUT.TXT"); }), 0);
+  int row = RowStartingWith("ERROR: Path to Report File Does Not Exist.");
+  EXPECT_GT(row, 0);
+  EXPECT_FALSE(Settings.Report);
+  EXPECT_EQ(ReportPath, "C:\\NOPE\\OUT.TXT");
+}
+
+TEST_F(LibTest, ReportPathOnAnInvalidDrive) {
+  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=G:\\OUT.TXT"); }), 0);
+  int row = RowStartingWith("ERROR: Invalid Drive Reference.");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(TrimmedRow(row + 1), "       \\OUT.TXT");
+}
+
+// A report path that names a directory cannot be created: a failed checked
+// operation with DOS error 5 (access denied) as exit code.
+TEST_F(LibTest, ReportFileThatCannotBeCreatedIsAFailedCheckedOperation) {
+  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=C:\\WORK"); }), 5);
+}
+
+TEST_F(LibTest, ReportPathLongerThan255CharactersIsNotCut) {
+  std::string relative = "WORK";
+  std::string dosPath = "C:\\WORK";
+  while (dosPath.size() < 300) {
+    relative += "/LONGPART";
+    dosPath += "\\LONGPART";
+  }
+  driveC_.Directory(relative);
+  OpenReportFile(dosPath + "\\OUT.TXT");
+  ReportLine("deep");
+  CloseReportFile();
+  EXPECT_EQ(driveC_.Read(relative + "/out.txt"), "deep\n");
+}
+
+}  // namespace

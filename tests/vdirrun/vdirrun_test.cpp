@@ -1,0 +1,426 @@
+// VDIRRUN run as a user runs it: a fixture directory mapped as drive C, the
+// report file, the plain output, the printer file and the paging prompt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kRule(65, '-');
+const std::string kTotalsOfSevenFiles =
+    kRule + "\n" +
+    "Total number of directories searched:          1\n"
+    "Total number of matching files:                7\n"
+    "  occupying a total, in bytes, of:        5,576\n";
+
+// Report-form lines of the WORK directory, in the search's order.
+const char* const kBatLines =
+    "    A.BAT              -----A             10    2/03/2001    4:05:p\n"
+    "    B.BAT              -----A             20    2/03/2001    4:05:p\n"
+    "    S.BAT              -HS--A              5    2/03/2001    4:05:p\n";
+const char* const kComLines =
+    "    C.COM              -----A          1,234    2/03/2001    4:05:p\n"
+    "    R.COM              R----A              7    2/03/2001    4:05:p\n";
+const char* const kExeLines =
+    "    D.EXE              -----A          4,000    2/03/2001    4:05:p\n"
+    "    HOSTPROG.EXE       -----A            300    2/03/2001    4:05:p\n"
+    "    X.EXE              ----D-              0    2/03/2001    4:05:p\n";
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class VdirrunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto [name, size] : std::vector<std::pair<const char*, int>>{
+             {"WORK/A.BAT", 10}, {"WORK/B.BAT", 20}, {"WORK/S.BAT", 5}, {"WORK/C.COM", 1234},
+             {"WORK/D.EXE", 4000}, {"WORK/README.TXT", 99}, {"WORK/NOTES", 50}}) {
+      fixture_.File(name, size);
+    }
+    fixture_.File("WORK/R.COM", 7, 0444);
+    fixture_.File("WORK/hostprog", 300, 0755);
+    fixture_.Directory("WORK/X.EXE").Directory("WORK/SUB").Directory("EMPTY");
+    fixture_.DosAttributes("WORK/S.BAT", 2 | 4 | 32);
+    for (const char* name : {"WORK/A.BAT", "WORK/B.BAT", "WORK/S.BAT", "WORK/C.COM", "WORK/R.COM",
+                             "WORK/D.EXE", "WORK/hostprog", "WORK/X.EXE"}) {
+      fixture_.Time(name, 2001, 2, 3, 16, 5);
+    }
+  }
+
+  vt_test::RunResult RunVdirrun(std::vector<std::string> arguments, Environment extra = {},
+                                std::string input = "") {
+    vt_test::RunOptions options;
+    options.arguments = std::move(arguments);
+    options.environment = {{"VDRIVES", "C=" + fixture_.Root()}};
+    for (auto& entry : extra) options.environment.push_back(entry);
+    options.workingDirectory = fixture_.HostPath("WORK");
+    options.input = std::move(input);
+    return vt_test::Run("vdirrun", options);
+  }
+
+  vt_test::FixtureTree fixture_;
+};
+
+TEST_F(VdirrunTest, ReportHoldsEachGroupUnderItsHeadingAndTheTotals) {
+  vt_test::RunResult result = RunVdirrun({"C:\\WORK", "/R=C:\\OUT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(fixture_.Read("out.txt"), std::string("C:\\WORK\\\n") + kBatLines + "C:\\WORK\\\n" + kComLines +
+                                          "C:\\WORK\\\n" + kExeLines + "\n" + kTotalsOfSevenFiles + "\n");
+}
+
+TEST_F(VdirrunTest, PlainOutputWithoutParameters) {
+  vt_test::RunResult result = RunVdirrun({});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  const std::string& out = result.output;
+  EXPECT_EQ(out.rfind("\"VDIRRUN\" - Executable File Find Utility. version 2.01\n"
+                      "A utility from Vantorelware.\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_EQ(Occurrences(out, "C:\\WORK\\\n"), 3) << out;
+  // The screen form: letters from column 23, the size in columns 30 to 42.
+  EXPECT_TRUE(Contains(out, "\nC:\\WORK\\\n"
+                            "    A.BAT             -----A            10    2/03/2001    4:05:p\n"))
+      << out;
+  EXPECT_TRUE(Contains(out, "    HOSTPROG.EXE      -----A           300    2/03/2001    4:05:p\n")) << out;
+  EXPECT_TRUE(Contains(out, "    X.EXE             ----D-             0    2/03/2001    4:05:p\n")) << out;
+  EXPECT_FALSE(Contains(out, "README")) << out;
+  EXPECT_FALSE(Contains(out, "NOTES")) << out;
+  EXPECT_TRUE(Contains(out, "\n\n" + kTotalsOfSevenFiles)) << out;
+  EXPECT_FALSE(Contains(out, "Press")) << out;
+}
+
+TEST_F(VdirrunTest, DirectoryWithoutExecutablesLeavesNoHeadings) {
+  vt_test::RunResult result = RunVdirrun({"C:\\EMPTY", "/R=C:\\OUT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_FALSE(Contains(result.output, "C:\\EMPTY")) << result.output;
+  const std::string totals = kRule + "\n" +
+                             "Total number of directories searched:          1\n"
+                             "Total number of matching files:                0\n"
+                             "  occupying a total, in bytes, of:            0\n";
+  EXPECT_TRUE(Contains(result.output, totals)) << result.output;
+  EXPECT_EQ(fixture_.Read("out.txt"), "\n" + totals + "\n");
+}
+
+struct TargetCase {
+  std::vector<std::string> arguments;
+  const char* heading;
+};
+
+class VdirrunTargetTest : public VdirrunTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(VdirrunTargetTest, ArgumentNamesTheDirectoryListed) {
+  fixture_.File("WORK/SUB/IN.BAT", 1);
+  fixture_.File("RUN.COM", 2);
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.push_back("/R=C:\\OUT.TXT");
+  vt_test::RunResult result = RunVdirrun(arguments);
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  std::string report = fixture_.Read("out.txt");
+  EXPECT_EQ(report.rfind(std::string(GetParam().heading) + "\n", 0), 0u) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VdirrunTargetTest,
+                         ::testing::Values(TargetCase{{"SUB"}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{"sub\\"}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{"C:\\WORK\\SUB"}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{"C:\\"}, "C:\\"},
+                                           TargetCase{{"\\"}, "C:\\"},
+                                           TargetCase{{"C:"}, "C:\\WORK\\"},
+                                           TargetCase{{"..\\WORK\\SUB"}, "C:\\WORK\\..\\WORK\\SUB\\"}));
+
+TEST_F(VdirrunTest, MissingDirectoryIsReportedAtEachGroupAndTheCurrentOneListed) {
+  vt_test::RunResult result = RunVdirrun({"NOPE", "/R=C:\\OUT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(Occurrences(result.output, "ERROR: Attempt to change to invalid directory.\n"
+                                       "       Directory:C:\\WORK\\NOPE\n"),
+            3)
+      << result.output;
+  EXPECT_EQ(fixture_.Read("out.txt").rfind(std::string("C:\\WORK\\NOPE\\\n") + kBatLines, 0), 0u);
+}
+
+TEST_F(VdirrunTest, LargeFilesAreCountedInSixtyFourBits) {
+  std::filesystem::resize_file(fixture_.HostPath("WORK/D.EXE"), 3'000'000'000);
+  std::filesystem::resize_file(fixture_.HostPath("WORK/C.COM"), 2'500'000'000);
+  vt_test::RunResult result = RunVdirrun({"/R=C:\\OUT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  std::string report = fixture_.Read("out.txt");
+  EXPECT_TRUE(Contains(report, "    D.EXE              -----A  3,000,000,000 ")) << report;
+  EXPECT_TRUE(Contains(report, "  occupying a total, in bytes, of:    5,500,000,342\n")) << report;
+}
+
+TEST_F(VdirrunTest, FirstParameterThatIsASwitchListsTheCurrentDirectory) {
+  vt_test::RunResult result = RunVdirrun({"/R=C:\\OUT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_FALSE(Contains(result.output, "ERROR")) << result.output;
+  EXPECT_EQ(fixture_.Read("out.txt").rfind(std::string("C:\\WORK\\\n") + kBatLines, 0), 0u);
+}
+
+TEST_F(VdirrunTest, PrinterGetsTheReportLinesAndAFormFeed) {
+  std::string printer = fixture_.HostPath("lpt1.txt");
+  vt_test::RunResult result = RunVdirrun({"/P"}, {{"VPRINTER", printer}});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  std::string expected = std::string("C:\\WORK\\\n") + kBatLines + "C:\\WORK\\\n" + kComLines + "C:\\WORK\\\n" +
+                         kExeLines + "\n" + kTotalsOfSevenFiles + "\n";
+  std::string crlf;
+  for (char c : expected) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(fixture_.Read("lpt1.txt"), crlf + "\f");
+}
+
+// Parameter 2 is applied during start-up, parameter 1 after it.
+TEST_F(VdirrunTest, SwitchGivenTwiceAsParametersOneAndTwoCancels) {
+  std::string printer = fixture_.HostPath("lpt1.txt");
+  vt_test::RunResult result = RunVdirrun({"/P", "/P"}, {{"VPRINTER", printer}});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_FALSE(fixture_.Exists("lpt1.txt") && !fixture_.Read("lpt1.txt").empty());
+}
+
+TEST_F(VdirrunTest, ErrorWithPrintOnEjectsThePage) {
+  std::string printer = fixture_.HostPath("lpt1.txt");
+  vt_test::RunResult result = RunVdirrun({"/P", "/K"}, {{"VPRINTER", printer}});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(fixture_.Read("lpt1.txt"), "\f");
+}
+
+struct BadInputCase {
+  std::vector<std::string> arguments;
+  const char* configuration;  // nullptr: no VTOOLS
+  const char* message;        // the lines that must appear
+};
+
+class VdirrunBadInputTest : public VdirrunTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(VdirrunBadInputTest, EndsWithItsMessageAndExitCodeZero) {
+  const BadInputCase& c = GetParam();
+  Environment environment;
+  if (c.configuration != nullptr) {
+    fixture_.TextFile("VT.CFG", c.configuration);
+    environment.push_back({"VTOOLS", "C:\\VT.CFG"});
+  }
+  vt_test::RunResult result = RunVdirrun(c.arguments, environment);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
+  EXPECT_FALSE(Contains(result.output, "Total number")) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, VdirrunBadInputTest,
+    ::testing::Values(
+        BadInputCase{{"C:\\WORK", "/K"}, nullptr, "ERROR: Invalid command line option\n       K\n"},
+        BadInputCase{{"/k"}, nullptr, "ERROR: Invalid command line option\n       K\n"},
+        BadInputCase{{"C:\\WORK", "//P"}, nullptr, "ERROR: Invalid command line option\n       /P\n"},
+        BadInputCase{{"C:\\WORK", "+Q"}, nullptr, "ERROR: Invalid file attribute\n       Q\n"},
+        BadInputCase{{"C:\\WORK", "-"}, nullptr, "ERROR: Invalid file attribute\n\n"},
+        BadInputCase{{"G:\\X"}, nullptr, "ERROR: Invalid Drive Reference.\n       \\X\n"},
+        BadInputCase{{"AB:X"}, nullptr, "ERROR: Invalid Drive Reference.\n       AB:X\n"},
+        BadInputCase{{"C:\\WORK", "/R=C:\\NOPE\\OUT.TXT"}, nullptr,
+                     "\nERROR: Path to Report File Does Not Exist.\n"},
+        BadInputCase{{}, "Mono=NO\r\n Print=YES\r\n", "ERROR: Invalid Switch\n        PRINT=YES\n"},
+        BadInputCase{{}, "Mono=NO\r\n\r\n# comment\r\n", "ERROR: Invalid Switch\n       # COMMENT\n"},
+        BadInputCase{{}, "R=C:\\NOPE\\X.TXT\r\n", "ERROR: Path to Report File Does Not Exist."}));
+
+TEST_F(VdirrunTest, MissingConfigurationFile) {
+  vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\NOPE.CFG"}});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output,
+            "\nConfiguration File Does Not Exist.C:\\NOPE.CFG\n\n"
+            "Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT\n\n"
+            "To point to desired configuration file.\n");
+}
+
+TEST_F(VdirrunTest, EleventhExclusionWarnsAndTheRunGoesOn) {
+  std::string configuration;
+  for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
+  fixture_.TextFile("VT.CFG", configuration);
+  vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\VT.CFG"}});
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(Contains(result.output, "WARNING: Directory not excluded : Only 10 excludes allowed.\n\n"
+                                      "Exclusion Skipped:C:\\DIR10\n\n\n"
+                                      "Execution Continues.\n"))
+      << result.output;
+  EXPECT_TRUE(Contains(result.output, kTotalsOfSevenFiles)) << result.output;
+}
+
+struct OddConfigurationCase {
+  const char* label;
+  std::string content;
+  bool reportExpected;  // whether the R line after the odd part is reached
+};
+
+class VdirrunOddConfigurationTest : public VdirrunTest,
+                                    public ::testing::WithParamInterface<OddConfigurationCase> {};
+
+TEST_P(VdirrunOddConfigurationTest, ReadWithoutACrash) {
+  const OddConfigurationCase& c = GetParam();
+  fixture_.TextFile("VT.CFG", c.content);
+  vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\VT.CFG"}});
+  EXPECT_EQ(result.exitCode, 0) << c.label << ": " << result.error;
+  EXPECT_FALSE(result.timedOut) << c.label;
+  EXPECT_EQ(fixture_.Exists("cfg.txt"), c.reportExpected) << c.label << "\n" << result.output;
+}
+
+// A literal with its NUL bytes.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+std::string Binary() {
+  std::string bytes;
+  unsigned state = 12345;
+  bytes += '\xff';
+  for (int i = 0; i < 65536; ++i) {
+    state = state * 1103515245 + 12345;
+    bytes += static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+std::string Huge() {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "Mono=YES\r\n";
+  return text + "R=C:\\CFG.TXT\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VdirrunOddConfigurationTest,
+    ::testing::Values(
+        OddConfigurationCase{"binary", Binary(), false},
+        OddConfigurationCase{"long line", "Z" + std::string(100000, 'x') + "\r\nR=C:\\CFG.TXT\r\n", true},
+        OddConfigurationCase{"long line without end", "Z" + std::string(100000, 'x'), false},
+        OddConfigurationCase{"nul in value", Bytes("Mono=YES\0junk\r\nR=C:\\CFG.TXT\r\n"), true},
+        OddConfigurationCase{"nul first", Bytes("\0Mono=YES\r\nR=C:\\CFG.TXT\r\n"), false},
+        OddConfigurationCase{"huge", Huge(), true},
+        OddConfigurationCase{"ctrl-z ends it", "Mono=YES\r\n\x1aR=C:\\CFG.TXT\r\n", false},
+        OddConfigurationCase{"lf line ends", "Mono=YES\nR=C:\\CFG.TXT\n", true}));
+
+TEST_F(VdirrunTest, ReportFileThatCannotBeCreatedEndsWithItsDosError) {
+  vt_test::RunResult result = RunVdirrun({"C:\\WORK", "/R=C:\\WORK\\X.EXE"});
+  EXPECT_EQ(result.exitCode, 5);
+  EXPECT_TRUE(Contains(result.error, "Runtime error 5")) << result.error;
+  EXPECT_FALSE(Contains(result.output, "Total number")) << result.output;
+}
+
+TEST_F(VdirrunTest, ReportFileThatCannotBeWrittenEndsWithDiskFull) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  vt_test::RunOptions options;
+  options.arguments = {"C:\\WORK", "/R=D:\\FULL"};
+  options.environment = {{"VDRIVES", "C=" + fixture_.Root() + ";D=/dev"}};
+  options.workingDirectory = fixture_.HostPath("WORK");
+  vt_test::RunResult result = vt_test::Run("vdirrun", options);
+  EXPECT_EQ(result.exitCode, 39) << result.output << result.error;
+  EXPECT_TRUE(Contains(result.error, "Runtime error 39")) << result.error;
+}
+
+TEST_F(VdirrunTest, PrinterThatCannotBeOpenedIsAFailedCheckedOperation) {
+  vt_test::RunResult result = RunVdirrun({"/P"}, {{"VPRINTER", fixture_.HostPath("NOPE/lpt1")}});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_TRUE(Contains(result.error, "Runtime error ")) << result.error;
+}
+
+TEST_F(VdirrunTest, TargetOnAnotherDrive) {
+  vt_test::FixtureTree second;
+  second.File("BIN/TOOL.COM", 3).Directory("HOME");
+  vt_test::RunOptions options;
+  options.arguments = {"D:\\BIN", "/R=C:\\OUT.TXT"};
+  options.environment = {{"VDRIVES", "C=" + fixture_.Root() + ";D=" + second.Root()}};
+  options.workingDirectory = fixture_.HostPath("WORK");
+  vt_test::RunResult result = vt_test::Run("vdirrun", options);
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(fixture_.Read("out.txt").rfind("D:\\BIN\\\n    TOOL.COM ", 0), 0u) << fixture_.Read("out.txt");
+  EXPECT_FALSE(Contains(result.output, "ERROR")) << result.output;
+}
+
+TEST_F(VdirrunTest, ClosingPauseReturnsAtTheEndOfInput) {
+  vt_test::RunResult result = RunVdirrun({"/Z"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_TRUE(Contains(result.output, kTotalsOfSevenFiles + "\n\nPress any key to continue")) << result.output;
+}
+
+// The paging prompt and the closing pause, on a terminal.
+class VdirrunScreenTest : public VdirrunTest {
+ protected:
+  void ManyBatchFiles(int count) {
+    for (int i = 0; i < count; ++i) fixture_.File("WORK/F" + std::to_string(100 + i) + ".BAT", 1);
+  }
+
+  std::unique_ptr<vt_test::ScreenSession> Start(std::vector<std::string> arguments) {
+    return std::make_unique<vt_test::ScreenSession>(
+        vt_test::ProgramPath("vdirrun"), arguments, Environment{{"VDRIVES", "C=" + fixture_.Root()}},
+        fixture_.HostPath("WORK"));
+  }
+};
+
+const char* const kPagingPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+
+TEST_F(VdirrunScreenTest, QuitAtThePromptAbortsIntoTheReportToo) {
+  ManyBatchFiles(40);
+  auto session = Start({"/R=C:\\OUT.TXT"});
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  session->Type("q");
+  ASSERT_TRUE(session->WaitFor("PROGRAM ABORTED AT USER REQUEST.")) << session->Text();
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_FALSE(Contains(session->Text(), kPagingPrompt));
+  std::string report = fixture_.Read("out.txt");
+  EXPECT_EQ(report.substr(report.size() - 33), "PROGRAM ABORTED AT USER REQUEST.\n");
+  EXPECT_FALSE(Contains(report, "Total number"));
+  EXPECT_TRUE(session->TerminalInNormalMode());
+}
+
+TEST_F(VdirrunScreenTest, NonStopAnswerRunsToTheEnd) {
+  ManyBatchFiles(80);
+  auto session = Start({"/R=C:\\OUT.TXT"});
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  session->Type("N");
+  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_FALSE(Contains(session->Text(), kPagingPrompt)) << session->Text();
+  EXPECT_TRUE(Contains(fixture_.Read("out.txt"), "Total number of matching files:               87\n"));
+}
+
+TEST_F(VdirrunScreenTest, AnyOtherKeyContinuesForAnotherScreen) {
+  ManyBatchFiles(40);
+  auto session = Start({});
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  // The banner's six counted lines, the heading and 17 entries fill the first
+  // screen; the next prompt comes 24 counted lines later.
+  EXPECT_TRUE(Contains(session->Text(), "F114.BAT"));
+  EXPECT_FALSE(Contains(session->Text(), "F115.BAT"));
+  session->Type(" ");
+  ASSERT_TRUE(session->WaitFor("F130.BAT")) << session->Text();
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  EXPECT_TRUE(Contains(session->Text(), "F138.BAT"));
+  EXPECT_FALSE(Contains(session->Text(), "F139.BAT"));
+  session->Type("x");
+  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST_F(VdirrunScreenTest, ClosingPauseWaitsForAKey) {
+  auto session = Start({"/Z"});
+  ASSERT_TRUE(session->WaitFor("Press any key to continue")) << session->Text();
+  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  session->Type("x");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_TRUE(session->TerminalInNormalMode());
+}
+
+}  // namespace
