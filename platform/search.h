@@ -46,6 +46,9 @@ class DirectorySearch {
   // A symbolic link to a directory: shown as a directory, never descended
   // into by a tree walk.
   bool IsLinkToDirectory() const;
+  // Any symbolic link (to a file or a directory): programs that change files
+  // pass over it.
+  bool IsLink() const;
   std::uint8_t Attributes();         // includes the directory bit
   std::int64_t Size();               // 0 for a directory
   DateTime ModificationTime();       // host modification time, local time

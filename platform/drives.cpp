@@ -1,0 +1,675 @@
+// Drives, per-drive current directories and the DOS view of host paths.
+//
+// Each drive keeps its current directory as a path of open directories, each
+// opened relative to its parent. A change of directory keeps the part it has
+// in common with the current path and opens only the rest, so a tree walk's
+// "into SUB, back to .." costs one openat and never resolves a long path from
+// the root. The name table of a directory (its 8.3 names) is read once and
+// kept in a small cache while the directory does not change; the lookup of a
+// name in the parent and the search in the directory that follows both use it.
+#include "platform/drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/fs_internal.h"
+#include "platform/names.h"
+#include "platform/names_internal.h"
+
+namespace dos {
+
+namespace {
+
+struct Drive {
+  bool mapped = false;
+  std::string root;  // real host path of the drive's root
+  HandlePath path;   // current directory; path[0] is the root
+};
+
+std::array<Drive, 27> g_drives;
+int g_currentDrive = 0;
+std::uint64_t g_generation = 1;
+
+struct Key {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const Key& o) const { return device == o.device && inode == o.inode; }
+};
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.device) * 1000003u ^ k.inode);
+  }
+};
+
+// Names in a directory that are mount points of pseudo file systems.
+std::unordered_map<Key, std::set<std::string>, KeyHash> g_pseudoMounts;
+
+struct CacheSlot {
+  std::shared_ptr<const NameTable> table;
+  std::uint64_t lastUse = 0;
+};
+constexpr std::size_t kCacheSize = 64;
+std::unordered_map<Key, CacheSlot, KeyHash> g_cache;
+std::uint64_t g_useClock = 0;
+
+bool IsPseudoType(const std::string& type) {
+  static const std::set<std::string> kTypes = {
+      "proc",    "sysfs",     "devtmpfs",    "devpts",   "cgroup", "cgroup2",    "debugfs",
+      "tracefs", "securityfs", "pstore",     "bpf",      "configfs", "fusectl",  "mqueue",
+      "hugetlbfs", "binfmt_misc", "autofs",  "efivarfs", "rpc_pipefs", "nsfs"};
+  return kTypes.count(type) != 0;
+}
+
+// Mount points in mountinfo have blanks and backslashes as octal escapes.
+std::string UnescapeMountPath(const std::string& s) {
+  auto octal = [](char c) { return c >= '0' && c <= '7'; };
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && octal(s[i + 1]) && octal(s[i + 2]) &&
+        octal(s[i + 3])) {
+      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void LoadPseudoMounts() {
+  g_pseudoMounts.clear();
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, devno, root, mountPoint;
+    if (!(fields >> id >> parent >> devno >> root >> mountPoint)) continue;
+    std::string word;
+    while (fields >> word && word != "-") {
+    }
+    std::string type;
+    if (!(fields >> type)) continue;
+    if (!IsPseudoType(type)) continue;
+    std::string path = UnescapeMountPath(mountPoint);
+    if (path == "/" || path.empty()) continue;
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = path.substr(slash + 1);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) continue;
+    g_pseudoMounts[Key{st.st_dev, st.st_ino}].insert(name);
+  }
+}
+
+// The coarse clock is the one the kernel stamps file times with.
+struct timespec CoarseNow() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+bool Same(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
+  auto table = std::make_shared<NameTable>();
+  table->device = dirStat.st_dev;
+  table->inode = dirStat.st_ino;
+  table->modified = dirStat.st_mtim;
+  table->generation = g_generation;
+  struct timespec readStart = CoarseNow();
+  // A change in the same clock tick as the read would leave the mtime as it
+  // was: such a table is used once and read again next time.
+  table->trusted = Before(dirStat.st_mtim, readStart);
+
+  int readFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (readFd < 0) return nullptr;
+  DIR* dir = fdopendir(readFd);
+  if (dir == nullptr) {
+    close(readFd);
+    return nullptr;
+  }
+  const std::set<std::string>* pseudo = nullptr;
+  if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
+    pseudo = &it->second;
+
+  std::vector<HostEntry> hosts;
+  std::vector<TableEntry> entries;
+  errno = 0;
+  while (struct dirent* d = readdir(dir)) {
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    if (pseudo != nullptr && pseudo->count(name) != 0) continue;
+    HostEntry host;
+    host.hostName = name;
+    TableEntry entry;
+    unsigned char type = d->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN) {
+      if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+      if (type == DT_REG) host.isExecutable = (st.st_mode & 0111) != 0;
+    } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
+      // Only a name without a dot can gain ".EXE", so only it needs the mode.
+      if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) host.isExecutable = (st.st_mode & 0111) != 0;
+    }
+    if (type == DT_LNK) {
+      entry.isLink = true;
+      // A dangling link is not shown.
+      if (fstatat(dirFd, name, &st, 0) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        type = DT_DIR;
+        entry.isLinkToDirectory = true;
+      } else {
+        type = S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        host.isExecutable = S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+      }
+    }
+    host.isDirectory = entry.isDirectory = type == DT_DIR;
+    entry.hostName = host.hostName;
+    hosts.push_back(std::move(host));
+    entries.push_back(std::move(entry));
+    errno = 0;
+  }
+  bool failed = errno != 0;
+  closedir(dir);
+  if (failed) return nullptr;
+
+  std::vector<std::string> names = MakeDosNames(hosts);
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = std::move(names[i]);
+  std::sort(entries.begin(), entries.end(),
+            [](const TableEntry& a, const TableEntry& b) { return a.dosName < b.dosName; });
+  table->entries = std::move(entries);
+  return table;
+}
+
+struct PathParts {
+  int drive = 0;
+  bool hasDrive = false;
+  bool absolute = false;
+  std::vector<std::string> components;  // as typed, "." and ".." included
+};
+
+PathParts SplitDosPath(std::string_view path) {
+  PathParts parts;
+  parts.drive = g_currentDrive;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = Cp437Upper(path[0]);
+    if (letter >= 'A' && letter <= 'Z') {
+      parts.drive = letter - 'A' + 1;
+      parts.hasDrive = true;
+      path.remove_prefix(2);
+    } else {
+      parts.drive = -1;
+    }
+  }
+  parts.absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    // DOS ignores blanks at the end of a name.
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    if (!part.empty()) parts.components.emplace_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool Mapped(int drive) { return drive >= 1 && drive <= 26 && g_drives[drive].mapped; }
+
+// The absolute DOS components of a path on its drive, ".." floored at the root.
+std::vector<std::string> AbsoluteComponents(const PathParts& parts) {
+  std::vector<std::string> out;
+  if (!parts.absolute && Mapped(parts.drive)) {
+    const HandlePath& current = g_drives[parts.drive].path;
+    for (std::size_t i = 1; i < current.size(); ++i) out.push_back(current[i]->dosName);
+  }
+  for (const std::string& c : parts.components) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.push_back(Cp437UpperText(c));
+  }
+  return out;
+}
+
+std::string DosPathText(int drive, const std::vector<std::string>& components) {
+  std::string text(1, static_cast<char>('A' + drive - 1));
+  text += ":\\";
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (i != 0) text += '\\';
+    text += components[i];
+  }
+  return text;
+}
+
+int OpenDirectory(int parentFd, const char* name, int& fd) {
+  fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? kErrorAccessDenied : DosErrorFromErrno(errno, false, true);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int e = errno;
+    close(fd);
+    fd = -1;
+    return DosErrorFromErrno(e, false, true);
+  }
+  if ((st.st_mode & 0111) != 0111) {
+    // Entering needs search permission, which the mode alone does not tell
+    // for every user.
+    int probe = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (probe < 0) {
+      close(fd);
+      fd = -1;
+      return kErrorAccessDenied;
+    }
+    close(probe);
+  }
+  return kErrorNone;
+}
+
+int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
+  if (!entry.isDirectory) return kErrorPathNotFound;
+  int fd = -1;
+  int error = OpenDirectory(parent->fd, entry.hostName.c_str(), fd);
+  if (error != kErrorNone) return error;
+  child = std::make_shared<DirHandle>();
+  child->fd = fd;
+  child->hostPath = JoinHost(parent->hostPath, entry.hostName);
+  child->dosName = entry.dosName;
+  child->isLink = entry.isLink;
+  return kErrorNone;
+}
+
+// The directories of `components` on `drive`, sharing what they can with the
+// drive's current path.
+int ResolveDirectories(int drive, const std::vector<std::string>& components, std::size_t count,
+                       HandlePath& out) {
+  const HandlePath& current = g_drives[drive].path;
+  std::size_t common = 0;
+  while (common < count && common + 1 < current.size() && current[common + 1]->dosName == components[common])
+    ++common;
+  out.assign(current.begin(), current.begin() + static_cast<long>(common) + 1);
+  for (std::size_t i = common; i < count; ++i) {
+    auto table = TableOf(*out.back());
+    if (!table) return kErrorPathNotFound;
+    long index = table->Find(components[i]);
+    if (index < 0) return kErrorPathNotFound;
+    HandlePtr child;
+    int error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child);
+    if (error != kErrorNone) return error;
+    out.push_back(std::move(child));
+  }
+  return kErrorNone;
+}
+
+HandlePtr OpenRoot(const std::string& root) {
+  int fd = -1;
+  if (OpenDirectory(AT_FDCWD, root.c_str(), fd) != kErrorNone) return nullptr;
+  auto handle = std::make_shared<DirHandle>();
+  handle->fd = fd;
+  handle->hostPath = root;
+  return handle;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool HostPathHolds(const std::string& root, const std::string& path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+std::vector<std::string> HostComponents(const std::string& path) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) out.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// The drive whose root holds a real host path (the longest root wins).
+int DriveHolding(const std::string& path) {
+  int best = 0;
+  for (int d = 1; d <= 26; ++d) {
+    if (!g_drives[d].mapped || !HostPathHolds(g_drives[d].root, path)) continue;
+    if (best == 0 || g_drives[d].root.size() > g_drives[best].root.size()) best = d;
+  }
+  return best;
+}
+
+}  // namespace
+
+DirHandle::~DirHandle() {
+  if (fd >= 0) close(fd);
+}
+
+std::string JoinHost(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+long NameTable::Find(std::string_view dosName) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
+                             [](const TableEntry& e, std::string_view n) { return e.dosName < n; });
+  if (it != entries.end() && it->dosName == dosName) return it - entries.begin();
+  // A long host name typed in full finds its entry too (upper case, as DOS
+  // paths are typed).
+  BuildHostIndex();
+  if (auto h = byHost_.find("\x01" + std::string(dosName)); h != byHost_.end()) return static_cast<long>(h->second);
+  return -1;
+}
+
+void NameTable::BuildHostIndex() const {
+  if (!byHost_.empty() || entries.empty()) return;
+  {
+    std::unordered_map<std::string, long> upper;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      byHost_.emplace(entries[i].hostName, i);
+      std::string converted;
+      Utf8ToCp437Lossy(entries[i].hostName, converted);
+      auto [slot, fresh] = upper.emplace(Cp437UpperText(converted), static_cast<long>(i));
+      if (!fresh) slot->second = -1;  // ambiguous
+    }
+    for (auto& [name, index] : upper)
+      if (index >= 0) byHost_.emplace("\x01" + name, static_cast<std::size_t>(index));
+  }
+}
+
+long NameTable::FindHost(const std::string& hostName) const {
+  BuildHostIndex();
+  if (auto h = byHost_.find(hostName); h != byHost_.end()) return static_cast<long>(h->second);
+  return -1;
+}
+
+std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error) {
+  struct stat st;
+  if (fstat(dir.fd, &st) != 0) {
+    if (error) *error = kErrorPathNotFound;
+    return nullptr;
+  }
+  Key key{st.st_dev, st.st_ino};
+  auto it = g_cache.find(key);
+  if (it != g_cache.end()) {
+    const NameTable& t = *it->second.table;
+    if (t.trusted && t.generation == g_generation && Same(t.modified, st.st_mtim)) {
+      it->second.lastUse = ++g_useClock;
+      return it->second.table;
+    }
+  }
+  std::shared_ptr<const NameTable> table = ReadTable(dir.fd, st);
+  if (!table) {
+    if (error) *error = kErrorPathNotFound;
+    if (it != g_cache.end()) g_cache.erase(it);
+    return nullptr;
+  }
+  if (g_cache.size() >= kCacheSize && g_cache.find(key) == g_cache.end()) {
+    auto oldest = g_cache.begin();
+    for (auto i = g_cache.begin(); i != g_cache.end(); ++i)
+      if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+    g_cache.erase(oldest);
+  }
+  g_cache[key] = CacheSlot{table, ++g_useClock};
+  return table;
+}
+
+void DirectoriesChanged() { ++g_generation; }
+
+HandlePath CurrentHandlePath() {
+  if (!Mapped(g_currentDrive)) return {};
+  return g_drives[g_currentDrive].path;
+}
+
+int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
+  PathParts parts = SplitDosPath(dosPath);
+  if (!Mapped(parts.drive)) return kErrorInvalidDrive;
+  out.drive = parts.drive;
+  std::vector<std::string> components = AbsoluteComponents(parts);
+  if (components.empty()) {
+    out.parent = {g_drives[parts.drive].path[0]};
+    out.name.clear();
+    out.index = -1;
+    out.table = nullptr;
+    return kErrorNone;
+  }
+  int error = ResolveDirectories(parts.drive, components, components.size() - 1, out.parent);
+  if (error != kErrorNone) return error;
+  out.name = components.back();
+  out.table = TableOf(*out.parent.back());
+  if (!out.table) return kErrorPathNotFound;
+  out.index = out.table->Find(out.name);
+  return kErrorNone;
+}
+
+bool InitializeDrives() {
+  for (Drive& d : g_drives) d = Drive{};
+  g_currentDrive = 0;
+  g_cache.clear();
+  ++g_generation;
+  LoadPseudoMounts();
+
+  const char* env = std::getenv("VDRIVES");
+  std::string spec = env != nullptr ? env : "";
+  if (spec.find_first_not_of(" \t") == std::string::npos) spec = "C=/";
+  std::size_t start = 0;
+  while (start <= spec.size()) {
+    std::size_t end = spec.find(';', start);
+    if (end == std::string::npos) end = spec.size();
+    std::string entry = spec.substr(start, end - start);
+    start = end + 1;
+    std::size_t first = entry.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    entry.erase(0, first);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.pop_back();
+    if (entry.size() < 3 || entry[1] != '=') continue;
+    char letter = Cp437Upper(entry[0]);
+    if (letter < 'A' || letter > 'Z') continue;
+    std::string host = entry.substr(2);
+    if (host.empty() || host[0] != '/') continue;
+    Drive& drive = g_drives[letter - 'A' + 1];
+    drive = Drive{};
+    std::string root = RealPath(host);
+    if (root.empty()) continue;
+    HandlePtr handle = OpenRoot(root);
+    if (!handle) continue;
+    drive.mapped = true;
+    drive.root = root;
+    drive.path = {handle};
+  }
+
+  char* cwdText = getcwd(nullptr, 0);
+  if (cwdText == nullptr) return false;
+  std::string cwd = cwdText;
+  std::free(cwdText);
+  int drive = DriveHolding(cwd);
+  if (drive == 0) return false;
+
+  Drive& d = g_drives[drive];
+  std::string rest = cwd.substr(d.root == "/" ? 0 : d.root.size());
+  HandlePath path = {d.path[0]};
+  for (const std::string& host : HostComponents(rest)) {
+    auto table = TableOf(*path.back());
+    if (!table) return false;
+    long index = table->FindHost(host);
+    if (index < 0) return false;  // a pseudo file system is not in the DOS view
+    HandlePtr child;
+    if (OpenChildEntry(path.back(), table->entries[static_cast<std::size_t>(index)], child) != kErrorNone)
+      return false;
+    path.push_back(std::move(child));
+  }
+  d.path = std::move(path);
+  g_currentDrive = drive;
+  return true;
+}
+
+int CurrentDrive() { return g_currentDrive; }
+
+bool DriveMapped(int drive) { return Mapped(drive == 0 ? g_currentDrive : drive); }
+
+std::string CurrentDirectory(int drive) {
+  if (drive == 0) drive = g_currentDrive;
+  if (!Mapped(drive)) return {};
+  std::vector<std::string> components;
+  const HandlePath& path = g_drives[drive].path;
+  for (std::size_t i = 1; i < path.size(); ++i) components.push_back(path[i]->dosName);
+  return DosPathText(drive, components);
+}
+
+int ChangeDirectory(std::string_view dosPath) {
+  PathParts parts = SplitDosPath(dosPath);
+  if (!Mapped(parts.drive)) return kErrorInvalidDrive;
+  if (parts.components.empty() && !parts.absolute) {
+    // "D:" alone makes the drive current and changes nothing else.
+    if (!parts.hasDrive) return kErrorPathNotFound;
+    g_currentDrive = parts.drive;
+    return kErrorNone;
+  }
+  std::vector<std::string> components = AbsoluteComponents(parts);
+  HandlePath path;
+  int error = ResolveDirectories(parts.drive, components, components.size(), path);
+  if (error != kErrorNone) return error;
+  g_drives[parts.drive].path = std::move(path);
+  g_currentDrive = parts.drive;
+  return kErrorNone;
+}
+
+std::string HostPathOf(std::string_view dosPath, int* error) {
+  ResolvedPath resolved;
+  int e = ResolveEntry(dosPath, resolved);
+  if (e == kErrorNone && resolved.name.empty()) return resolved.parent[0]->hostPath;
+  if (e == kErrorNone && resolved.index < 0) e = kErrorFileNotFound;
+  if (e != kErrorNone) {
+    if (error) *error = e;
+    return {};
+  }
+  if (error) *error = kErrorNone;
+  return JoinHost(resolved.parent.back()->hostPath,
+                  resolved.table->entries[static_cast<std::size_t>(resolved.index)].hostName);
+}
+
+std::string HostPathForCreate(std::string_view dosPath, int* error) {
+  ResolvedPath resolved;
+  int e = ResolveEntry(dosPath, resolved);
+  if (e == kErrorNone && resolved.name.empty()) e = kErrorAccessDenied;
+  if (e == kErrorNone && resolved.index < 0 && resolved.name.find_first_of("*?") != std::string::npos)
+    e = kErrorPathNotFound;
+  if (e != kErrorNone) {
+    if (error) *error = e;
+    return {};
+  }
+  if (error) *error = kErrorNone;
+  const std::string& directory = resolved.parent.back()->hostPath;
+  if (resolved.index >= 0)
+    return JoinHost(directory, resolved.table->entries[static_cast<std::size_t>(resolved.index)].hostName);
+  return JoinHost(directory, Cp437ToUtf8(Cp437LowerText(resolved.name)));
+}
+
+std::string DosPathOfHost(const std::string& hostPath) {
+  std::string path = hostPath;
+  if (path.empty()) return {};
+  if (path[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) return {};
+    path = JoinHost(cwd, path);
+    std::free(cwd);
+  }
+  std::vector<std::string> lexical;
+  for (const std::string& c : HostComponents(path)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!lexical.empty()) lexical.pop_back();
+      continue;
+    }
+    lexical.push_back(c);
+  }
+  std::string normal;
+  for (const std::string& c : lexical) normal += "/" + c;
+  if (normal.empty()) normal = "/";
+  std::string real = RealPath(normal);
+  if (real.empty() && !lexical.empty()) {
+    std::string parent = RealPath(normal.substr(0, normal.rfind('/')).empty() ? "/"
+                                                                             : normal.substr(0, normal.rfind('/')));
+    if (!parent.empty()) real = JoinHost(parent, lexical.back());
+  }
+  if (real.empty()) real = normal;
+
+  int drive = DriveHolding(real);
+  if (drive == 0) return {};
+  const Drive& d = g_drives[drive];
+  std::vector<std::string> hostParts = HostComponents(real.substr(d.root == "/" ? 0 : d.root.size()));
+  std::vector<std::string> dosParts;
+  HandlePtr current = d.path[0];
+  bool missing = false;
+  for (std::size_t i = 0; i < hostParts.size(); ++i) {
+    const std::string& host = hostParts[i];
+    if (!missing) {
+      auto table = TableOf(*current);
+      long index = table ? table->FindHost(host) : -1;
+      if (index >= 0) {
+        const TableEntry& entry = table->entries[static_cast<std::size_t>(index)];
+        dosParts.push_back(entry.dosName);
+        if (i + 1 < hostParts.size()) {
+          HandlePtr child;
+          if (OpenChildEntry(current, entry, child) != kErrorNone) return {};
+          current = std::move(child);
+        }
+        continue;
+      }
+      struct stat st;
+      // Present on the host but not in the DOS view (a pseudo file system).
+      if (fstatat(current->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
+      missing = true;
+    }
+    // Not there yet (a file about to be created): its name upper-cased.
+    std::string converted;
+    Utf8ToCp437Lossy(host, converted);
+    dosParts.push_back(Cp437UpperText(converted));
+  }
+  return DosPathText(drive, dosParts);
+}
+
+std::string AbsoluteDosPath(std::string_view dosPath) {
+  PathParts parts = SplitDosPath(dosPath);
+  if (parts.drive < 1 || parts.drive > 26) return {};
+  return DosPathText(parts.drive, AbsoluteComponents(parts));
+}
+
+}  // namespace dos

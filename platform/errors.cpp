@@ -1,0 +1,78 @@
+// DOS error numbers of host failures, and the end of a failed checked operation.
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/names.h"
+#include "platform/process.h"
+
+namespace dos {
+
+int DosErrorFromErrno(int errnoValue, bool writing, bool directoryMissing) {
+  switch (errnoValue) {
+    case 0:
+      // A call that failed without telling why: on a write that is a write
+      // that fell short, anything else is a general failure. Never success.
+      return writing ? kErrorDiskFull : kErrorGeneralFailure;
+    case ENOENT:
+      return directoryMissing ? kErrorPathNotFound : kErrorFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kErrorAccessDenied;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case ENOMEM:
+      return kErrorNotEnoughMemory;
+    case EXDEV:
+      return kErrorNotSameDevice;
+    case EROFS:
+      return kErrorWriteProtected;
+    case ENXIO:
+    case ENODEV:
+      return kErrorNotReady;
+    case EIO:
+      return writing ? kErrorWriteFault : kErrorReadFault;
+    case EAGAIN:
+      return kErrorSharingViolation;
+    case EEXIST:
+      return kErrorFileExists;
+    case ENOSPC:
+    case EDQUOT:
+      // A quota that is used up is the user's disk being full.
+      return kErrorDiskFull;
+    default:
+      return kErrorGeneralFailure;
+  }
+}
+
+void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath) {
+  // What the program had on the screen goes out first, so that the report is
+  // the last line the user sees.
+  FlushScreen();
+  std::string line = "Runtime error " + std::to_string(dosError);
+  if (!operation.empty()) {
+    line += ' ';
+    line += operation;
+  }
+  if (!dosPath.empty()) {
+    line += ' ';
+    line += Cp437ToUtf8(dosPath);
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  EndProgram(dosError);
+}
+
+}  // namespace dos

@@ -1,0 +1,333 @@
+// Files through the DOS view: text files read and written, binary files in
+// blocks, deletion and free space.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/fs_internal.h"
+#include "platform/names.h"
+
+namespace dos {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+// Opens a host file for reading: a directory cannot be opened, and a FIFO
+// or socket is refused rather than waited on.
+int OpenForRead(const std::string& hostPath, int& fd) {
+  fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kErrorAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return kErrorNone;
+}
+
+// Writes all of it; a write that falls short is the disk being full.
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, true);
+    }
+    if (n == 0) return kErrorDiskFull;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return kErrorNone;
+}
+
+int CloseFd(int& fd, bool writing) {
+  if (fd < 0) return kErrorInvalidHandle;
+  int result = close(fd);
+  fd = -1;
+  if (result != 0 && errno != EINTR) return DosErrorFromErrno(errno, writing);
+  return kErrorNone;
+}
+
+// Creates or empties a file under a DOS path: a new one in lower case with
+// 0666 less the umask. `noFollow` refuses an existing symbolic link.
+int CreateFile(std::string_view dosPath, bool noFollow, int& fd) {
+  int error = kErrorNone;
+  std::string host = HostPathForCreate(dosPath, &error);
+  if (host.empty()) return error;
+  struct stat st;
+  bool existed = lstat(host.c_str(), &st) == 0;
+  if (noFollow && existed && S_ISLNK(st.st_mode)) return kErrorAccessDenied;
+  fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0), 0666);
+  if (fd < 0) return DosErrorFromErrno(errno, true, errno == ENOENT);
+  if (!existed) DirectoriesChanged();
+  return kErrorNone;
+}
+
+}  // namespace
+
+// ---- TextReader -------------------------------------------------------------
+
+struct TextReader::State {
+  int fd = -1;
+  std::vector<char> buffer = std::vector<char>(kBufferSize);
+  std::size_t begin = 0, end = 0;
+  bool ended = false;  // end of file or Ctrl-Z seen
+  int error = kErrorNone;
+
+  // Makes at least one byte available; false at the end.
+  bool Fill() {
+    if (begin < end) return true;
+    if (ended || fd < 0) return false;
+    for (;;) {
+      ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = DosErrorFromErrno(errno);
+        ended = true;
+        return false;
+      }
+      if (n == 0) {
+        ended = true;
+        return false;
+      }
+      begin = 0;
+      end = static_cast<std::size_t>(n);
+      // A Ctrl-Z ends the text, as DOS text files end.
+      if (void* z = std::memchr(buffer.data(), kCtrlZ, end)) {
+        end = static_cast<std::size_t>(static_cast<char*>(z) - buffer.data());
+        ended = true;
+        if (end == 0) return false;
+      }
+      return true;
+    }
+  }
+};
+
+TextReader::TextReader() : state_(std::make_unique<State>()) {}
+TextReader::~TextReader() { Close(); }
+
+int TextReader::Open(std::string_view dosPath) {
+  Close();
+  int error = kErrorNone;
+  std::string host = HostPathOf(dosPath, &error);
+  if (host.empty()) return error;
+  State& s = *state_;
+  s.begin = s.end = 0;
+  s.ended = false;
+  s.error = kErrorNone;
+  return OpenForRead(host, s.fd);
+}
+
+bool TextReader::AtEnd() { return !state_->Fill(); }
+
+int TextReader::ReadLine(std::string& line, std::size_t limit) {
+  State& s = *state_;
+  line.clear();
+  if (s.fd < 0) return kErrorInvalidHandle;
+  std::size_t raw = 0;  // length of the line in the file
+  char last = 0;        // its last character before the line feed
+  while (s.Fill()) {
+    const char* data = s.buffer.data() + s.begin;
+    std::size_t available = s.end - s.begin;
+    const void* lf = std::memchr(data, '\n', available);
+    std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : available;
+    if (take > 0) {
+      last = data[take - 1];
+      // One character past the limit is kept to tell a CR before the LF; the
+      // rest of a long line is skipped.
+      if (line.size() < limit + 1) line.append(data, std::min(take, limit + 1 - line.size()));
+      raw += take;
+    }
+    s.begin += take;
+    if (lf) {
+      ++s.begin;
+      break;
+    }
+  }
+  // CR LF, and a CR at the very end, end the line; any other CR is text.
+  if (last == '\r' && raw == line.size()) line.pop_back();
+  if (line.size() > limit) line.resize(limit);
+  return s.error;
+}
+
+void TextReader::Close() {
+  if (state_ && state_->fd >= 0) CloseFd(state_->fd, false);
+}
+
+// ---- TextWriter -------------------------------------------------------------
+
+struct TextWriter::State {
+  int fd = -1;
+  std::string pending;
+  int Flush() {
+    if (pending.empty()) return kErrorNone;
+    int error = WriteAll(fd, pending.data(), pending.size());
+    pending.clear();
+    return error;
+  }
+};
+
+TextWriter::TextWriter() : state_(std::make_unique<State>()) {}
+TextWriter::~TextWriter() { Close(); }
+
+int TextWriter::Create(std::string_view dosPath) {
+  Close();
+  return CreateFile(dosPath, false, state_->fd);
+}
+
+bool TextWriter::IsOpen() const { return state_->fd >= 0; }
+
+int TextWriter::Write(std::string_view text) {
+  State& s = *state_;
+  if (s.fd < 0) return kErrorInvalidHandle;
+  s.pending += Cp437ToUtf8(text);
+  if (s.pending.size() >= 8192) return s.Flush();
+  return kErrorNone;
+}
+
+int TextWriter::WriteLine(std::string_view text) {
+  int error = Write(text);
+  if (error != kErrorNone) return error;
+  state_->pending += '\n';
+  return kErrorNone;
+}
+
+int TextWriter::Close() {
+  State& s = *state_;
+  if (s.fd < 0) return kErrorNone;
+  int error = s.Flush();
+  int closeError = CloseFd(s.fd, true);
+  return error != kErrorNone ? error : closeError;
+}
+
+// ---- Single operations ------------------------------------------------------
+
+bool CanOpenForReading(std::string_view dosPath) {
+  std::string host = HostPathOf(dosPath);
+  if (host.empty()) return false;
+  int fd = -1;
+  if (OpenForRead(host, fd) != kErrorNone) return false;
+  close(fd);
+  return true;
+}
+
+int DeleteFile(std::string_view dosPath) {
+  ResolvedPath resolved;
+  int error = ResolveEntry(dosPath, resolved);
+  if (error != kErrorNone) return error;
+  if (resolved.name.empty()) return kErrorAccessDenied;
+  if (resolved.index < 0) return kErrorFileNotFound;
+  const TableEntry& entry = resolved.table->entries[static_cast<std::size_t>(resolved.index)];
+  int directoryFd = resolved.parent.back()->fd;
+  struct stat st;
+  if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+  // DOS does not delete a read-only file; its attributes are cleared first.
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return kErrorAccessDenied;
+  if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);
+  DirectoriesChanged();
+  return kErrorNone;
+}
+
+std::int64_t FreeSpace() {
+  HandlePath path = CurrentHandlePath();
+  if (path.empty()) return -1;
+  struct statvfs vfs;
+  if (fstatvfs(path.back()->fd, &vfs) != 0) return -1;
+  return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+// ---- BinaryFile -------------------------------------------------------------
+
+struct BinaryFile::State {
+  int fd = -1;
+};
+
+BinaryFile::BinaryFile() : state_(std::make_unique<State>()) {}
+BinaryFile::~BinaryFile() { Close(); }
+
+int BinaryFile::OpenForReading(std::string_view dosPath) {
+  Close();
+  int error = kErrorNone;
+  std::string host = HostPathOf(dosPath, &error);
+  if (host.empty()) return error;
+  return OpenForRead(host, state_->fd);
+}
+
+int BinaryFile::OpenForWriting(std::string_view dosPath) {
+  Close();
+  int error = kErrorNone;
+  std::string host = HostPathOf(dosPath, &error);
+  if (host.empty()) return error;
+  // Changing a file never writes through a link.
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ELOOP ? kErrorAccessDenied : DosErrorFromErrno(errno, true);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kErrorAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  state_->fd = fd;
+  return kErrorNone;
+}
+
+int BinaryFile::Create(std::string_view dosPath) {
+  Close();
+  return CreateFile(dosPath, true, state_->fd);
+}
+
+int BinaryFile::Read(void* buffer, std::size_t count, std::size_t& moved) {
+  moved = 0;
+  if (state_->fd < 0) return kErrorInvalidHandle;
+  auto* out = static_cast<char*>(buffer);
+  while (moved < count) {
+    ssize_t n = read(state_->fd, out + moved, count - moved);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    moved += static_cast<std::size_t>(n);
+  }
+  return kErrorNone;
+}
+
+int BinaryFile::Write(const void* buffer, std::size_t count, std::size_t& moved) {
+  moved = 0;
+  if (state_->fd < 0) return kErrorInvalidHandle;
+  const auto* in = static_cast<const char*>(buffer);
+  while (moved < count) {
+    ssize_t n = write(state_->fd, in + moved, count - moved);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorFromErrno(errno, true);
+    }
+    if (n == 0) return kErrorDiskFull;
+    moved += static_cast<std::size_t>(n);
+  }
+  return kErrorNone;
+}
+
+int BinaryFile::Close() {
+  if (!state_ || state_->fd < 0) return kErrorNone;
+  return CloseFd(state_->fd, true);
+}
+
+}  // namespace dos

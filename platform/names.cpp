@@ -1,0 +1,352 @@
+// 8.3 names of host directories, and code page 437 at the edges.
+#include "platform/names.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/names_internal.h"
+
+namespace dos {
+
+namespace {
+
+// Unicode of every code page 437 character. 0x01 to 0x1F and 0x7F are the
+// glyphs the PC's screen shows for them.
+constexpr char16_t kCp437[256] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023,
+    0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
+    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B,
+    0x006C, 0x006D, 0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2,
+    0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
+    0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0,
+    0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
+    0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Control codes that text keeps as controls (line ends, tab, bell, form
+// feed, backspace); the others are shown as their glyphs.
+bool StaysControl(unsigned char c) {
+  return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+const std::unordered_map<char32_t, unsigned char>& ReverseTable() {
+  static const std::unordered_map<char32_t, unsigned char> table = [] {
+    std::unordered_map<char32_t, unsigned char> t;
+    for (int i = 255; i >= 1; --i) t[kCp437[i]] = static_cast<unsigned char>(i);
+    return t;
+  }();
+  return table;
+}
+
+// One UTF-8 character at `pos`; false (and one byte consumed) when the bytes
+// are not valid UTF-8 (overlong forms and surrogates included).
+bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& cp) {
+  auto b = static_cast<unsigned char>(s[pos]);
+  int length = 0;
+  char32_t min = 0;
+  if (b < 0x80) {
+    cp = b;
+    ++pos;
+    return true;
+  } else if ((b & 0xE0) == 0xC0) {
+    length = 2, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    length = 3, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    length = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    ++pos;
+    return false;
+  }
+  if (pos + length > s.size()) {
+    ++pos;
+    return false;
+  }
+  for (int i = 1; i < length; ++i) {
+    auto c = static_cast<unsigned char>(s[pos + i]);
+    if ((c & 0xC0) != 0x80) {
+      ++pos;
+      return false;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return false;
+  }
+  pos += length;
+  return true;
+}
+
+bool IsNameCharacter(unsigned char c) {
+  if (c >= 128) return true;
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= '0' && c <= '9') return true;
+  static constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~";
+  return kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// What a character becomes in an alias: a DOS name character as it is, the
+// rest `_`. Dots and spaces are dropped before this.
+char AliasCharacter(char c) {
+  auto u = static_cast<unsigned char>(Cp437Upper(c));
+  return IsNameCharacter(u) ? static_cast<char>(u) : '_';
+}
+
+struct Basis {
+  std::string base;  // at most 6 characters
+  std::string ext;   // at most 3 characters
+};
+
+// The VFAT basis of a host name already in code page 437 (unknown characters
+// as `_`): dots but the last and all spaces dropped, the extension the first
+// three characters after the last dot. A name whose last dot has only dots
+// and spaces before it (".bashrc") has no extension: it is all base, as
+// Windows makes it.
+Basis MakeBasis(const std::string& name, bool addExe) {
+  Basis basis;
+  std::size_t lastDot = name.rfind('.');
+  std::size_t baseEnd = name.size();
+  bool hasExt = false;
+  if (lastDot != std::string::npos && lastDot + 1 < name.size()) {
+    bool onlySkipped = true;
+    for (std::size_t i = 0; i < lastDot; ++i)
+      if (name[i] != '.' && name[i] != ' ') onlySkipped = false;
+    if (!onlySkipped) {
+      hasExt = true;
+      baseEnd = lastDot;
+    }
+  }
+  for (std::size_t i = 0; i < baseEnd && basis.base.size() < 6; ++i) {
+    if (name[i] == '.' || name[i] == ' ') continue;
+    basis.base += AliasCharacter(name[i]);
+  }
+  if (hasExt) {
+    for (std::size_t i = lastDot + 1; i < name.size() && basis.ext.size() < 3; ++i) {
+      if (name[i] == ' ') continue;
+      basis.ext += AliasCharacter(name[i]);
+    }
+  }
+  if (addExe) basis.ext = "EXE";
+  // A name of nothing but dots and spaces still needs a base.
+  if (basis.base.empty()) basis.base = "_";
+  return basis;
+}
+
+}  // namespace
+
+char Cp437Upper(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  switch (u) {
+    case 0x81: return static_cast<char>(0x9A);
+    case 0x82: return static_cast<char>(0x90);
+    case 0x84: return static_cast<char>(0x8E);
+    case 0x86: return static_cast<char>(0x8F);
+    case 0x87: return static_cast<char>(0x80);
+    case 0x91: return static_cast<char>(0x92);
+    case 0x94: return static_cast<char>(0x99);
+    case 0xA4: return static_cast<char>(0xA5);
+    default: return c;
+  }
+}
+
+char Cp437Lower(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+  switch (u) {
+    case 0x9A: return static_cast<char>(0x81);
+    case 0x90: return static_cast<char>(0x82);
+    case 0x8E: return static_cast<char>(0x84);
+    case 0x8F: return static_cast<char>(0x86);
+    case 0x80: return static_cast<char>(0x87);
+    case 0x92: return static_cast<char>(0x91);
+    case 0x99: return static_cast<char>(0x94);
+    case 0xA5: return static_cast<char>(0xA4);
+    default: return c;
+  }
+}
+
+std::string Cp437UpperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Cp437Upper(c);
+  return out;
+}
+
+std::string Cp437LowerText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Cp437Lower(c);
+  return out;
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80 && (c >= 0x20 || StaysControl(c)) && c != 0x7F)
+      out += ch;
+    else
+      AppendUtf8(out, kCp437[c]);
+  }
+  return out;
+}
+
+bool Utf8ToCp437Lossy(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  bool exact = true;
+  const auto& reverse = ReverseTable();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t cp = 0;
+    if (!DecodeUtf8(text, pos, cp)) {
+      out += '_';
+      exact = false;
+    } else if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (auto it = reverse.find(cp); it != reverse.end()) {
+      out += static_cast<char>(it->second);
+    } else {
+      out += '_';
+      exact = false;
+    }
+  }
+  return exact;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& out) { return Utf8ToCp437Lossy(text, out); }
+
+bool IsValidShortName(const std::string& name) {
+  std::size_t dot = name.find('.');
+  std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  if (baseLength < 1 || baseLength > 8) return false;
+  if (dot != std::string::npos) {
+    std::size_t extLength = name.size() - dot - 1;
+    if (extLength < 1 || extLength > 3) return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i == dot) continue;
+    if (!IsNameCharacter(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
+  const std::size_t n = entries.size();
+  std::vector<std::string> result(n);
+  std::vector<std::string> converted(n);  // code page 437, `_` for the unknown
+  std::vector<bool> exact(n);
+  std::vector<bool> addExe(n);
+  std::vector<std::string> plain(n);  // the upper-case 8.3 name, or empty
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const HostEntry& e = entries[i];
+    exact[i] = Utf8ToCp437Lossy(e.hostName, converted[i]);
+    addExe[i] = e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string::npos;
+    if (exact[i]) {
+      std::string upper = Cp437UpperText(converted[i]);
+      if (addExe[i]) upper += ".EXE";
+      if (IsValidShortName(upper)) plain[i] = std::move(upper);
+    }
+  }
+
+  // Claims on a plain name: a real name before one that gains ".EXE", a
+  // name already in upper case before one that is not, then byte order.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  auto priority = [&](std::size_t i) {
+    bool upperAlready = Cp437UpperText(converted[i]) == converted[i];
+    return std::make_pair(addExe[i] ? 1 : 0, upperAlready ? 0 : 1);
+  };
+  std::vector<std::pair<int, int>> prio(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!plain[i].empty()) prio[i] = priority(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (plain[a] != plain[b]) return plain[a] < plain[b];
+    if (prio[a] != prio[b]) return prio[a] < prio[b];
+    return entries[a].hostName < entries[b].hostName;
+  });
+  std::unordered_set<std::string> taken;
+  taken.reserve(n);
+  std::vector<std::size_t> needAlias;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t i = order[k];
+    if (!plain[i].empty() && (k == 0 || plain[order[k - 1]] != plain[i])) {
+      result[i] = plain[i];
+      taken.insert(plain[i]);
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+
+  // Aliases in byte order of the host names. Each basis group is numbered in
+  // one pass: its counter lives per (prefix, extension, digit count), the
+  // prefix being the base cut to leave room for "~N". Groups whose cut
+  // prefixes meet share that counter, so they never give the same alias, and
+  // a number taken by a plain name is skipped once and never looked at again.
+  std::sort(needAlias.begin(), needAlias.end(),
+            [&](std::size_t a, std::size_t b) { return entries[a].hostName < entries[b].hostName; });
+  std::unordered_map<std::string, int> groupDigits;      // basis -> digits in use
+  std::unordered_map<std::string, std::uint32_t> next;  // level key -> next number
+  for (std::size_t i : needAlias) {
+    Basis basis = MakeBasis(converted[i], addExe[i]);
+    std::string groupKey = basis.base + '\x01' + basis.ext;
+    int& digits = groupDigits.try_emplace(groupKey, 1).first->second;
+    std::string alias;
+    for (;;) {
+      std::uint32_t low = 1, high = 9;
+      for (int d = 1; d < digits; ++d) low *= 10;
+      if (digits > 1) high = low * 10 - 1;
+      std::size_t prefixLength = digits >= 7 ? 0 : static_cast<std::size_t>(7 - digits);
+      std::string prefix = basis.base.substr(0, std::min(prefixLength, basis.base.size()));
+      std::string levelKey = prefix + '\x01' + basis.ext + '\x01' + static_cast<char>('0' + digits);
+      std::uint32_t& number = next.try_emplace(levelKey, low).first->second;
+      while (number <= high) {
+        alias = prefix + '~' + std::to_string(number) + (basis.ext.empty() ? "" : "." + basis.ext);
+        ++number;
+        if (taken.insert(alias).second) break;
+        alias.clear();
+      }
+      if (!alias.empty()) break;
+      ++digits;
+    }
+    result[i] = std::move(alias);
+  }
+  return result;
+}
+
+}  // namespace dos
