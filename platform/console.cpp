@@ -1,0 +1,551 @@
+// The 80x25 text screen: one model for every program, shown either on a
+// terminal (ANSI sequences) or, when standard output is a pipe or a file, as
+// plain lines (line mode).
+#include "platform/console.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "platform/console_internal.h"
+#include "platform/errors.h"
+#include "platform/process_internal.h"
+
+namespace dos {
+namespace {
+
+// A cell's attribute: bits 0-3 foreground, 4-6 background, 7 blink, and bit 8
+// set once the program has chosen a colour. Until then the terminal's own
+// colours are used, so a program that never colours looks like any other
+// command in the user's terminal.
+using Attribute = std::uint16_t;
+constexpr Attribute kDosColours = 0x100;
+constexpr Attribute kTerminalDefault = 0;
+// The colours DOS starts with, taken up when the first colour is set.
+constexpr Attribute kDosStart = kDosColours | 0x07;
+
+struct Cell {
+  unsigned char ch = ' ';
+  Attribute attribute = kTerminalDefault;
+};
+
+// Output is batched: a walk may change the status line hundreds of
+// thousands of times, so nothing is sent before a key wait, a delay, the end
+// or a full buffer.
+constexpr std::size_t kFlushThreshold = 64 * 1024;
+
+struct Screen {
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells;
+  int column = 0;  // 0-based
+  int row = 0;
+  Attribute attribute = kTerminalDefault;
+  // The lowest row that text or a line end was written on; line mode writes
+  // the rows down to it at the end.
+  int lastWritten = -1;
+  std::uint64_t changes = 0;
+
+  bool terminal = false;
+  std::string out;
+  // The terminal's state as far as we know it; -1 unknown.
+  int terminalRow = -1;
+  int terminalColumn = -1;
+  int terminalAttribute = -1;
+  // Set once anything was drawn: from then on the top 80x25 of the terminal
+  // is ours, and the way out must give it back.
+  volatile sig_atomic_t taken = 0;
+  volatile sig_atomic_t childHasTerminal = 0;
+};
+
+Screen& S() {
+  static Screen screen;
+  return screen;
+}
+
+volatile sig_atomic_t redrawPending = 0;
+
+// Code page 437 as UTF-8: the control range as the PC shows it, 0 blank.
+constexpr const char* kLowGlyphs =
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+constexpr const char* kHighGlyphs =
+    "⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
+
+struct GlyphTable {
+  std::array<std::array<char, 5>, 256> glyph{};
+  GlyphTable() {
+    auto fill = [this](const char* utf8, int first) {
+      int code = first;
+      for (const char* p = utf8; *p != '\0'; ++code) {
+        int length = 1;
+        auto lead = static_cast<unsigned char>(*p);
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        std::memcpy(glyph[code].data(), p, length);
+        glyph[code][length] = '\0';
+        p += length;
+      }
+    };
+    fill(kLowGlyphs, 0);
+    for (int c = 32; c < 127; ++c) glyph[c] = {static_cast<char>(c), '\0'};
+    fill(kHighGlyphs, 127);
+  }
+};
+
+const GlyphTable& Glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+// --- output ---------------------------------------------------------------
+
+void Send(std::string_view bytes) {
+  Screen& s = S();
+  s.out.append(bytes.data(), bytes.size());
+}
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+// Set once a write to standard output failed: what follows is dropped, so
+// that the report of the failure cannot fail the same way again.
+bool outputFailed = false;
+
+void WriteOut() {
+  Screen& s = S();
+  if (outputFailed) {
+    s.out.clear();
+    return;
+  }
+  std::size_t done = 0;
+  while (done < s.out.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, s.out.data() + done, s.out.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    int error = n < 0 ? errno : ENOSPC;
+    s.out.clear();
+    outputFailed = true;
+    // A reader that went away (`vfind '*.bak' | head`) ends the program the
+    // way it ends every filter: silently, by the signal.
+    if (error == EPIPE) internal::DieBySignal(SIGPIPE);
+    FailCheckedOperation(DosErrorFromErrno(error, true), "writing", "CON");
+  }
+  s.out.clear();
+}
+
+void MaybeWriteOut() {
+  if (S().out.size() >= kFlushThreshold) WriteOut();
+}
+
+// --- terminal renderer ------------------------------------------------------
+
+constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void SendAttribute(Attribute attribute) {
+  Screen& s = S();
+  if (s.terminalAttribute == attribute) return;
+  s.terminalAttribute = attribute;
+  if (!(attribute & kDosColours)) {
+    Send("\x1b[0m");
+    return;
+  }
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x07;
+  std::string& out = s.out;
+  out += "\x1b[0;";
+  AppendNumber(out, foreground < 8 ? 30 + kAnsiOfDos[foreground] : 90 + kAnsiOfDos[foreground - 8]);
+  out += ';';
+  AppendNumber(out, 40 + kAnsiOfDos[background]);
+  if (attribute & 0x80) out += ";5";
+  out += 'm';
+}
+
+void SendCursor(int row, int column) {
+  Screen& s = S();
+  if (s.terminalRow == row && s.terminalColumn == column) return;
+  s.out += "\x1b[";
+  AppendNumber(s.out, row + 1);
+  s.out += ';';
+  AppendNumber(s.out, column + 1);
+  s.out += 'H';
+  s.terminalRow = row;
+  s.terminalColumn = column;
+}
+
+void SendRow(int row) {
+  Screen& s = S();
+  SendCursor(row, 0);
+  for (const Cell& cell : s.cells[row]) {
+    SendAttribute(cell.attribute);
+    Send(Glyphs().glyph[cell.ch].data());
+  }
+  s.terminalColumn = -1;
+}
+
+// The whole screen from the model: at the first drawing, and after a resume.
+void DrawAll() {
+  Screen& s = S();
+  s.taken = 1;
+  // The scroll region makes a line end on row 25 scroll only the rows that
+  // are ours, as it would on DOS, also in a taller terminal.
+  Send("\x1b[1;25r");
+  s.terminalRow = s.terminalColumn = 0;
+  s.terminalAttribute = -1;
+  for (int row = 0; row < kScreenRows; ++row) SendRow(row);
+}
+
+// Makes sure the terminal shows the model before a change is sent.
+bool Drawing() {
+  Screen& s = S();
+  if (!s.terminal || s.childHasTerminal) return false;
+  if (!s.taken || redrawPending) {
+    redrawPending = 0;
+    DrawAll();
+  }
+  return true;
+}
+
+// --- model ------------------------------------------------------------------
+
+void Changed() { ++S().changes; }
+
+void ScrollUp() {
+  Screen& s = S();
+  if (!s.terminal) {
+    // Line mode: the top row leaves the screen now, as it is.
+    const auto& top = s.cells[0];
+    int end = kScreenColumns;
+    while (end > 0 && top[end - 1].ch == ' ') --end;
+    for (int c = 0; c < end; ++c) Send(Glyphs().glyph[top[c].ch].data());
+    Send("\n");
+  }
+  for (int row = 1; row < kScreenRows; ++row) s.cells[row - 1] = s.cells[row];
+  for (Cell& cell : s.cells[kScreenRows - 1]) cell = Cell{' ', s.attribute};
+  if (s.lastWritten >= 0) --s.lastWritten;
+  if (Drawing()) {
+    SendCursor(kScreenRows - 1, 0);
+    SendAttribute(s.attribute);
+    Send("\n");
+    s.terminalRow = kScreenRows - 1;
+    s.terminalColumn = 0;
+  }
+  MaybeWriteOut();
+}
+
+void NextRow() {
+  Screen& s = S();
+  s.column = 0;
+  if (s.row < kScreenRows - 1) {
+    ++s.row;
+  } else {
+    ScrollUp();
+  }
+}
+
+void PutCharacter(unsigned char ch) {
+  Screen& s = S();
+  s.cells[s.row][s.column] = Cell{ch, s.attribute};
+  if (s.row > s.lastWritten) s.lastWritten = s.row;
+  if (Drawing()) {
+    SendCursor(s.row, s.column);
+    SendAttribute(s.attribute);
+    Send(Glyphs().glyph[ch].data());
+    ++s.terminalColumn;
+    // Past column 80 the terminal's own cursor is not where DOS's is (a
+    // pending wrap, or column 81 of a wider terminal).
+    if (s.terminalColumn >= kScreenColumns) s.terminalColumn = -1;
+  }
+  if (++s.column == kScreenColumns) NextRow();
+}
+
+void TrimmedRow(int row, std::string& out) {
+  const auto& cells = S().cells[row];
+  int end = kScreenColumns;
+  while (end > 0 && cells[end - 1].ch == ' ') --end;
+  for (int c = 0; c < end; ++c) out += Glyphs().glyph[cells[c].ch].data();
+}
+
+// Line mode: the rows still on the screen, down to the last one written.
+void WriteRemainingRows() {
+  Screen& s = S();
+  for (int row = 0; row <= s.lastWritten; ++row) {
+    TrimmedRow(row, s.out);
+    s.out += '\n';
+  }
+  WriteOut();
+}
+
+void ResetModel() {
+  Screen& s = S();
+  for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
+  s.row = s.column = 0;
+  s.lastWritten = -1;
+  Changed();
+}
+
+// The sequence that gives the terminal back, composed without the heap.
+struct RestoreText {
+  char text[96];
+  int length = 0;
+  void Add(const char* p) {
+    while (*p != '\0' && length < static_cast<int>(sizeof text)) text[length++] = *p++;
+  }
+  void AddNumber(int value) {
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (n > 0 && length < static_cast<int>(sizeof text)) text[length++] = digits[--n];
+  }
+};
+
+void ComposeRestore(RestoreText& r, bool placeBelow) {
+  const Screen& s = S();
+  // CAN ends a sequence that an interrupted write may have left half sent.
+  r.Add("\x18\x1b[0m");
+  if (placeBelow) {
+    int bottom = s.lastWritten;
+    if (s.column > 0 && s.row > bottom) bottom = s.row;
+    // Resetting the scroll region homes the cursor, so the cursor is placed
+    // afterwards: on the row below the output, scrolling when that is off
+    // the bottom.
+    r.Add("\x1b[r\x1b[");
+    if (bottom + 1 < kScreenRows) {
+      r.AddNumber(bottom + 2);
+      r.Add(";1H");
+    } else {
+      r.AddNumber(kScreenRows);
+      r.Add(";1H\r\n");
+    }
+  } else {
+    r.Add("\x1b" "7\x1b[r\x1b" "8");
+  }
+  r.Add("\x1b[?25h");
+}
+
+void WriteAll(const char* text, int length) {
+  while (length > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, text, static_cast<std::size_t>(length));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<int>(n);
+  }
+}
+
+}  // namespace
+
+bool ScreenIsTerminal() { return S().terminal; }
+
+void ClearScreen() {
+  Screen& s = S();
+  ResetModel();
+  if (Drawing()) {
+    SendAttribute(s.attribute);
+    // Only the top 80x25 is ours: each row is erased to column 80, in the
+    // current background as DOS clears.
+    for (int row = 0; row < kScreenRows; ++row) {
+      SendCursor(row, 0);
+      Send("\x1b[80X");
+    }
+    SendCursor(0, 0);
+    MaybeWriteOut();
+  }
+}
+
+void ClearToEndOfLine() {
+  Screen& s = S();
+  for (int c = s.column; c < kScreenColumns; ++c) s.cells[s.row][c] = Cell{' ', s.attribute};
+  Changed();
+  if (Drawing()) {
+    SendCursor(s.row, s.column);
+    SendAttribute(s.attribute);
+    Send("\x1b[");
+    AppendNumber(s.out, kScreenColumns - s.column);
+    Send("X");
+    MaybeWriteOut();
+  }
+}
+
+void SetCursor(int column, int row) {
+  Screen& s = S();
+  s.column = column < 1 ? 0 : (column > kScreenColumns ? kScreenColumns - 1 : column - 1);
+  s.row = row < 1 ? 0 : (row > kScreenRows ? kScreenRows - 1 : row - 1);
+}
+
+int CursorColumn() { return S().column + 1; }
+int CursorRow() { return S().row + 1; }
+
+void SetForeground(int colour, bool blink) {
+  Screen& s = S();
+  if (!(s.attribute & kDosColours)) s.attribute = kDosStart;
+  s.attribute = static_cast<Attribute>((s.attribute & 0x170) | (colour & 0x0F) | (blink ? 0x80 : 0));
+}
+
+void SetBackground(int colour) {
+  Screen& s = S();
+  if (!(s.attribute & kDosColours)) s.attribute = kDosStart;
+  s.attribute = static_cast<Attribute>((s.attribute & 0x18F) | ((colour & 0x07) << 4));
+}
+
+void WriteText(std::string_view text) {
+  Screen& s = S();
+  for (char c : text) {
+    auto ch = static_cast<unsigned char>(c);
+    switch (ch) {
+      case 7:
+        if (Drawing()) Send("\a");
+        break;
+      case 8:
+        if (s.column > 0) --s.column;
+        break;
+      case 10: {
+        int column = s.column;
+        if (s.row > s.lastWritten) s.lastWritten = s.row;
+        NextRow();
+        s.column = column;
+        break;
+      }
+      case 13:
+        s.column = 0;
+        break;
+      default:
+        PutCharacter(ch);
+    }
+  }
+  Changed();
+}
+
+void WriteLineEnd() {
+  Screen& s = S();
+  if (s.row > s.lastWritten) s.lastWritten = s.row;
+  NextRow();
+  Changed();
+}
+
+void FlushScreen() {
+  Screen& s = S();
+  if (Drawing()) {
+    SendCursor(s.row, s.column);
+    SendAttribute(s.attribute);
+  }
+  if (!s.out.empty()) WriteOut();
+}
+
+std::string ScreenRowText(int row) {
+  std::string text;
+  if (row < 1 || row > kScreenRows) return text;
+  for (const Cell& cell : S().cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  return text;
+}
+
+namespace internal {
+
+void ConsoleStart() { S().terminal = ::isatty(STDOUT_FILENO) == 1; }
+
+void ConsoleFinish() {
+  Screen& s = S();
+  if (!s.terminal) {
+    WriteRemainingRows();
+    return;
+  }
+  if (!s.taken || s.childHasTerminal) {
+    WriteOut();
+    return;
+  }
+  WriteOut();
+  RestoreText r;
+  ComposeRestore(r, true);
+  s.out.assign(r.text, r.length);
+  WriteOut();
+  s.taken = 0;
+}
+
+void ConsoleRestoreTerminalFromSignal() {
+  const Screen& s = S();
+  if (!s.terminal || !s.taken || s.childHasTerminal) return;
+  RestoreText r;
+  ComposeRestore(r, true);
+  WriteAll(r.text, r.length);
+}
+
+void ConsoleRedrawLater() {
+  if (S().taken) redrawPending = 1;
+}
+
+void ConsoleBeforeChild() {
+  Screen& s = S();
+  if (!s.terminal) {
+    // The child's output goes after ours, and ours starts again below it.
+    WriteRemainingRows();
+    ResetModel();
+    return;
+  }
+  FlushScreen();
+  if (s.taken) {
+    // The child starts writing where our cursor is, in the terminal's
+    // own colours and with the whole terminal to scroll.
+    RestoreText r;
+    ComposeRestore(r, false);
+    s.out.assign(r.text, r.length);
+    WriteOut();
+  }
+  s.childHasTerminal = 1;
+}
+
+void ConsoleAfterChild() {
+  Screen& s = S();
+  if (!s.terminal) return;
+  s.childHasTerminal = 0;
+  // The child has drawn what it liked: the model no longer knows the cells,
+  // and the cursor is wherever the child left it.
+  for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
+  s.lastWritten = -1;
+  int row = kScreenRows, column = 1;
+  if (internal::QueryTerminalCursor(row, column)) {
+    if (row > kScreenRows) {
+      // The child scrolled below our 25 rows: scroll its last line up to
+      // row 25, so that what we write next comes after it.
+      Send("\x1b[");
+      AppendNumber(s.out, row - kScreenRows);
+      Send("S");
+      row = kScreenRows;
+    }
+  }
+  if (row < 1) row = 1;
+  if (column < 1) column = 1;
+  if (column > kScreenColumns) column = kScreenColumns;
+  Send("\x1b[1;25r");
+  s.terminalRow = s.terminalColumn = -1;
+  s.terminalAttribute = -1;
+  s.taken = 1;
+  s.row = row - 1;
+  s.column = column - 1;
+  s.lastWritten = s.row - (column == 1 ? 1 : 0);
+  SendCursor(s.row, s.column);
+  WriteOut();
+  Changed();
+}
+
+std::uint64_t ScreenChangeCount() { return S().changes; }
+
+const char* Cp437Glyph(unsigned char c) { return Glyphs().glyph[c].data(); }
+
+}  // namespace internal
+}  // namespace dos

@@ -1,0 +1,45 @@
+#pragma once
+// What the process and keyboard parts of the platform need from the console,
+// beyond the public screen interface.
+#include <cstdint>
+#include <string>
+
+namespace dos::internal {
+
+// Decides between the terminal renderer and line mode (standard output a
+// terminal or not). Called once by StartProgram; the model works before it
+// too, in line mode.
+void ConsoleStart();
+
+// The way out: line mode writes the rows still on the screen; on a terminal
+// the pending output is sent and the terminal left as it was.
+void ConsoleFinish();
+
+// Puts the terminal's colours, scroll region and cursor back as they were
+// and places the cursor below the output. Only write(2) and stack memory, so
+// signal handlers may call it; does nothing when nothing was ever drawn.
+void ConsoleRestoreTerminalFromSignal();
+
+// After a suspend: the screen is drawn again from the model at the next
+// screen operation or key wait. Safe in a signal handler.
+void ConsoleRedrawLater();
+
+// Around a started program: the rows so far are written (line mode, and the
+// model starts again empty) or the terminal is handed over (terminal mode);
+// afterwards the cursor is learnt from the terminal once.
+void ConsoleBeforeChild();
+void ConsoleAfterChild();
+
+// Counts changes of the screen model, so the prompt copy on standard error
+// is written once per prompt.
+std::uint64_t ScreenChangeCount();
+
+// The UTF-8 form of a code page 437 character as the screen shows it
+// (the control range as the PC's glyphs).
+const char* Cp437Glyph(unsigned char c);
+
+// A cursor report from the terminal ("ESC [ row ; column R"), read through
+// the keyboard; false when the keyboard is no terminal or it did not answer.
+bool QueryTerminalCursor(int& row, int& column);
+
+}  // namespace dos::internal

@@ -1,0 +1,127 @@
+// LPT1 on this platform: a host file or device, or a pipe to a command.
+#include "platform/printer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/console_internal.h"
+#include "platform/errors.h"
+
+namespace dos {
+namespace {
+
+struct Printer {
+  int fd = -1;
+  pid_t command = -1;  // the command of a "|command" printer
+};
+
+Printer& P() {
+  static Printer printer;
+  return printer;
+}
+
+int OpenPipe(const std::string& command) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return DosErrorFromErrno(errno, true);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    int error = errno;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return DosErrorFromErrno(error, true);
+  }
+  if (pid == 0) {
+    // The spooler gets the signals as a command from a shell would.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::dup2(ends[0], STDIN_FILENO);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[0]);
+  P().fd = ends[1];
+  P().command = pid;
+  return kErrorNone;
+}
+
+// Opened at the first write, so that a run that prints nothing never starts
+// a print job.
+int Open() {
+  Printer& p = P();
+  if (p.fd >= 0) return kErrorNone;
+  const char* setting = std::getenv("VPRINTER");
+  std::string target = setting != nullptr && *setting != '\0' ? setting : "|lp -s";
+  if (target[0] == '|') return OpenPipe(target.substr(1));
+  // A printer adds pages: the file is written at its end.
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // With O_CREAT, ENOENT can only mean a missing directory of the path.
+  if (fd < 0) return DosErrorFromErrno(errno, true, errno == ENOENT);
+  p.fd = fd;
+  return kErrorNone;
+}
+
+int Send(const std::string& bytes) {
+  int error = Open();
+  if (error != kErrorNone) return error;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(P().fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return n < 0 ? DosErrorFromErrno(errno, true) : kErrorDiskFull;
+    }
+  }
+  return kErrorNone;
+}
+
+// The printer gets UTF-8; control characters (CR, LF, form feed) stay as
+// they are.
+std::string Encode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto ch = static_cast<unsigned char>(c);
+    if (ch < 128) {
+      out.push_back(c);
+    } else {
+      out += internal::Cp437Glyph(ch);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int PrinterWrite(std::string_view text) { return Send(Encode(text)); }
+
+int PrinterWriteLine(std::string_view text) { return Send(Encode(text) + "\r\n"); }
+
+int PrinterFormFeed() { return Send("\f"); }
+
+int PrinterClose() {
+  Printer& p = P();
+  if (p.fd < 0) return kErrorNone;
+  int result = kErrorNone;
+  if (::close(p.fd) != 0 && errno != EINTR) result = DosErrorFromErrno(errno, true);
+  p.fd = -1;
+  if (p.command > 0) {
+    int status = 0;
+    while (::waitpid(p.command, &status, 0) < 0 && errno == EINTR) {
+    }
+    p.command = -1;
+    // A spooler that failed has not printed: the printer was not ready.
+    if (result == kErrorNone && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) result = kErrorNotReady;
+  }
+  return result;
+}
+
+}  // namespace dos

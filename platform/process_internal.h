@@ -1,0 +1,26 @@
+#pragma once
+// The pure rules of the process part, reachable by the tests.
+#include <string>
+#include <vector>
+
+namespace dos::internal {
+
+std::string MakeCommandTail(const std::vector<std::string>& parameters);
+
+// The environment view of host entries ("NAME=value"): VTOOLS holding a host
+// path given as its DOS path, COMSPEC added when absent.
+std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment);
+
+// The arguments of a started program from a command tail: split at blanks;
+// a tail that begins with the switch /C gives "-c" and the rest as one
+// argument, the POSIX form of a command interpreter's call.
+std::vector<std::string> SplitCommandTail(const std::string& tail);
+
+// Ends the program as if the signal had not been caught, after the terminal
+// is restored (a broken pipe on standard output ends this way, silently).
+[[noreturn]] void DieBySignal(int signalNumber);
+
+// True while a started program has the terminal.
+bool ChildRunning();
+
+}  // namespace dos::internal

@@ -1,0 +1,209 @@
+// The probe with standard output on a pipe (line mode) and keys from a pipe.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "probe.h"
+#include "tests/support/runner.h"
+
+namespace {
+
+vt_test::RunResult Probe(std::vector<std::string> steps, std::string input = "",
+                         std::vector<std::pair<std::string, std::string>> environment = {}) {
+  vt_test::RunOptions options;
+  options.arguments = std::move(steps);
+  options.input = std::move(input);
+  options.environment = std::move(environment);
+  options.timeoutSeconds = 20;
+  return vt_test::Run(probe::Path(), options);
+}
+
+std::string Lines(const std::string& prefix, int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += prefix + std::to_string(i) + "\n";
+  return text;
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> steps;
+  std::string output;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class LineMode : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineMode, WritesOnlyWhatStaysOnTheScreen) {
+  vt_test::RunResult result = Probe(GetParam().steps);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.output, GetParam().output);
+  EXPECT_EQ(result.error, "");
+}
+
+const LineCase kLineCases[] = {
+    {"RowsScrollOffInOrder", {"lines:60:L"}, Lines("L", 1, 60)},
+    {"TrailingBlanksRemoved", {"text:abc   ", "line", "text:x  ", "at:1,2", "eol"}, "abc\n\n"},
+    {"LastRowWithoutLineEnd", {"text:one", "line", "text:two"}, "one\ntwo\n"},
+    {"EmptyLinesKeptDownToTheLastWritten", {"text:a", "line", "line", "line"}, "a\n\n\n"},
+    {"StatusLineNeverAppears",
+     {"text:head", "line", "status:5000", "at:1,2", "eol", "text:result", "line", "lines:40:L"},
+     "head\nresult\n" + Lines("L", 1, 40)},
+    {"OverwrittenBeforeScrollingOff", {"text:first", "at:1,1", "text:second", "line", "lines:30:x"},
+     "second\n" + Lines("x", 1, 30)},
+    {"ClearedScreenDiscardsItsRows", {"lines:10:gone", "clear", "text:kept"}, "kept\n"},
+    {"ClearAfterScrolledRowsKeepsThoseOut", {"lines:30:L", "clear", "text:end"}, Lines("L", 1, 6) + "end\n"},
+    {"WrapsAtColumn80", {"text:" + std::string(85, 'w')}, std::string(80, 'w') + "\n" + std::string(5, 'w') + "\n"},
+    {"BellTakesNoCell", {"text:a%07b"}, "ab\n"},
+    {"Cp437ShownAsUtf8", {"text:%C4%B3%10%82"}, "─│►é\n"},
+    {"RowsAboveTheCursorAreLines", {"at:1,3", "text:x"}, "\n\nx\n"},
+    {"ColoursWriteNothing", {"fg:12", "bg:1", "text:red", "fg:139"}, "red\n"},
+    {"ControlCharactersMoveTheCursor", {"text:abc%0Dx%0Ay"}, "xbc\n y\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LineMode, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(LineModeCursor, ReadsComeFromTheModel) {
+  vt_test::RunResult result = Probe({"at:7,4", "text:abc", "cursor"});
+  EXPECT_EQ(result.output, "\n\n\n      abcC:10,4\n");
+}
+
+struct KeyInputCase {
+  const char* name;
+  std::vector<std::string> steps;
+  std::string input;
+  std::string output;
+};
+
+void PrintTo(const KeyInputCase& c, std::ostream* os) { *os << c.name; }
+
+class PipeKeys : public testing::TestWithParam<KeyInputCase> {};
+
+TEST_P(PipeKeys, BytesAreKeysAndTheEndNeverHangs) {
+  vt_test::RunResult result = Probe(GetParam().steps, GetParam().input);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.output, GetParam().output);
+}
+
+const KeyInputCase kKeyInputCases[] = {
+    {"LineFeedIsEnter", {"key:4"}, "a\nb\n", "K:97,13,98,13\n"},
+    {"CrLfIsOneEnter", {"key:3"}, "a\r\nb", "K:97,13,98\n"},
+    {"EscapeBytesStayBytes", {"key:3"}, "\x1b[A", "K:27,91,65\n"},
+    {"ExtendedKeyAsNulAndScanCode", {"key:2"}, std::string("\0P", 2), "K:0,80\n"},
+    {"EndOfInputForEveryRead", {"key:3"}, "x", "K:120,-1,-1\n"},
+    {"NoInputAtAll", {"key:2"}, "", "K:-1,-1\n"},
+    {"PollingWaitEnds", {"pressed", "pressed"}, "q", "P:113\nP:-1\n"},
+    {"LineWithBackspace", {"keyline", "keyline"}, "abx\bc\nnext\n", "abc\nL:abc\nnext\nL:next\n"},
+    {"LineAtEndOfInput", {"keyline"}, "partial", "partialL:EOF\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PipeKeys, testing::ValuesIn(kKeyInputCases),
+                         [](const testing::TestParamInfo<KeyInputCase>& info) { return info.param.name; });
+
+TEST(Parameters, TailGivenAsDosWouldPassIt) {
+  vt_test::RunResult result = Probe({"tail", "Y,N"});
+  EXPECT_EQ(result.output, "T:[ \"tail\" Y,N]\n?:Y,N\n");
+}
+
+TEST(EnvironmentView, VtoolsHostPathBecomesItsDosPath) {
+  probe::TempDir dir;
+  std::filesystem::create_directories(dir / "vt");
+  std::ofstream(dir / "vt/vtools.cfg") << "MONO=NO\n";
+  vt_test::RunOptions options;
+  options.arguments = {"env"};
+  options.workingDirectory = dir.path();
+  options.environment = {{"VDRIVES", "C=" + dir.path()}, {"VTOOLS", dir / "vt/vtools.cfg"}, {"SHELL", "/bin/testsh"}};
+  vt_test::RunResult result = vt_test::Run(probe::Path(), options);
+  ASSERT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_NE(result.output.find("E:VTOOLS=C:\\VT\\VTOOLS.CFG\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("E:COMSPEC=/bin/testsh\n"), std::string::npos) << result.output;
+}
+
+TEST(Start, RefusesAWorkingDirectoryOnNoDrive) {
+  probe::TempDir dir;
+  std::filesystem::create_directories(dir / "drive");
+  vt_test::RunOptions options;
+  options.arguments = {"text:never"};
+  options.workingDirectory = dir.path();
+  options.environment = {{"VDRIVES", "C=" + (dir / "drive")}};
+  vt_test::RunResult result = vt_test::Run(probe::Path(), options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
+}
+
+TEST(RuntimeError, ReportsTheNumberAndEndsWithIt) {
+  vt_test::RunResult result = Probe({"text:before", "line", "fail:39", "text:never"});
+  EXPECT_EQ(result.exitCode, 39);
+  EXPECT_EQ(result.output, "before\n");
+  EXPECT_EQ(result.error, "Runtime error 39 testing C:\\PROBE.TXT\n");
+}
+
+TEST(RuntimeError, AFailedScreenWriteIsAFailedCheckedOperation) {
+  vt_test::RunResult result = Probe({"lines:30:L"}, "", {{"PROBE_STDOUT", "/dev/full"}});
+  EXPECT_EQ(result.exitCode, 39);
+  EXPECT_EQ(result.error, "Runtime error 39 writing CON\n");
+}
+
+TEST(RuntimeError, ABrokenPipeEndsSilently) {
+  vt_test::RunResult result = Probe({"lines:30:L"}, "", {{"PROBE_STDOUT", "broken"}});
+  EXPECT_EQ(result.exitCode, 128 + SIGPIPE);
+  EXPECT_EQ(result.error, "");
+}
+
+TEST(ExitCode, EndProgramGivesIt) {
+  vt_test::RunResult result = Probe({"text:x", "exit:3", "text:never"});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.output, "x\n");
+}
+
+TEST(Printer, FileGetsCrLfAndFormFeedAppended) {
+  probe::TempDir dir;
+  std::ofstream(dir / "lpt1.txt") << "old page\n";
+  vt_test::RunResult result =
+      Probe({"print:Hello", "printraw:%C4%C4", "print:", "ff"}, "", {{"VPRINTER", dir / "lpt1.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(probe::ReadFile(dir / "lpt1.txt"), "old page\nHello\r\n──\r\n\f");
+}
+
+TEST(Printer, OpenedOnlyAtTheFirstWrite) {
+  probe::TempDir dir;
+  vt_test::RunResult result = Probe({"text:no print"}, "", {{"VPRINTER", dir / "lpt1.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_FALSE(std::filesystem::exists(dir / "lpt1.txt"));
+}
+
+TEST(Printer, PipeToACommand) {
+  probe::TempDir dir;
+  vt_test::RunResult result =
+      Probe({"print:Piped", "ff"}, "", {{"VPRINTER", "|cat > '" + (dir / "out.txt") + "'"}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(probe::ReadFile(dir / "out.txt"), "Piped\r\n\f");
+}
+
+TEST(Printer, FailuresAreDosErrors) {
+  probe::TempDir dir;
+  vt_test::RunResult result = Probe({"print:x"}, "", {{"VPRINTER", dir / "missing/lpt1"}});
+  EXPECT_EQ(result.output, "PE:3\n");
+  result = Probe({"print:x"}, "", {{"VPRINTER", "|cat >/dev/null; exit 1"}});
+  EXPECT_EQ(result.exitCode, 21) << result.output;
+  EXPECT_EQ(result.error, "Runtime error 21 closing LPT1\n");
+}
+
+TEST(StartedProgram, OutputStaysInOrder) {
+  vt_test::RunResult result =
+      Probe({"text:before", "line", "text:pending", "run:/bin/sh|/c echo child; exit 3", "text:after"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.output, "before\npending\nchild\nR:3\nafter\n");
+}
+
+TEST(StartedProgram, MissingProgramIsADosError) {
+  vt_test::RunResult result = Probe({"run:C:\\NO\\SUCH.EXE|x"});
+  EXPECT_EQ(result.output.rfind("R:-", 0), 0u) << result.output;
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The probe on an 80x25 pseudo-terminal: what the user sees, and the state the
+// terminal is left in.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "probe.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+std::unique_ptr<vt_test::ScreenSession> Start(const std::vector<std::string>& steps) {
+  return std::make_unique<vt_test::ScreenSession>(probe::Path(), steps,
+                                                  std::vector<std::pair<std::string, std::string>>{}, "");
+}
+
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+// The terminal is given back in its own colours and with the whole screen
+// to scroll: after the last colour we set comes a reset of both.
+void ExpectTerminalGivenBack(vt_test::ScreenSession& screen) {
+  EXPECT_TRUE(screen.TerminalInNormalMode());
+  const std::string& raw = screen.RawOutput();
+  std::size_t lastColour = raw.rfind("\x1b[0;");
+  std::size_t reset = raw.rfind("\x1b[0m");
+  std::size_t region = raw.rfind("\x1b[r");
+  ASSERT_NE(reset, std::string::npos);
+  ASSERT_NE(region, std::string::npos);
+  if (lastColour != std::string::npos) {
+    EXPECT_GT(reset, lastColour);
+    EXPECT_GT(region, lastColour);
+  }
+}
+
+TEST(TerminalScreen, ColoursMapToTheAnsiPalette) {
+  auto screen = Start({"text:plain", "fg:1", "text:B", "fg:12", "text:R", "fg:139", "text:C", "fg:7", "bg:4",
+                       "text:G", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("plainBRCG"));
+  // Until a program chooses a colour, the terminal's own.
+  EXPECT_EQ(screen->Cell(1, 1).foreground, -1);
+  EXPECT_EQ(screen->Cell(1, 1).background, -1);
+  // DOS 1 blue is ANSI blue (4), on DOS's black.
+  EXPECT_EQ(screen->Cell(6, 1).foreground, 4);
+  EXPECT_EQ(screen->Cell(6, 1).background, 0);
+  // DOS 12 light red is bright red (9).
+  EXPECT_EQ(screen->Cell(7, 1).foreground, 9);
+  // 139: blinking light cyan, bright cyan (14).
+  EXPECT_EQ(screen->Cell(8, 1).foreground, 14);
+  EXPECT_TRUE(screen->Cell(8, 1).blink);
+  // Background 4 red is ANSI red (1); the blink went with the colour.
+  EXPECT_EQ(screen->Cell(9, 1).foreground, 7);
+  EXPECT_EQ(screen->Cell(9, 1).background, 1);
+  EXPECT_FALSE(screen->Cell(9, 1).blink);
+  screen->Type("x");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+  ExpectTerminalGivenBack(*screen);
+}
+
+TEST(TerminalScreen, LineEndOnRow25Scrolls) {
+  auto screen = Start({"lines:30:L", "text:" + std::string(85, 'w'), "key:1"});
+  ASSERT_TRUE(screen->WaitFor(std::string(5, 'w')));
+  // 30 lines and a wrapped one: 7 rows scrolled off.
+  EXPECT_EQ(Trimmed(screen->Row(1)), "L8");
+  EXPECT_EQ(Trimmed(screen->Row(23)), "L30");
+  EXPECT_EQ(Trimmed(screen->Row(24)), std::string(80, 'w'));
+  EXPECT_EQ(Trimmed(screen->Row(25)), std::string(5, 'w'));
+  screen->Type("x");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+TEST(TerminalScreen, StatusLineAndClearAsOnDos) {
+  auto screen = Start({"text:gone", "clear", "text:head", "line", "status:2000", "line", "text:Box %C4%B3",
+                       "at:70,10", "text:far", "cursor", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("C:73,10"));
+  EXPECT_EQ(Trimmed(screen->Row(1)), "head");
+  EXPECT_EQ(Trimmed(screen->Row(2)), "C:\\STATUS\\1999");
+  EXPECT_EQ(Trimmed(screen->Row(3)), "Box ─│");
+  EXPECT_EQ(screen->Row(10).substr(0, 72), std::string(69, ' ') + "far");
+  screen->Type("x");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+struct KeyCase {
+  const char* name;
+  std::string typed;
+  int count;
+  std::string shown;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(TerminalKeys, ArriveAsDosCodes) {
+  auto screen = Start({"text:ready", "line", "key:" + std::to_string(GetParam().count)});
+  ASSERT_TRUE(screen->WaitFor("ready"));
+  screen->Type(GetParam().typed);
+  EXPECT_TRUE(screen->WaitFor(GetParam().shown)) << screen->Text();
+  EXPECT_EQ(screen->WaitForExit(), 0);
+  EXPECT_TRUE(screen->TerminalInNormalMode());
+}
+
+const KeyCase kTerminalKeys[] = {
+    {"Arrows", "\x1b[A\x1bOB", 4, "K:0,72,0,80"},
+    {"FunctionKeys", "\x1bOP\x1b[21~\x1b[24~", 6, "K:0,59,0,68,0,134"},
+    {"EnterAndBackspace", "\r\x7f", 2, "K:13,8"},
+    {"LoneEscAfterTheTimeout", "\x1b", 1, "K:27"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalKeys, testing::ValuesIn(kTerminalKeys),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST(TerminalKeys, LineIsEchoed) {
+  auto screen = Start({"text:Name? ", "keyline"});
+  ASSERT_TRUE(screen->WaitFor("Name?"));
+  screen->Type("abx\x7f" "c\r");
+  EXPECT_TRUE(screen->WaitFor("L:abc"));
+  EXPECT_EQ(Trimmed(screen->Row(1)), "Name? abc");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+struct SignalCase {
+  const char* name;
+  int signalNumber;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalSignals : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalSignals, TerminalRestored) {
+  auto screen = Start({"fg:14", "bg:1", "text:waiting", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("waiting"));
+  ASSERT_FALSE(screen->TerminalInNormalMode());
+  screen->Signal(GetParam().signalNumber);
+  EXPECT_EQ(screen->WaitForExit(), 128 + GetParam().signalNumber);
+  ExpectTerminalGivenBack(*screen);
+}
+
+const SignalCase kSignals[] = {{"Interrupt", SIGINT}, {"Terminate", SIGTERM}, {"HangUp", SIGHUP}};
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalSignals, testing::ValuesIn(kSignals),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+TEST(TerminalSignals, CtrlCInterrupts) {
+  auto screen = Start({"text:waiting", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("waiting"));
+  screen->Type("\x03");
+  EXPECT_EQ(screen->WaitForExit(), 128 + SIGINT);
+  EXPECT_TRUE(screen->TerminalInNormalMode());
+}
+
+TEST(TerminalSignals, SuspendRestoresAndResumeRedraws) {
+  auto screen = Start({"text:kept on screen", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("kept on screen"));
+  screen->Signal(SIGTSTP);
+  bool normal = false;
+  for (int i = 0; i < 100 && !normal; ++i) {
+    screen->WaitFor("never shown", 20);
+    normal = screen->TerminalInNormalMode();
+  }
+  EXPECT_TRUE(normal);
+  screen->Signal(SIGCONT);
+  bool raw = false;
+  for (int i = 0; i < 100 && !raw; ++i) {
+    screen->WaitFor("never shown", 20);
+    raw = !screen->TerminalInNormalMode();
+  }
+  EXPECT_TRUE(raw);
+  EXPECT_TRUE(screen->WaitFor("kept on screen"));
+  screen->Type("a");
+  EXPECT_TRUE(screen->WaitFor("K:97"));
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+TEST(TerminalProgram, ChildGetsCtrlCAndTheTerminal) {
+  auto screen = Start({"text:menu", "line", "run:/bin/sh|/c stty -a | grep -o ' icanon' ; echo started; sleep 20",
+                       "cursor", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("started"));
+  // The child had the terminal in its normal mode.
+  EXPECT_TRUE(screen->WaitFor(" icanon"));
+  screen->Type("\x03");
+  ASSERT_TRUE(screen->WaitFor("R:130")) << screen->Text();
+  // The cursor is learnt from the terminal after the child wrote to it.
+  EXPECT_TRUE(screen->WaitFor("C:1,5")) << screen->Text();
+  screen->Type("z");
+  EXPECT_TRUE(screen->WaitFor("K:122"));
+  EXPECT_EQ(screen->WaitForExit(), 0);
+  EXPECT_TRUE(screen->TerminalInNormalMode());
+}
+
+}  // namespace

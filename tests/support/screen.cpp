@@ -1,0 +1,236 @@
+// A program on a pseudo-terminal, its screen kept by libvterm: what the user
+// would see, not the bytes that drew it.
+#include "screen.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstring>
+
+#include "clean_environment.h"
+#include "runner.h"
+
+namespace vt_test {
+namespace {
+
+long long NowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+}  // namespace
+
+struct ScreenSession::State {
+  int master = -1;
+  pid_t pid = -1;
+  bool exited = false;
+  int exitCode = -1;
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  std::string raw;
+
+  // Reads what the program wrote within `milliseconds`; false once the
+  // terminal has no writer left.
+  bool Pump(int milliseconds) {
+    if (master < 0) return false;
+    pollfd p{master, POLLIN, 0};
+    int ready = poll(&p, 1, milliseconds);
+    if (ready <= 0) return ready == 0 || errno == EINTR;
+    char buffer[65536];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      raw.append(buffer, static_cast<std::size_t>(n));
+      vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+      return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
+    return false;  // EIO: every slave descriptor is closed
+  }
+
+  void Reap(bool wait) {
+    if (exited || pid < 0) return;
+    int status = 0;
+    pid_t done = waitpid(pid, &status, wait ? 0 : WNOHANG);
+    if (done != pid) return;
+    exited = true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+};
+
+namespace {
+
+// libvterm's answers (the cursor report among them) go back to the program.
+void WriteBack(const char* bytes, size_t length, void* user) {
+  int master = *static_cast<int*>(user);
+  while (length > 0) {
+    ssize_t n = write(master, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+int PaletteIndex(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;  // a direct colour: not one the suite sends
+}
+
+}  // namespace
+
+ScreenSession::ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::vector<std::pair<std::string, std::string>>& environment,
+                             const std::string& workingDirectory)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.vt = vterm_new(kRows, kColumns);
+  vterm_set_utf8(s.vt, 1);
+  s.screen = vterm_obtain_screen(s.vt);
+  vterm_screen_reset(s.screen, 1);
+  vterm_output_set_callback(s.vt, WriteBack, &s.master);
+
+  std::string path = ProgramPath(program);
+  auto extra = environment;
+  extra.insert(extra.begin(), {"TERM", "xterm"});
+  std::vector<std::string> env = CleanEnvironment(extra, false);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{path};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  pid_t pid = forkpty(&s.master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int n = 1; n < 32; ++n) signal(n, SIG_DFL);
+    if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  s.pid = pid;
+}
+
+ScreenSession::~ScreenSession() {
+  State& s = *state_;
+  if (s.pid > 0 && !s.exited) {
+    kill(s.pid, SIGKILL);
+    s.Reap(true);
+  }
+  if (s.master >= 0) close(s.master);
+  if (s.vt != nullptr) vterm_free(s.vt);
+}
+
+void ScreenSession::Type(std::string_view keys) { WriteBack(keys.data(), keys.size(), &state_->master); }
+
+bool ScreenSession::WaitFor(std::string_view text, int timeoutMilliseconds) {
+  long long deadline = NowMilliseconds() + timeoutMilliseconds;
+  for (;;) {
+    if (Text().find(text) != std::string::npos) return true;
+    long long left = deadline - NowMilliseconds();
+    if (left <= 0) return false;
+    if (!state_->Pump(static_cast<int>(left < 50 ? left : 50))) {
+      // No writer left: what is on the screen is all there will be.
+      return Text().find(text) != std::string::npos;
+    }
+  }
+}
+
+std::string ScreenSession::Row(int row) {
+  std::string text;
+  for (int column = 1; column <= kColumns; ++column) text += Cell(column, row).text;
+  return text;
+}
+
+std::string ScreenSession::Text() {
+  std::string text;
+  for (int row = 1; row <= kRows; ++row) {
+    if (row > 1) text += '\n';
+    text += Row(row);
+  }
+  return text;
+}
+
+ScreenCell ScreenSession::Cell(int column, int row) {
+  ScreenCell result;
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, column - 1};
+  if (!vterm_screen_get_cell(state_->screen, pos, &cell)) return result;
+  result.text.clear();
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(result.text, cell.chars[i]);
+  if (result.text.empty()) result.text = " ";
+  result.foreground = PaletteIndex(cell.fg, true);
+  result.background = PaletteIndex(cell.bg, false);
+  result.blink = cell.attrs.blink != 0;
+  result.reverse = cell.attrs.reverse != 0;
+  return result;
+}
+
+int ScreenSession::WaitForExit(int timeoutMilliseconds) {
+  State& s = *state_;
+  long long deadline = NowMilliseconds() + timeoutMilliseconds;
+  while (!s.exited) {
+    s.Reap(false);
+    if (s.exited) break;
+    long long left = deadline - NowMilliseconds();
+    if (left <= 0) return -1;
+    if (!s.Pump(static_cast<int>(left < 20 ? left : 20))) usleep(1000);
+  }
+  // What it wrote last (the terminal's restore) is read too.
+  while (s.Pump(0) && s.master >= 0) {
+    pollfd p{s.master, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+  }
+  return s.exitCode;
+}
+
+void ScreenSession::Signal(int signalNumber) {
+  if (state_->pid > 0 && !state_->exited) kill(state_->pid, signalNumber);
+}
+
+bool ScreenSession::TerminalInNormalMode() {
+  termios modes{};
+  if (tcgetattr(state_->master, &modes) != 0) return false;
+  return (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON);
+}
+
+const std::string& ScreenSession::RawOutput() const { return state_->raw; }
+
+}  // namespace vt_test
