@@ -1,5 +1,6 @@
 // VFIND run as a user runs it, on fixture trees mapped as drives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,7 +247,8 @@ TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
 }
 
 Environment ColourEnvironment(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config) {
-  return {{"VDRIVES", "C=" + tree.Root()}, {"VTOOLS", config.HostPath("vtools.cfg")}};
+  // The configuration file must lie on a drive to have a DOS path.
+  return {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()}, {"VTOOLS", config.HostPath("vtools.cfg")}};
 }
 
 TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
@@ -305,7 +307,10 @@ class AsOrdinaryUser {
   }
   // Empty when the program runs as the ordinary user and reaches the tree.
   std::string Unavailable(const std::string& root) const {
-    if (!prefix_.empty() && access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
+    if (prefix_.empty()) return "";
+    if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
+    // A temporary directory is made for its owner alone.
+    if (chmod(root.c_str(), 0755) != 0) return "cannot open the fixture to other users";
     vt_test::RunResult probe = Run(root, {"PROBE.TXT", "/S"});
     if (probe.exitCode != 0 || probe.output.find("Total number of matching files") == std::string::npos) {
       return "cannot run as an ordinary user here: " + probe.error;
