@@ -1,0 +1,190 @@
+// Text files read and written, binary files, deletion and free space.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/search.h"
+#include "tests/platform_fs/drive_fixture.h"
+
+namespace {
+
+using vt_test::DriveTest;
+
+class Files : public DriveTest {
+ protected:
+  std::vector<std::string> ReadAll(const std::string& content, std::size_t limit = 255) {
+    tree.TextFile("in.txt", content);
+    StartInTree();
+    dos::TextReader reader;
+    std::vector<std::string> lines;
+    EXPECT_EQ(reader.Open("IN.TXT"), 0);
+    for (int guard = 0; !reader.AtEnd() && guard < 1000; ++guard) {
+      std::string line;
+      EXPECT_EQ(reader.ReadLine(line, limit), 0);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+};
+
+struct ReaderCase {
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+class ReaderTable : public Files, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderTable, Lines) { EXPECT_EQ(ReadAll(GetParam().content), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReaderTable,
+    ::testing::Values(ReaderCase{"", {}}, ReaderCase{"one\r\ntwo\r\n", {"one", "two"}},
+                      ReaderCase{"one\ntwo", {"one", "two"}}, ReaderCase{"\n\n", {"", ""}},
+                      ReaderCase{"a\rb\r\n", {"a\rb"}}, ReaderCase{"last\r", {"last"}},
+                      // A Ctrl-Z ends the file.
+                      ReaderCase{"one\r\n\x1atwo\r\n", {"one"}}, ReaderCase{"one\x1a", {"one"}},
+                      ReaderCase{"\x1a", {}},
+                      // NUL and other bytes are characters.
+                      ReaderCase{std::string("a\0b\xff\n", 5), {std::string("a\0b\xff", 4)}}));
+
+TEST_F(Files, LongLinesAreCutAndTheRestSkipped) {
+  std::string longLine(100000, 'x');
+  std::vector<std::string> lines = ReadAll(longLine + "\r\nnext\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(255, 'x'));
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST_F(Files, ALineOfExactlyTheLimitKeepsItsEnd) {
+  std::vector<std::string> lines = ReadAll(std::string(10, 'y') + "\r\n" + std::string(11, 'z') + "\r\n", 10);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(10, 'y'), std::string(10, 'z')}));
+}
+
+TEST_F(Files, OpeningWhatIsNotAFile) {
+  tree.Directory("dir");
+  StartInTree();
+  dos::TextReader reader;
+  EXPECT_EQ(reader.Open("DIR"), dos::kErrorAccessDenied);
+  EXPECT_EQ(reader.Open("NONE.TXT"), dos::kErrorFileNotFound);
+  EXPECT_EQ(reader.Open("NOWHERE\\NONE.TXT"), dos::kErrorPathNotFound);
+  std::string line;
+  EXPECT_EQ(reader.ReadLine(line), dos::kErrorInvalidHandle);
+  EXPECT_FALSE(dos::CanOpenForReading("DIR"));
+  EXPECT_FALSE(dos::CanOpenForReading("NONE.TXT"));
+}
+
+TEST_F(Files, WriterCreatesLowerCaseUtf8WithLf) {
+  umask(022);
+  StartInTree();
+  dos::TextWriter writer;
+  ASSERT_EQ(writer.Create("C:\\FOUND.TXT"), 0);
+  EXPECT_TRUE(writer.IsOpen());
+  EXPECT_EQ(writer.WriteLine("\xc9\xcd\xbb box"), 0);
+  EXPECT_EQ(writer.Write("end"), 0);
+  EXPECT_EQ(writer.Close(), 0);
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(tree.Read("found.txt"), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 box\nend");
+  struct stat st;
+  ASSERT_EQ(stat(tree.HostPath("found.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // The new file is in the next search at once.
+  dos::DirectorySearch search;
+  EXPECT_EQ(search.FindFirst("FOUND.TXT"), 0);
+  // Created again, it is emptied.
+  ASSERT_EQ(writer.Create("FOUND.TXT"), 0);
+  EXPECT_EQ(writer.Close(), 0);
+  EXPECT_EQ(tree.Read("found.txt"), "");
+}
+
+TEST_F(Files, WriterReportsAFullDisk) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  // The device that is always full, reached through a link.
+  tree.Link("full", "/dev/full");
+  StartInTree();
+  dos::TextWriter writer;
+  ASSERT_EQ(writer.Create("C:\\FULL"), 0);
+  int error = 0;
+  for (int i = 0; i < 2000 && error == 0; ++i) error = writer.WriteLine(std::string(100, 'x'));
+  if (error == 0) error = writer.Close();
+  EXPECT_EQ(error, dos::kErrorDiskFull);
+}
+
+TEST_F(Files, WriterRefusesADirectoryAndAMissingPath) {
+  tree.Directory("dir");
+  StartInTree();
+  dos::TextWriter writer;
+  EXPECT_EQ(writer.Create("DIR"), dos::kErrorAccessDenied);
+  EXPECT_EQ(writer.Create("NOWHERE\\X.TXT"), dos::kErrorPathNotFound);
+  EXPECT_EQ(writer.Write("x"), dos::kErrorInvalidHandle);
+}
+
+TEST_F(Files, DeleteRemovesTheLinkNotItsTarget) {
+  tree.File("target.txt", 4).Link("link.txt", "target.txt");
+  StartInTree();
+  EXPECT_EQ(dos::DeleteFile("LINK.TXT"), 0);
+  EXPECT_FALSE(tree.Exists("link.txt"));
+  EXPECT_TRUE(tree.Exists("target.txt"));
+  EXPECT_EQ(dos::DeleteFile("LINK.TXT"), dos::kErrorFileNotFound);
+}
+
+TEST_F(Files, DeleteRefusesReadOnlyFilesAndDirectories) {
+  tree.File("keep.txt", 1, 0444).Directory("dir");
+  StartInTree();
+  EXPECT_EQ(dos::DeleteFile("KEEP.TXT"), dos::kErrorAccessDenied);
+  EXPECT_TRUE(tree.Exists("keep.txt"));
+  EXPECT_EQ(dos::DeleteFile("DIR"), dos::kErrorAccessDenied);
+  EXPECT_EQ(dos::DeleteFile("NOWHERE\\X"), dos::kErrorPathNotFound);
+}
+
+TEST_F(Files, DeletedFileLeavesTheSearch) {
+  tree.File("a.txt").File("b.txt");
+  StartInTree();
+  ASSERT_EQ(dos::DeleteFile("A.TXT"), 0);
+  dos::DirectorySearch search;
+  ASSERT_EQ(search.FindFirst("*.*"), 0);
+  EXPECT_EQ(search.Name(), "B.TXT");
+  EXPECT_EQ(search.FindNext(), dos::kErrorNoMoreFiles);
+}
+
+TEST_F(Files, BinaryCopyInBlocks) {
+  tree.TextFile("src.bin", std::string(10000, 'q'));
+  StartInTree();
+  dos::BinaryFile in, out;
+  ASSERT_EQ(in.OpenForReading("SRC.BIN"), 0);
+  ASSERT_EQ(out.Create("DST.BIN"), 0);
+  char buffer[4096];
+  std::size_t moved = 0, total = 0;
+  do {
+    ASSERT_EQ(in.Read(buffer, sizeof buffer, moved), 0);
+    std::size_t written = 0;
+    ASSERT_EQ(out.Write(buffer, moved, written), 0);
+    EXPECT_EQ(written, moved);
+    total += moved;
+  } while (moved == sizeof buffer);
+  EXPECT_EQ(total, 10000u);
+  EXPECT_EQ(in.Close(), 0);
+  EXPECT_EQ(out.Close(), 0);
+  EXPECT_EQ(tree.Read("dst.bin"), std::string(10000, 'q'));
+}
+
+TEST_F(Files, BinaryWritesNeverGoThroughALink) {
+  tree.TextFile("target.bin", "keep").Link("link.bin", "target.bin");
+  StartInTree();
+  dos::BinaryFile file;
+  EXPECT_EQ(file.OpenForWriting("LINK.BIN"), dos::kErrorAccessDenied);
+  EXPECT_EQ(file.Create("LINK.BIN"), dos::kErrorAccessDenied);
+  EXPECT_EQ(tree.Read("target.bin"), "keep");
+  EXPECT_EQ(file.OpenForWriting("NEW.BIN"), dos::kErrorFileNotFound);
+}
+
+TEST_F(Files, FreeSpaceOfTheCurrentDrive) {
+  StartInTree();
+  EXPECT_GT(dos::FreeSpace(), 0);
+}
+
+}  // namespace

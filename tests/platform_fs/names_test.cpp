@@ -1,0 +1,173 @@
+// 8.3 names and aliases of host directories, and code page 437.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/names.h"
+
+namespace {
+
+using dos::HostEntry;
+
+std::vector<std::string> Names(const std::vector<std::string>& hostNames) {
+  std::vector<HostEntry> entries;
+  for (const auto& n : hostNames) entries.push_back({n, false, false});
+  return dos::MakeDosNames(entries);
+}
+
+struct AliasCase {
+  std::vector<std::string> hosts;
+  std::vector<std::string> expected;
+};
+
+class AliasTable : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(AliasTable, GivesTheseNames) {
+  EXPECT_EQ(Names(GetParam().hosts), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, AliasTable,
+    ::testing::Values(
+        // Valid 8.3 names are kept, upper-cased.
+        AliasCase{{"readme.txt", "AUTOEXEC.BAT", "a", "x.y"}, {"README.TXT", "AUTOEXEC.BAT", "A", "X.Y"}},
+        // Long names, several dots, blanks and forbidden characters.
+        AliasCase{{"longfilename.text"}, {"LONGFI~1.TEX"}},
+        AliasCase{{"my file.txt"}, {"MYFILE~1.TXT"}},
+        AliasCase{{"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
+        AliasCase{{"a+b.txt", "x[1].c", "semi;colon", "eq=1,2"}, {"A_B~1.TXT", "X_1_~1.C", "SEMI_C~1", "EQ_1_2~1"}},
+        AliasCase{{"abc."}, {"ABC~1"}},
+        // A leading dot is dropped: the rest is all base.
+        AliasCase{{".bashrc", ".config.d"}, {"BASHRC~1", "CONFIG~1.D"}},
+        // Numbers follow byte order of the host names.
+        AliasCase{{"longname2.txt", "longname1.txt"}, {"LONGNA~2.TXT", "LONGNA~1.TXT"}},
+        // Case collisions: the upper-case one keeps the name, else byte order.
+        AliasCase{{"makefile", "Makefile"}, {"MAKEFI~1", "MAKEFILE"}},
+        AliasCase{{"makefile", "MAKEFILE"}, {"MAKEFI~1", "MAKEFILE"}},
+        // An alias never takes the name of a real short name.
+        AliasCase{{"LONGNA~1.TXT", "longname1.txt"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+        // Non-ASCII: what code page 437 has stays, the rest becomes "_".
+        AliasCase{{"caf\xc3\xa9.txt", "\xe2\x82\xac.txt"}, {"CAF\x90.TXT", "_~1.TXT"}},
+        // Invalid UTF-8 gets an alias too.
+        AliasCase{{"bad\xff.txt"}, {"BAD_~1.TXT"}},
+        // A name of dots only still gets a base.
+        AliasCase{{"..."}, {"_~1"}}));
+
+TEST(ExecutableNames, GainExeWithoutADot) {
+  std::vector<HostEntry> entries = {
+      {"vfind", false, true}, {"run.sh", false, true}, {"tool", true, true}, {"data", false, false},
+      {"longprogram", false, true}};
+  EXPECT_EQ(dos::MakeDosNames(entries),
+            (std::vector<std::string>{"VFIND.EXE", "RUN.SH", "TOOL", "DATA", "LONGPR~1.EXE"}));
+}
+
+TEST(ExecutableNames, ARealExeKeepsItsName) {
+  std::vector<HostEntry> entries = {{"VFIND", false, true}, {"VFIND.EXE", false, false}};
+  EXPECT_EQ(dos::MakeDosNames(entries), (std::vector<std::string>{"VFIND~1.EXE", "VFIND.EXE"}));
+}
+
+TEST(Aliases, NumbersShortenTheBaseAsTheyGrow) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 120; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "documentation%03d.txt", i);
+    hosts.push_back(name);
+  }
+  std::vector<std::string> names = Names(hosts);
+  EXPECT_EQ(names[0], "DOCUME~1.TXT");
+  EXPECT_EQ(names[8], "DOCUME~9.TXT");
+  EXPECT_EQ(names[9], "DOCUM~10.TXT");
+  EXPECT_EQ(names[98], "DOCUM~99.TXT");
+  EXPECT_EQ(names[99], "DOCU~100.TXT");
+}
+
+TEST(Aliases, GroupsWhoseCutBasesMeetStayDistinct) {
+  // "ABCDEF" and "ABCDEG" share "ABCDE" once their numbers need two digits,
+  // and "ABCDE" itself is a basis of its own.
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 15; ++i) {
+    hosts.push_back("abcdef long " + std::to_string(100 + i) + ".txt");
+    hosts.push_back("abcdeg long " + std::to_string(100 + i) + ".txt");
+    hosts.push_back("abcde " + std::to_string(100 + i) + ".txt");
+  }
+  std::vector<std::string> names = Names(hosts);
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const auto& n : names) EXPECT_TRUE(dos::IsValidShortName(n)) << n;
+}
+
+TEST(Aliases, HundredThousandNamesAlikeAreUniqueAndValid) {
+  std::vector<std::string> hosts;
+  hosts.reserve(100000);
+  for (int i = 0; i < 100000; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "a very long name that starts alike %06d.data", i);
+    hosts.push_back(name);
+  }
+  std::vector<std::string> names = Names(hosts);
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const auto& n : names) ASSERT_TRUE(dos::IsValidShortName(n)) << n;
+  EXPECT_EQ(names[0], "AVERYL~1.DAT");
+  EXPECT_EQ(names[99999], "A~100000.DAT");
+}
+
+TEST(Aliases, SameOnEveryRunWhateverTheReadOrder) {
+  std::vector<std::string> hosts = {"zeta long name.txt", "alpha long name.txt", "alpha long name2.txt"};
+  std::vector<std::string> reversed(hosts.rbegin(), hosts.rend());
+  std::vector<std::string> a = Names(hosts), b = Names(reversed);
+  std::reverse(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+}
+
+struct ShortNameCase {
+  std::string name;
+  bool valid;
+};
+
+class ShortNames : public ::testing::TestWithParam<ShortNameCase> {};
+
+TEST_P(ShortNames, Validity) { EXPECT_EQ(dos::IsValidShortName(GetParam().name), GetParam().valid) << GetParam().name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortNames,
+                         ::testing::Values(ShortNameCase{"A", true}, ShortNameCase{"ABCDEFGH.TXT", true},
+                                           ShortNameCase{"ABCDEFGHI", false}, ShortNameCase{"A.TEXT", false},
+                                           ShortNameCase{".TXT", false}, ShortNameCase{"A.", false},
+                                           ShortNameCase{"A.B.C", false}, ShortNameCase{"", false},
+                                           ShortNameCase{"A B", false}, ShortNameCase{"A+B", false},
+                                           ShortNameCase{"readme", false}, ShortNameCase{"~$!#%&'()-@^_`{}", false},
+                                           ShortNameCase{"$!#%&'()", true}, ShortNameCase{"-@^_`{}~", true},
+                                           ShortNameCase{"\x90T\xe9.X", true}, ShortNameCase{"A\x01", false},
+                                           ShortNameCase{"A*", false}, ShortNameCase{"A?", false}));
+
+TEST(CodePage437, EveryHighCharacterRoundTrips) {
+  for (int c = 0x80; c <= 0xFF; ++c) {
+    std::string text(1, static_cast<char>(c));
+    std::string back;
+    ASSERT_TRUE(dos::Utf8ToCp437(dos::Cp437ToUtf8(text), back)) << c;
+    EXPECT_EQ(back, text) << c;
+  }
+}
+
+TEST(CodePage437, BoxDrawingAndGlyphs) {
+  EXPECT_EQ(dos::Cp437ToUtf8("\xc9\xcd\xbb"), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");  // ╔═╗
+  EXPECT_EQ(dos::Cp437ToUtf8("\x10"), "\xe2\x96\xba");                                  // ►
+  EXPECT_EQ(dos::Cp437ToUtf8("\x1b"), "\xe2\x86\x90");  // no raw escape reaches a terminal
+  EXPECT_EQ(dos::Cp437ToUtf8("a\tb\r\n"), "a\tb\r\n");
+}
+
+TEST(CodePage437, RefusesWhatItLacks) {
+  std::string out;
+  EXPECT_FALSE(dos::Utf8ToCp437("\xe2\x82\xac", out));  // €
+  EXPECT_FALSE(dos::Utf8ToCp437("\xc0\xaf", out));      // overlong "/"
+  EXPECT_FALSE(dos::Utf8ToCp437("\xed\xa0\x80", out));  // a surrogate
+  EXPECT_FALSE(dos::Utf8ToCp437("\xc3", out));          // cut short
+  EXPECT_TRUE(dos::Utf8ToCp437("plain", out));
+  EXPECT_EQ(out, "plain");
+}
+
+}  // namespace
