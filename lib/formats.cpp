@@ -24,9 +24,16 @@ constexpr AttributeLetter kAttributeLetters[] = {
     {dos::kAttributeVolume, 'V'},   {dos::kAttributeDirectory, 'D'}, {dos::kAttributeArchive, 'A'},
 };
 
-Text TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+// The value in at least two places, `fill` in front of a single digit.
+Text TwoPlaces(int value, char fill) {
+  Text text = std::to_string(value);
+  if (text.size() < 2) text.insert(text.begin(), fill);
+  return text;
+}
 
-Text RightAlignedTwo(int value) { return (value < 10 ? " " : "") + std::to_string(value); }
+Text TwoDigits(int value) { return TwoPlaces(value, '0'); }
+
+Text RightAlignedTwo(int value) { return TwoPlaces(value, ' '); }
 
 // "  4/10/1991    5:00:a": the date and time that follow the size in both
 // forms, on the 12-hour clock (00:30 and 12:30 both show 12:30 with "a").
@@ -61,15 +68,13 @@ Text FormatThousands(std::int64_t value, int width) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
   Text digits = std::to_string(magnitude);
   Text grouped;
+  if (value < 0) grouped.push_back('-');
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
   }
-  if (value < 0) grouped.insert(0, "-");
-  if (width >= 0 && grouped.size() <= static_cast<std::size_t>(width)) {
-    grouped.insert(0, static_cast<std::size_t>(width) + 1 - grouped.size(), ' ');
-  }
-  return grouped;
+  if (width < 0 || grouped.size() > static_cast<std::size_t>(width)) return grouped;
+  return Text(static_cast<std::size_t>(width) + 1 - grouped.size(), ' ') + grouped;
 }
 
 Text AttributeLetters(std::uint8_t attributes) {

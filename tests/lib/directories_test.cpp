@@ -1,5 +1,6 @@
 // Directory changes that report and go on, and the exclusion test.
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "lib/directories.h"
@@ -62,6 +63,8 @@ struct ExclusionCase {
   const char* directory;
   bool excluded;
 };
+
+void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << c.entry << " vs " << c.directory; }
 
 class ExclusionMatchTest : public LibTest, public ::testing::WithParamInterface<ExclusionCase> {};
 

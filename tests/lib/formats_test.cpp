@@ -1,6 +1,7 @@
 // Number and attribute texts and the two forms of the file entry line.
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "lib/formats.h"
@@ -13,6 +14,8 @@ struct ThousandsCase {
   int width;
   const char* expected;
 };
+
+void PrintTo(const ThousandsCase& c, std::ostream* os) { *os << c.value << " width " << c.width; }
 
 class FormatThousandsTest : public ::testing::TestWithParam<ThousandsCase> {};
 
@@ -47,6 +50,8 @@ struct LettersCase {
   std::uint8_t attributes;
   const char* expected;
 };
+
+void PrintTo(const LettersCase& c, std::ostream* os) { *os << static_cast<int>(c.attributes); }
 
 class AttributeLettersTest : public ::testing::TestWithParam<LettersCase> {};
 
@@ -83,6 +88,8 @@ struct TimeCase {
   int year, month, day, hour, minute;
   const char* dateAndTime;  // the text after the size
 };
+
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.dateAndTime; }
 
 class EntryTimeTest : public ::testing::TestWithParam<TimeCase> {};
 

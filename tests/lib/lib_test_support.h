@@ -53,10 +53,16 @@ class LibTest : public ::testing::Test {
     return 0;
   }
 
-  static std::string TrimmedRow(int row) {
-    std::string text = dos::ScreenRowText(row);
+  static std::string Trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+  }
+
+  static std::string TrimmedRow(int row) { return Trimmed(dos::ScreenRowText(row)); }
+
+  // Whether the row begins with exactly `text`, trailing blanks included.
+  static bool RowBeginsWith(int row, const std::string& text) {
+    return dos::ScreenRowText(row).compare(0, text.size(), text) == 0;
   }
 
   // Runs `action`, which must end the program through ErrorExit; gives the

@@ -1,4 +1,5 @@
 // The banner, paging without a terminal, and the report file.
+#include <ostream>
 #include <string>
 
 #include "lib/output.h"
@@ -10,6 +11,8 @@ struct BannerCase {
   int utilityId;
   const char* firstLine;
 };
+
+void PrintTo(const BannerCase& c, std::ostream* os) { *os << "UtilityId " << c.utilityId; }
 
 class BannerTest : public LibTest, public ::testing::WithParamInterface<BannerCase> {};
 

@@ -1,4 +1,5 @@
 // Setting lines, paths, the environment rule and the exclusion list.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct FlagCase {
   bool before;
   bool after;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.line; }
 
 class SettingLineTest : public LibTest, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -65,7 +68,7 @@ TEST_P(InvalidSettingLineTest, EndsWithInvalidSwitchAndTheLineInUpperCase) {
   ASSERT_GT(row, 0);
   std::string upper = line;
   UpperCaseText(upper);
-  EXPECT_EQ(dos::ScreenRowText(row + 1).substr(0, 7 + upper.size()), "       " + upper);
+  EXPECT_TRUE(RowBeginsWith(row + 1, "       " + upper));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, InvalidSettingLineTest,
@@ -114,6 +117,8 @@ struct EnvironmentCase {
   const char* expected;
 };
 
+void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.key << " -> " << c.expected; }
+
 class EnvironmentRuleTest : public ::testing::TestWithParam<EnvironmentCase> {};
 
 TEST_P(EnvironmentRuleTest, LastEntryContainingTheKeyWins) {
@@ -137,6 +142,8 @@ struct SplitCase {
   const char* directory;
   const char* name;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 
 class SplitPathTest : public LibTest, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -181,6 +188,8 @@ struct InvalidDriveCase {
   const char* shown;
 };
 
+void PrintTo(const InvalidDriveCase& c, std::ostream* os) { *os << c.path; }
+
 class InvalidDriveTest : public LibTest, public ::testing::WithParamInterface<InvalidDriveCase> {};
 
 TEST_P(InvalidDriveTest, EndsWithInvalidDriveReference) {
@@ -188,7 +197,8 @@ TEST_P(InvalidDriveTest, EndsWithInvalidDriveReference) {
   EXPECT_EQ(EndCodeOf([&] { SplitPath(c.path); }), 0);
   int row = RowStartingWith("ERROR: Invalid Drive Reference.");
   ASSERT_GT(row, 0) << c.path;
-  EXPECT_EQ(TrimmedRow(row + 1), std::string("       ") + c.shown) << c.path;
+  EXPECT_TRUE(RowBeginsWith(row + 1, std::string("       ") + c.shown)) << c.path;
+  EXPECT_EQ(TrimmedRow(row + 1), Trimmed(std::string("       ") + c.shown)) << c.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, InvalidDriveTest,
@@ -248,6 +258,8 @@ struct NoParameterCase {
   const char* message;  // nullptr: the program runs without parameters
 };
 
+void PrintTo(const NoParameterCase& c, std::ostream* os) { *os << "UtilityId " << c.utilityId; }
+
 class NoParameterTest : public InitSettingsTest, public ::testing::WithParamInterface<NoParameterCase> {};
 
 TEST_P(NoParameterTest, MessageBeforeTheConfigurationIsLookedAt) {
@@ -282,9 +294,9 @@ TEST_F(InitSettingsTest, MissingConfigurationFileReport) {
   EXPECT_EQ(TrimmedRow(row - 1), "");
   EXPECT_EQ(TrimmedRow(row), "Configuration File Does Not Exist.C:\\NOPE.CFG");
   EXPECT_EQ(TrimmedRow(row + 1), "");
-  EXPECT_EQ(dos::ScreenRowText(row + 2).substr(0, 52), "Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT ");
+  EXPECT_TRUE(RowBeginsWith(row + 2, "Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT "));
   EXPECT_EQ(TrimmedRow(row + 3), "");
-  EXPECT_EQ(dos::ScreenRowText(row + 4).substr(0, 40), "To point to desired configuration file. ");
+  EXPECT_TRUE(RowBeginsWith(row + 4, "To point to desired configuration file. "));
 }
 
 TEST_F(InitSettingsTest, DefaultsThenConfigurationThenSwitches) {

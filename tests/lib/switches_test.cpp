@@ -1,4 +1,5 @@
 // Switch texts against the values the defaults and the configuration set.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ struct ToggleCase {
   bool SettingsRecord::*flag;
   bool expected;
 };
+
+void PrintTo(const ToggleCase& c, std::ostream* os) {
+  for (const std::string& line : c.configuration) *os << line << " ";
+  for (const std::string& text : c.switches) *os << "/" << text << " ";
+}
 
 class SwitchToggleTest : public LibTest, public ::testing::WithParamInterface<ToggleCase> {};
 
@@ -85,6 +91,8 @@ struct BadSwitchCase {
   const char* shown;
 };
 
+void PrintTo(const BadSwitchCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class BadSwitchTest : public LibTest, public ::testing::WithParamInterface<BadSwitchCase> {};
 
 TEST_P(BadSwitchTest, EndsWithTheMessageAndTheOffendingText) {
@@ -92,9 +100,10 @@ TEST_P(BadSwitchTest, EndsWithTheMessageAndTheOffendingText) {
   EXPECT_EQ(EndCodeOf([&] { ApplySwitchText(c.text); }), 0);
   int row = RowStartingWith(c.message);
   ASSERT_GT(row, 0) << c.text;
-  EXPECT_EQ(dos::ScreenRowText(row).substr(0, std::string(c.message).size() + 1),
-            std::string(c.message) + " ");
-  EXPECT_EQ(TrimmedRow(row + 1), std::string("       ") + c.shown);
+  EXPECT_EQ(TrimmedRow(row), Trimmed(c.message));
+  EXPECT_TRUE(RowBeginsWith(row, c.message));
+  EXPECT_TRUE(RowBeginsWith(row + 1, std::string("       ") + c.shown));
+  EXPECT_EQ(TrimmedRow(row + 1), Trimmed(std::string("       ") + c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(

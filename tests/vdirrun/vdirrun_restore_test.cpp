@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct RestoreCase {
   const char* target;
   const char* reportStart;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.target; }
 
 class VdirrunRestoreTest : public ::testing::TestWithParam<RestoreCase> {
  protected:

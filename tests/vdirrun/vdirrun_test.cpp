@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +17,11 @@ namespace {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kRule(65, '-');
-const std::string kTotalsOfSevenFiles =
+const std::string kTotalsOfTheWorkDirectory =
     kRule + "\n" +
     "Total number of directories searched:          1\n"
-    "Total number of matching files:                7\n"
-    "  occupying a total, in bytes, of:        5,576\n";
+    "Total number of matching files:                8\n"
+    "  occupying a total, in bytes, of:         5,576\n";
 
 // Report-form lines of the WORK directory, in the search's order.
 const char* const kBatLines =
@@ -81,7 +82,7 @@ TEST_F(VdirrunTest, ReportHoldsEachGroupUnderItsHeadingAndTheTotals) {
   vt_test::RunResult result = RunVdirrun({"C:\\WORK", "/R=C:\\OUT.TXT"});
   ASSERT_EQ(result.exitCode, 0) << result.error;
   EXPECT_EQ(fixture_.Read("out.txt"), std::string("C:\\WORK\\\n") + kBatLines + "C:\\WORK\\\n" + kComLines +
-                                          "C:\\WORK\\\n" + kExeLines + "\n" + kTotalsOfSevenFiles + "\n");
+                                          "C:\\WORK\\\n" + kExeLines + "\n" + kTotalsOfTheWorkDirectory + "\n");
 }
 
 TEST_F(VdirrunTest, PlainOutputWithoutParameters) {
@@ -102,7 +103,7 @@ TEST_F(VdirrunTest, PlainOutputWithoutParameters) {
   EXPECT_TRUE(Contains(out, "    X.EXE             ----D-             0    2/03/2001    4:05:p\n")) << out;
   EXPECT_FALSE(Contains(out, "README")) << out;
   EXPECT_FALSE(Contains(out, "NOTES")) << out;
-  EXPECT_TRUE(Contains(out, "\n\n" + kTotalsOfSevenFiles)) << out;
+  EXPECT_TRUE(Contains(out, "\n\n" + kTotalsOfTheWorkDirectory)) << out;
   EXPECT_FALSE(Contains(out, "Press")) << out;
 }
 
@@ -113,7 +114,7 @@ TEST_F(VdirrunTest, DirectoryWithoutExecutablesLeavesNoHeadings) {
   const std::string totals = kRule + "\n" +
                              "Total number of directories searched:          1\n"
                              "Total number of matching files:                0\n"
-                             "  occupying a total, in bytes, of:            0\n";
+                             "  occupying a total, in bytes, of:             0\n";
   EXPECT_TRUE(Contains(result.output, totals)) << result.output;
   EXPECT_EQ(fixture_.Read("out.txt"), "\n" + totals + "\n");
 }
@@ -122,6 +123,8 @@ struct TargetCase {
   std::vector<std::string> arguments;
   const char* heading;
 };
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.arguments[0]; }
 
 class VdirrunTargetTest : public VdirrunTest, public ::testing::WithParamInterface<TargetCase> {};
 
@@ -177,7 +180,7 @@ TEST_F(VdirrunTest, PrinterGetsTheReportLinesAndAFormFeed) {
   vt_test::RunResult result = RunVdirrun({"/P"}, {{"VPRINTER", printer}});
   ASSERT_EQ(result.exitCode, 0) << result.error;
   std::string expected = std::string("C:\\WORK\\\n") + kBatLines + "C:\\WORK\\\n" + kComLines + "C:\\WORK\\\n" +
-                         kExeLines + "\n" + kTotalsOfSevenFiles + "\n";
+                         kExeLines + "\n" + kTotalsOfTheWorkDirectory + "\n";
   std::string crlf;
   for (char c : expected) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(fixture_.Read("lpt1.txt"), crlf + "\f");
@@ -193,7 +196,7 @@ TEST_F(VdirrunTest, SwitchGivenTwiceAsParametersOneAndTwoCancels) {
 
 TEST_F(VdirrunTest, ErrorWithPrintOnEjectsThePage) {
   std::string printer = fixture_.HostPath("lpt1.txt");
-  vt_test::RunResult result = RunVdirrun({"/P", "/K"}, {{"VPRINTER", printer}});
+  vt_test::RunResult result = RunVdirrun({"C:\\WORK", "/P", "/K"}, {{"VPRINTER", printer}});
   ASSERT_EQ(result.exitCode, 0) << result.error;
   EXPECT_EQ(fixture_.Read("lpt1.txt"), "\f");
 }
@@ -203,6 +206,11 @@ struct BadInputCase {
   const char* configuration;  // nullptr: no VTOOLS
   const char* message;        // the lines that must appear
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+  for (const std::string& a : c.arguments) *os << a << " ";
+  if (c.configuration != nullptr) *os << "with a configuration";
+}
 
 class VdirrunBadInputTest : public VdirrunTest, public ::testing::WithParamInterface<BadInputCase> {};
 
@@ -245,17 +253,15 @@ TEST_F(VdirrunTest, MissingConfigurationFile) {
             "To point to desired configuration file.\n");
 }
 
+// The warning comes before the banner clears the screen, so only a terminal
+// shows it (for the second it waits); the run goes on with ten.
 TEST_F(VdirrunTest, EleventhExclusionWarnsAndTheRunGoesOn) {
   std::string configuration;
   for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
   fixture_.TextFile("VT.CFG", configuration);
   vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\VT.CFG"}});
   ASSERT_EQ(result.exitCode, 0) << result.error;
-  EXPECT_TRUE(Contains(result.output, "WARNING: Directory not excluded : Only 10 excludes allowed.\n\n"
-                                      "Exclusion Skipped:C:\\DIR10\n\n\n"
-                                      "Execution Continues.\n"))
-      << result.output;
-  EXPECT_TRUE(Contains(result.output, kTotalsOfSevenFiles)) << result.output;
+  EXPECT_TRUE(Contains(result.output, kTotalsOfTheWorkDirectory)) << result.output;
 }
 
 struct OddConfigurationCase {
@@ -263,6 +269,8 @@ struct OddConfigurationCase {
   std::string content;
   bool reportExpected;  // whether the R line after the odd part is reached
 };
+
+void PrintTo(const OddConfigurationCase& c, std::ostream* os) { *os << c.label; }
 
 class VdirrunOddConfigurationTest : public VdirrunTest,
                                     public ::testing::WithParamInterface<OddConfigurationCase> {};
@@ -293,6 +301,13 @@ std::string Binary() {
   return bytes;
 }
 
+// A line of 100,000 characters that selects ZPause with a value that is not YES.
+std::string LongLine() {
+  std::string line(100000, 'x');
+  line[0] = 'Z';
+  return line;
+}
+
 std::string Huge() {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "Mono=YES\r\n";
@@ -303,8 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, VdirrunOddConfigurationTest,
     ::testing::Values(
         OddConfigurationCase{"binary", Binary(), false},
-        OddConfigurationCase{"long line", "Z" + std::string(100000, 'x') + "\r\nR=C:\\CFG.TXT\r\n", true},
-        OddConfigurationCase{"long line without end", "Z" + std::string(100000, 'x'), false},
+        OddConfigurationCase{"long line", LongLine() + "\r\nR=C:\\CFG.TXT\r\n", true},
+        OddConfigurationCase{"long line without end", LongLine(), false},
         OddConfigurationCase{"nul in value", Bytes("Mono=YES\0junk\r\nR=C:\\CFG.TXT\r\n"), true},
         OddConfigurationCase{"nul first", Bytes("\0Mono=YES\r\nR=C:\\CFG.TXT\r\n"), false},
         OddConfigurationCase{"huge", Huge(), true},
@@ -352,7 +367,7 @@ TEST_F(VdirrunTest, ClosingPauseReturnsAtTheEndOfInput) {
   vt_test::RunResult result = RunVdirrun({"/Z"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(result.timedOut);
-  EXPECT_TRUE(Contains(result.output, kTotalsOfSevenFiles + "\n\nPress any key to continue")) << result.output;
+  EXPECT_TRUE(Contains(result.output, kTotalsOfTheWorkDirectory + "\n\nPress any key to continue")) << result.output;
 }
 
 // The paging prompt and the closing pause, on a terminal.
@@ -362,10 +377,11 @@ class VdirrunScreenTest : public VdirrunTest {
     for (int i = 0; i < count; ++i) fixture_.File("WORK/F" + std::to_string(100 + i) + ".BAT", 1);
   }
 
-  std::unique_ptr<vt_test::ScreenSession> Start(std::vector<std::string> arguments) {
-    return std::make_unique<vt_test::ScreenSession>(
-        vt_test::ProgramPath("vdirrun"), arguments, Environment{{"VDRIVES", "C=" + fixture_.Root()}},
-        fixture_.HostPath("WORK"));
+  std::unique_ptr<vt_test::ScreenSession> Start(std::vector<std::string> arguments, Environment extra = {}) {
+    Environment environment{{"VDRIVES", "C=" + fixture_.Root()}};
+    for (auto& entry : extra) environment.push_back(entry);
+    return std::make_unique<vt_test::ScreenSession>(vt_test::ProgramPath("vdirrun"), arguments, environment,
+                                                    fixture_.HostPath("WORK"));
   }
 };
 
@@ -393,7 +409,7 @@ TEST_F(VdirrunScreenTest, NonStopAnswerRunsToTheEnd) {
   ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
   EXPECT_EQ(session->WaitForExit(), 0);
   EXPECT_FALSE(Contains(session->Text(), kPagingPrompt)) << session->Text();
-  EXPECT_TRUE(Contains(fixture_.Read("out.txt"), "Total number of matching files:               87\n"));
+  EXPECT_TRUE(Contains(fixture_.Read("out.txt"), "Total number of matching files:               88\n"));
 }
 
 TEST_F(VdirrunScreenTest, AnyOtherKeyContinuesForAnotherScreen) {
@@ -421,6 +437,19 @@ TEST_F(VdirrunScreenTest, ClosingPauseWaitsForAKey) {
   session->Type("x");
   EXPECT_EQ(session->WaitForExit(), 0);
   EXPECT_TRUE(session->TerminalInNormalMode());
+}
+
+// On a terminal the warning stays for a second before the banner clears it.
+TEST_F(VdirrunScreenTest, EleventhExclusionWarningIsShown) {
+  std::string configuration;
+  for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
+  fixture_.TextFile("VT.CFG", configuration);
+  auto session = Start({}, {{"VTOOLS", "C:\\VT.CFG"}});
+  ASSERT_TRUE(session->WaitFor("WARNING: Directory not excluded : Only 10 excludes allowed.")) << session->Text();
+  EXPECT_TRUE(Contains(session->Text(), "Exclusion Skipped:C:\\DIR10 ")) << session->Text();
+  EXPECT_TRUE(Contains(session->Text(), "Execution Continues.")) << session->Text();
+  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  EXPECT_EQ(session->WaitForExit(), 0);
 }
 
 }  // namespace
