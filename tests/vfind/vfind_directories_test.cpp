@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct RestoreCase {
   const char* name;
   std::vector<std::string> arguments;
 };
+
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
 
 class VfindDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {
  protected:

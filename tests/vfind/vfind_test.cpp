@@ -7,6 +7,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,9 @@ struct ModeCase {
   long long files;
 };
 
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const ModeCase& row, std::ostream* out) { *out << row.name; }
+
 class VfindModeTest : public VfindTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(VfindModeTest, ListsTheMatchesUnderTheirDirectoriesAndTotalsThem) {
@@ -151,6 +155,9 @@ struct QuestionCase {
   std::vector<std::string> listing;
   long long directories;  // -1: the run ends without totals
 };
+
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const QuestionCase& row, std::ostream* out) { *out << row.name; }
 
 class VfindQuestionTest : public VfindTest, public ::testing::WithParamInterface<QuestionCase> {};
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct ExclusionCase {
   std::vector<std::string> entriesAfter;
 };
 
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const ExclusionCase& row, std::ostream* out) { *out << row.name; }
+
 class WalkerExclusionTest : public WalkerTest, public ::testing::WithParamInterface<ExclusionCase> {};
 
 TEST_P(WalkerExclusionTest, SkipsTheExcludedDirectoryAndEverythingBelowIt) {
@@ -183,6 +187,9 @@ struct DrivesCase {
   std::vector<std::string> visits;
   std::int64_t directories;
 };
+
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const DrivesCase& row, std::ostream* out) { *out << row.name; }
 
 class WalkerAllDrivesTest : public WalkerTest, public ::testing::WithParamInterface<DrivesCase> {};
 
