@@ -5,10 +5,11 @@
 //
 //   interleave [--warmup N] [--runs N] [--log FILE] LABEL COMMAND [LABEL COMMAND ...]
 //
-// Each COMMAND runs as `/bin/sh -c 'exec COMMAND'` with standard input from
-// /dev/null, standard output to /dev/null and standard error to the log (or
-// /dev/null). The start-up of the shell is measured with `exec true` and
-// taken off every time. Prints one line per command:
+// Each COMMAND runs as `/bin/sh -c COMMAND` (give it an `exec` so that the
+// shell does not wait around) with standard input from /dev/null, standard
+// output to /dev/null and standard error to the log (or /dev/null). The
+// start-up of the shell is measured with `true` and taken off every time.
+// Prints one line per command:
 //
 //   LABEL median_ns min_ns max_ns max_rss_kb failures
 //
@@ -44,7 +45,6 @@ long long Now() {
 // One run: the time in nanoseconds, the child's peak resident size, and
 // whether it ended with status 0.
 bool RunOnce(const std::string& text, int logFd, long long& elapsed, long& maxRss) {
-  const std::string script = "exec " + text;
   const long long start = Now();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -56,7 +56,7 @@ bool RunOnce(const std::string& text, int logFd, long long& elapsed, long& maxRs
     dup2(null, 0);
     dup2(null, 1);
     dup2(logFd >= 0 ? logFd : null, 2);
-    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", text.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -85,31 +85,33 @@ for size in $sizes; do
   stat_counts=$("$tools/stat_floor" "$tree")
   entries=$(field "$floor_counts" entries)
   set -- \
-    getdents_floor "'$tools/getdents_floor' '$tree'" \
-    find "find '$tree'" \
-    stat_floor "'$tools/stat_floor' '$tree'"
+    getdents_floor "exec '$tools/getdents_floor' '$tree'" \
+    find "exec find '$tree'" \
+    stat_floor "exec '$tools/stat_floor' '$tree'"
   if [ "$have_dosview" = yes ]; then
     names_counts=$("$tools/dosview_walk" names "$tree" 2>>"$log" || true)
     attr_counts=$("$tools/dosview_walk" attributes "$tree" 2>>"$log" || true)
     set -- "$@" \
-      dosview_names "'$tools/dosview_walk' names '$tree'" \
-      dosview_attributes "'$tools/dosview_walk' attributes '$tree'"
+      dosview_names "exec '$tools/dosview_walk' names '$tree'" \
+      dosview_attributes "exec '$tools/dosview_walk' attributes '$tree'"
   fi
   find_matches=$(find "$tree" -iname '*.bak' | wc -l)
-  set -- "$@" find_iname "find '$tree' -iname '*.bak' -printf '%f %s %t\n'"
+  set -- "$@" find_iname "exec find '$tree' -iname '*.bak' -printf '%f %s %t\n'"
   if [ -n "$fd" ]; then
     fd_matches=$("$fd" -u -j1 -g '*.bak' "$tree" | wc -l)
-    set -- "$@" fd "'$fd' -u -j1 -g '*.bak' '$tree'"
+    set -- "$@" fd "exec '$fd' -u -j1 -g '*.bak' '$tree'"
   fi
   if [ "$have_vfind" = yes ]; then
-    # C is the tree, D holds the report, outside the tree so that the tree
-    # walked does not change.
+    # C is the tree, D holds the configuration file and the report, outside
+    # the tree so that the tree walked does not change. The configuration
+    # file must lie on a mapped drive: VTOOLS reaches the program as a DOS
+    # path.
     out=$bench_dir/vfind-d
     mkdir -p "$out"
     rm -f "$out/report.txt"
-    printf 'NON_STOP=YES\r\nREPORT=D:\\REPORT.TXT\r\n' > "$bench_dir/vfind.cfg"
-    vfind_env="cd '$tree' && VDRIVES='C=$tree;D=$out' VTOOLS='$bench_dir/vfind.cfg'"
-    (cd "$tree" && VDRIVES="C=$tree;D=$out" VTOOLS="$bench_dir/vfind.cfg" "$vfind" '*.BAK' \
+    printf 'NON_STOP=YES\r\nREPORT=D:\\REPORT.TXT\r\n' > "$out/vfind.cfg"
+    vfind_env="cd '$tree' && VDRIVES='C=$tree;D=$out' VTOOLS='$out/vfind.cfg'"
+    (cd "$tree" && VDRIVES="C=$tree;D=$out" VTOOLS="$out/vfind.cfg" "$vfind" '*.BAK' \
       < /dev/null > "$bench_dir/vfind-screen.txt" 2>>"$log") || echo "vfind ended with $?" >> "$log"
     vfind_matches=$(report_total "$out/report.txt" 2>/dev/null || true)
     set -- "$@" vfind "$vfind_env exec '$vfind' '*.BAK'"
@@ -157,7 +159,11 @@ for size in $sizes; do
     line() {
       a=$(get "$2" 2)
       b=$(get "$3" 2)
-      [ -n "$a" ] && [ -n "$b" ] || { printf '  %-34s %8s %8s  %s\n' "$1" "-" "$4" "not run"; return 0; }
+      [ -n "$a" ] && [ -n "$b" ] || { printf '  %-34s %8s %8s  %s\n' "$1" "-" "<= $4" "not run"; return 0; }
+      if [ "$(get "$2" 6)" != 0 ] || [ "$(get "$3" 6)" != 0 ]; then
+        printf '  %-34s %8s %8s  %s\n' "$1" "-" "<= $4" "failed (see $log)"
+        return 0
+      fi
       r=$(ratio "$a" "$b")
       printf '  %-34s %8s %8s  %s\n' "$1" "$r" "<= $4" "$(verdict "$r" "$4")"
     }
