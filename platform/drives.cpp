@@ -146,58 +146,58 @@ std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
   // was: such a table is used once and read again next time.
   table->trusted = Before(dirStat.st_mtim, readStart);
 
-  int readFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (readFd < 0) return nullptr;
-  DIR* dir = fdopendir(readFd);
-  if (dir == nullptr) {
-    close(readFd);
-    return nullptr;
-  }
+  // The directory's own descriptor is read from the start; nobody else
+  // reads it, and a descriptor opened without read permission fails here.
+  if (lseek(dirFd, 0, SEEK_SET) != 0) return nullptr;
   const std::set<std::string>* pseudo = nullptr;
   if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
     pseudo = &it->second;
 
   std::vector<HostEntry> hosts;
   std::vector<TableEntry> entries;
-  errno = 0;
-  while (struct dirent* d = readdir(dir)) {
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    if (pseudo != nullptr && pseudo->count(name) != 0) continue;
-    HostEntry host;
-    host.hostName = name;
-    TableEntry entry;
-    unsigned char type = d->d_type;
-    struct stat st;
-    if (type == DT_UNKNOWN) {
-      if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-      if (type == DT_REG) host.isExecutable = (st.st_mode & 0111) != 0;
-    } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
-      // Only a name without a dot can gain ".EXE", so only it needs the mode.
-      if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) host.isExecutable = (st.st_mode & 0111) != 0;
-    }
-    if (type == DT_LNK) {
-      entry.isLink = true;
-      // A dangling link is not shown.
-      if (fstatat(dirFd, name, &st, 0) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
-        type = DT_DIR;
-        entry.isLinkToDirectory = true;
-      } else {
-        type = S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-        host.isExecutable = S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+  static std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return nullptr;
+    if (got == 0) break;
+    for (ssize_t offset = 0; offset < got;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + offset);
+      offset += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (pseudo != nullptr && pseudo->count(name) != 0) continue;
+      HostEntry host;
+      host.hostName = name;
+      TableEntry entry;
+      unsigned char type = d->d_type;
+      struct stat st;
+      if (type == DT_UNKNOWN) {
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        if (type == DT_REG) host.isExecutable = (st.st_mode & 0111) != 0;
+      } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
+        // Only a name without a dot can gain ".EXE", so only it needs the mode.
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) host.isExecutable = (st.st_mode & 0111) != 0;
       }
+      if (type == DT_LNK) {
+        entry.isLink = true;
+        // A dangling link is not shown.
+        if (fstatat(dirFd, name, &st, 0) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+          type = DT_DIR;
+          entry.isLinkToDirectory = true;
+        } else {
+          type = S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+          host.isExecutable = S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+        }
+      }
+      host.isDirectory = entry.isDirectory = type == DT_DIR;
+      entry.hostName = host.hostName;
+      hosts.push_back(std::move(host));
+      entries.push_back(std::move(entry));
     }
-    host.isDirectory = entry.isDirectory = type == DT_DIR;
-    entry.hostName = host.hostName;
-    hosts.push_back(std::move(host));
-    entries.push_back(std::move(entry));
-    errno = 0;
   }
-  bool failed = errno != 0;
-  closedir(dir);
-  if (failed) return nullptr;
 
   std::vector<std::string> names = MakeDosNames(hosts);
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = std::move(names[i]);
