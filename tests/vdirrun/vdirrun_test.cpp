@@ -430,6 +430,21 @@ TEST_F(VdirrunScreenTest, AnyOtherKeyContinuesForAnotherScreen) {
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 
+// PgDn comes as 0 and scan code 81, which is also the letter Q: the whole key
+// is read at the first prompt, so the second one still waits.
+TEST_F(VdirrunScreenTest, ExtendedKeyAtThePromptDoesNotAnswerTheNextOne) {
+  ManyBatchFiles(40);
+  auto session = Start({});
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  session->Type("\x1b[6~");
+  ASSERT_TRUE(session->WaitFor("F130.BAT")) << session->Text();
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  EXPECT_FALSE(Contains(session->Text(), "PROGRAM ABORTED")) << session->Text();
+  session->Type("x");
+  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
 TEST_F(VdirrunScreenTest, ClosingPauseWaitsForAKey) {
   auto session = Start({"/Z"});
   ASSERT_TRUE(session->WaitFor("Press any key to continue")) << session->Text();
