@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -286,15 +285,18 @@ std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
 
   // Claims on a plain name: a real name before one that gains ".EXE", a
   // name already in upper case before one that is not, then byte order.
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  auto priority = [&](std::size_t i) {
-    bool upperAlready = Cp437UpperText(converted[i]) == converted[i];
-    return std::make_pair(addExe[i] ? 1 : 0, upperAlready ? 0 : 1);
-  };
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> needAlias;
   std::vector<std::pair<int, int>> prio(n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (!plain[i].empty()) prio[i] = priority(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (plain[i].empty()) {
+      needAlias.push_back(i);
+      continue;
+    }
+    order.push_back(i);
+    bool upperAlready = Cp437UpperText(converted[i]) == converted[i];
+    prio[i] = {addExe[i] ? 1 : 0, upperAlready ? 0 : 1};
+  }
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (plain[a] != plain[b]) return plain[a] < plain[b];
     if (prio[a] != prio[b]) return prio[a] < prio[b];
@@ -302,10 +304,9 @@ std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
   });
   std::unordered_set<std::string> taken;
   taken.reserve(n);
-  std::vector<std::size_t> needAlias;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
     std::size_t i = order[k];
-    if (!plain[i].empty() && (k == 0 || plain[order[k - 1]] != plain[i])) {
+    if (k == 0 || plain[order[k - 1]] != plain[i]) {
       result[i] = plain[i];
       taken.insert(plain[i]);
     } else {
