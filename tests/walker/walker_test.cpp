@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ std::vector<std::string> CurrentAtVisit;
 
 void RecordVisit(const Text& directory, const Text& mask) {
   EXPECT_EQ(mask, "*.TXT");
+  // A walk that follows a link back up the tree would never end.
+  if (Visits.size() > 100) throw std::runtime_error("the walk does not end");
   Visits.push_back(directory);
   CurrentAtVisit.push_back(dos::CurrentDirectory());
 }
