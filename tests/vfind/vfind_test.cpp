@@ -284,7 +284,7 @@ TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
 
 TEST_F(VfindTest, QAtThePagingPromptEndsTheRunWithoutTotals) {
   vt_test::FixtureTree tree, config;
-  for (int i = 0; i < 40; ++i) tree.File("f" + std::to_string(i) + ".txt");
+  for (int i = 0; i < 40; ++i) tree.File(std::to_string(i).append(".txt"));
   config.TextFile("vtools.cfg", "MONO=NO\r\n");
   vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"}, ColourEnvironment(tree, config),
                                  tree.Root());
