@@ -420,7 +420,7 @@ long NameTable::FindHost(const std::string& hostName) const {
   return -1;
 }
 
-std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error) {
+std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
   struct stat st;
   if (fstat(dir.fd, &st) != 0) {
     if (error) *error = kErrorPathNotFound;
@@ -430,7 +430,7 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error) {
   auto it = g_cache.find(key);
   if (it != g_cache.end()) {
     const NameTable& t = *it->second.table;
-    if (t.trusted && t.generation == g_generation && Same(t.modified, st.st_mtim)) {
+    if (t.generation == g_generation && (lenient || (t.trusted && Same(t.modified, st.st_mtim)))) {
       it->second.lastUse = ++g_useClock;
       return it->second.table;
     }
@@ -473,9 +473,14 @@ int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
   int error = ResolveDirectories(parts.drive, components, components.size() - 1, out.parent);
   if (error != kErrorNone) return error;
   out.name = components.back();
-  out.table = TableOf(*out.parent.back());
-  if (!out.table) return kErrorPathNotFound;
-  out.index = out.table->Find(out.name);
+  out.table = TableOf(*out.parent.back(), nullptr, true);
+  out.index = out.table ? out.table->Find(out.name) : -1;
+  if (out.index < 0) {
+    // Not in the table as it was: read the directory as it is now.
+    out.table = TableOf(*out.parent.back());
+    if (!out.table) return kErrorPathNotFound;
+    out.index = out.table->Find(out.name);
+  }
   return kErrorNone;
 }
 

@@ -239,8 +239,9 @@ int DeleteFile(std::string_view dosPath) {
   if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
   if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return kErrorAccessDenied;
+  // The directory's new mtime tells the next search; lookups of the other
+  // names may go on with the table as it was.
   if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);
-  DirectoriesChanged();
   return kErrorNone;
 }
 

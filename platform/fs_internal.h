@@ -59,8 +59,11 @@ using HandlePtr = std::shared_ptr<DirHandle>;
 using HandlePath = std::vector<HandlePtr>;  // [0] is the drive's root
 
 // The name table of an open directory; null with `error` set (3) when it
-// cannot be read.
-std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = nullptr);
+// cannot be read. `lenient` accepts the cached table even when the directory
+// changed since it was read: for looking up one name that is then checked
+// on the host, so that deleting file after file does not read the
+// directory again each time.
+std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = nullptr, bool lenient = false);
 
 // Our own changes to directories (creating, deleting) make every cached
 // table stale.
