@@ -184,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"NoAtTheLastSubdirectory", "YYYN", {"C:\\", "C:\\A\\", "C:\\A\\A1\\"}, 3},
         QuestionCase{"StopAskingAtTheStart", "S", {"C:\\", "C:\\A\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
         QuestionCase{"LowerCaseAndIgnoredKeys", "y\nxnq y y", {"C:\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
+        // Del comes as 0 and scan code 83, an "S" that must not stop the
+        // questions.
+        QuestionCase{"ExtendedKeyIgnored", std::string(1, '\0') + "SYNYY", {"C:\\", "C:\\A\\A1\\", "C:\\B\\"}, 4},
         // The keys run out at A's question: the run ends there, without totals.
         QuestionCase{"EndOfInput", "Y", {"C:\\"}, -1}),
     [](const ::testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
