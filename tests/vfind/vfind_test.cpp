@@ -256,6 +256,24 @@ TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
   EXPECT_EQ(drives.d.Read("found.lst"), expected);
 }
 
+TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
+  TwoDrives drives;
+  vt_test::RunOptions options;
+  options.arguments = {"A\\*.TXT", "/P"};
+  options.environment = {{"VDRIVES", drives.Drives()}, {"VPRINTER", drives.d.HostPath("lpt1.txt")}};
+  options.workingDirectory = drives.c.Root();
+  vt_test::RunResult result = vt_test::Run("vfind", options);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  // Each line is looked for between line ends, the first one too.
+  const std::string printed = "\r\n" + drives.d.Read("lpt1.txt");
+  for (const std::string& line :
+       {std::string("C:\\A\\"), std::string("C:\\A\\A1\\"), std::string(65, '-'), kFilesLabel + "       " + FormatThousands(2, 9)}) {
+    EXPECT_NE(printed.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << printed;
+  }
+  EXPECT_NE(printed.find("    Y.TXT"), std::string::npos) << printed;
+  EXPECT_EQ(printed.substr(printed.size() - 1), "\f");
+}
+
 Environment ColourEnvironment(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config) {
   // The configuration file must lie on a drive to have a DOS path.
   return {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()}, {"VTOOLS", config.HostPath("vtools.cfg")}};
