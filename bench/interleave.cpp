@@ -11,9 +11,10 @@
 // start-up of the shell is measured with `true` and taken off every time.
 // Prints one line per command:
 //
-//   LABEL median_ns min_ns max_ns max_rss_kb failures
+//   LABEL median_ns min_ns max_ns max_rss_kb failures user_ns system_ns
 //
-// the resident size being the largest of the timed runs (wait4's ru_maxrss).
+// the resident size being the largest of the timed runs (wait4's ru_maxrss),
+// user and system time the medians of the CPU time the runs took.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,7 +32,7 @@ namespace {
 
 struct Command {
   std::string label, text;
-  std::vector<long long> times;
+  std::vector<long long> times, user, system;
   long maxRss = 0;
   int failures = 0;
 };
@@ -44,7 +45,12 @@ long long Now() {
 
 // One run: the time in nanoseconds, the child's peak resident size, and
 // whether it ended with status 0.
-bool RunOnce(const std::string& text, int logFd, long long& elapsed, long& maxRss) {
+long long Nanoseconds(const timeval& tv) {
+  return static_cast<long long>(tv.tv_sec) * 1000000000LL + static_cast<long long>(tv.tv_usec) * 1000LL;
+}
+
+bool RunOnce(const std::string& text, int logFd, long long& elapsed, long& maxRss, long long& user,
+             long long& system) {
   const long long start = Now();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -65,6 +71,8 @@ bool RunOnce(const std::string& text, int logFd, long long& elapsed, long& maxRs
   }
   elapsed = Now() - start;
   maxRss = usage.ru_maxrss;
+  user = Nanoseconds(usage.ru_utime);
+  system = Nanoseconds(usage.ru_stime);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -101,30 +109,32 @@ int main(int argc, char** argv) {
     } else Usage();
   }
   if ((argc - i) % 2 != 0 || argc - i == 0 || runs < 1 || warmup < 0) Usage();
-  for (; i < argc; i += 2) commands.push_back({argv[i], argv[i + 1], {}, 0, 0});
+  for (; i < argc; i += 2) commands.push_back({argv[i], argv[i + 1], {}, {}, {}, 0, 0});
 
-  Command shell{"(shell)", "true", {}, 0, 0};
+  Command shell{"(shell)", "true", {}, {}, {}, 0, 0};
   for (int round = 0; round < warmup + runs; ++round) {
     const bool timed = round >= warmup;
-    long long elapsed;
+    long long elapsed, user, system;
     long rss;
-    RunOnce(shell.text, logFd, elapsed, rss);
+    RunOnce(shell.text, logFd, elapsed, rss, user, system);
     if (timed) shell.times.push_back(elapsed);
     for (Command& command : commands) {
-      const bool ok = RunOnce(command.text, logFd, elapsed, rss);
+      const bool ok = RunOnce(command.text, logFd, elapsed, rss, user, system);
       if (!timed) continue;
       command.times.push_back(elapsed);
+      command.user.push_back(user);
+      command.system.push_back(system);
       command.maxRss = std::max(command.maxRss, rss);
       if (!ok) ++command.failures;
     }
   }
   const long long overhead = Median(shell.times);
-  std::printf("%s %lld %lld %lld %ld %d\n", shell.label.c_str(), overhead, overhead, overhead, 0L, 0);
+  std::printf("%s %lld %lld %lld %ld %d %d %d\n", shell.label.c_str(), overhead, overhead, overhead, 0L, 0, 0, 0);
   for (Command& command : commands) {
     for (long long& t : command.times) t = std::max(0LL, t - overhead);
     const auto [low, high] = std::minmax_element(command.times.begin(), command.times.end());
-    std::printf("%s %lld %lld %lld %ld %d\n", command.label.c_str(), Median(command.times), *low, *high,
-                command.maxRss, command.failures);
+    std::printf("%s %lld %lld %lld %ld %d %lld %lld\n", command.label.c_str(), Median(command.times), *low, *high,
+                command.maxRss, command.failures, Median(command.user), Median(command.system));
   }
   return 0;
 }

@@ -128,8 +128,8 @@ for size in $sizes; do
     fails=$(get "$1" 6)
     note=""
     [ "$fails" != 0 ] && note=" ($fails runs failed)"
-    printf '  %-20s %10s %10s %10s %12s%s\n' "$1" "$(ms "$t")" "$(ms "$(get "$1" 3)")" "$(ms "$(get "$1" 4)")" \
-      "$(get "$1" 5)" "$note"
+    printf '  %-20s %10s %10s %10s %9s %9s %11s%s\n' "$1" "$(ms "$t")" "$(ms "$(get "$1" 3)")" \
+      "$(ms "$(get "$1" 4)")" "$(ms "$(get "$1" 7)")" "$(ms "$(get "$1" 8)")" "$(get "$1" 5)" "$note"
   }
   {
     echo
@@ -149,7 +149,8 @@ for size in $sizes; do
     fi
     echo "          *.bak matches: find $find_matches${fd_matches:+, fd $fd_matches}${vfind_matches:+, vfind $vfind_matches}"
     echo
-    printf '  %-20s %10s %10s %10s %12s\n' command "median ms" "min ms" "max ms" "max RSS KB"
+    printf '  %-20s %10s %10s %10s %9s %9s %11s\n' command "median ms" "min ms" "max ms" "user ms" "sys ms" \
+      "max RSS KB"
     for label in getdents_floor find dosview_names stat_floor dosview_attributes vfind find_iname fd; do
       row "$label"
     done
