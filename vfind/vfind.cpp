@@ -80,7 +80,7 @@ void VisitDirectory(const Text& path, const Text& mask) {
 }
 
 // The invalid-character check catches a switch typed straight after the file
-// specification (*.BAK/S) and a switch given in its place (/S).
+// mask (*.BAK/S) and a switch given in the mask's place (/S).
 void CheckForSwitchCharacter() {
   if (!Search.startPath.empty() && Search.startPath.find('/') == Text::npos &&
       Search.mask.find('/') == Text::npos) {

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class VfindInvalidCharacterTest : public VfindTest, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(VfindInvalidCharacterTest, RefusesASlashInTheFileSpecification) {
+TEST_P(VfindInvalidCharacterTest, RefusesASlashInTheFileArgument) {
   vt_test::FixtureTree tree;
   tree.File("x.bak");
   vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {GetParam()});
