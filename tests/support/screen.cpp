@@ -195,7 +195,7 @@ ScreenCell ScreenSession::Cell(int column, int row) {
   if (!vterm_screen_get_cell(state_->screen, pos, &cell)) return result;
   result.text.clear();
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(result.text, cell.chars[i]);
-  if (result.text.empty()) result.text = " ";
+  if (result.text.empty()) result.text.push_back(' ');
   result.foreground = PaletteIndex(cell.fg, true);
   result.background = PaletteIndex(cell.bg, false);
   result.blink = cell.attrs.blink != 0;
