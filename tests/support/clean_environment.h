@@ -11,4 +11,7 @@ namespace vt_test {
 std::vector<std::string> CleanEnvironment(const std::vector<std::pair<std::string, std::string>>& extra,
                                           bool keepTerm);
 
+// A monotonic clock for the runners' timeouts.
+long long NowMilliseconds();
+
 }  // namespace vt_test

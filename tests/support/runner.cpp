@@ -19,15 +19,12 @@
 extern char** environ;
 
 namespace vt_test {
-namespace {
 
 long long NowMilliseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
-
-}  // namespace
 
 std::vector<std::string> CleanEnvironment(const std::vector<std::pair<std::string, std::string>>& extra,
                                           bool keepTerm) {
