@@ -439,6 +439,15 @@ void WriteLineEnd() {
   Changed();
 }
 
+// Sends the terminal's own state back through the normal output path (the
+// signal handler writes it directly instead).
+void SendRestore(bool placeBelow) {
+  RestoreText r;
+  ComposeRestore(r, placeBelow);
+  S().out.assign(r.text, r.length);
+  WriteOut();
+}
+
 void FlushScreen() {
   Screen& s = S();
   if (Drawing()) {
@@ -470,10 +479,7 @@ void ConsoleFinish() {
     return;
   }
   WriteOut();
-  RestoreText r;
-  ComposeRestore(r, true);
-  s.out.assign(r.text, r.length);
-  WriteOut();
+  SendRestore(true);
   s.taken = 0;
 }
 
@@ -501,10 +507,7 @@ void ConsoleBeforeChild() {
   if (s.taken) {
     // The child starts writing where our cursor is, in the terminal's
     // own colours and with the whole terminal to scroll.
-    RestoreText r;
-    ComposeRestore(r, false);
-    s.out.assign(r.text, r.length);
-    WriteOut();
+    SendRestore(false);
   }
   s.childHasTerminal = 1;
 }
