@@ -352,16 +352,20 @@ class AsOrdinaryUser {
 
 TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
   vt_test::FixtureTree tree;
-  tree.File("a/x.txt").File("locked/x.txt").File("z/x.txt").Mode("locked", 0);
+  // One locked directory in the start directory, one below it with a sibling
+  // after it: the walk must still be in A when it goes on to A\Z.
+  tree.File("a/x.txt").File("a/locked/x.txt").File("a/z/x.txt").Mode("a/locked", 0);
+  tree.File("locked/x.txt").File("z/x.txt").Mode("locked", 0);
   AsOrdinaryUser user;
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
   EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\LOCKED")) << result.output;
   EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\LOCKED")) << result.output;
-  const std::vector<std::string> expected = {"C:\\A\\", " X.TXT", "C:\\Z\\", " X.TXT"};
+  const std::vector<std::string> expected = {"C:\\A\\", " X.TXT", "C:\\A\\Z\\", " X.TXT", "C:\\Z\\", " X.TXT"};
   EXPECT_EQ(Listing(result.output), expected) << result.output;
-  // The locked directory was found, so it counts.
-  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 4) << result.output;
+  // The locked directories were found, so they count.
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 6) << result.output;
 }
 
 TEST_F(VfindTest, AStartDirectoryWithoutPermissionStillEndsTheWalk) {

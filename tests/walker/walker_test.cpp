@@ -228,6 +228,83 @@ INSTANTIATE_TEST_SUITE_P(
         DrivesCase{"NeverTheDrivesBeforeTheStart", "ACD", 'D', {"D:\\", "D:\\SUB"}, 2}),
     [](const ::testing::TestParamInfo<DrivesCase>& info) { return std::string(info.param.name); });
 
+struct WhereCase {
+  const char* name;
+  std::vector<std::string> directories;  // host directories of drive C
+  std::string start;
+  std::vector<std::string> exclusions;
+  std::string currentAfter;
+};
+
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const WhereCase& row, std::ostream* out) { *out << row.name; }
+
+class WalkerWhereItEndsTest : public WalkerTest, public ::testing::WithParamInterface<WhereCase> {};
+
+// Below the start directory each subdirectory's walk comes back to its
+// parent; in the start directory itself the walk stays where the last
+// subdirectory's walk ended. The programs rely on where that is when they
+// change back to their saved directories.
+TEST_P(WalkerWhereItEndsTest, LeavesTheLastSubdirectoryOfTheStartCurrent) {
+  const WhereCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  for (const std::string& directory : row.directories) tree.Directory(directory);
+  MapDrives("C=" + tree.Root(), tree.Root());
+  for (const std::string& entry : row.exclusions) AddExclusion(entry);
+  WalkFrom(row.start);
+  EXPECT_EQ(dos::CurrentDirectory(), row.currentAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, WalkerWhereItEndsTest,
+    ::testing::Values(WhereCase{"RootWithTwoSubdirectories", {"a/a1", "b"}, "C:\\", {}, "C:\\B"},
+                      WhereCase{"LastSubdirectoryHasChildren", {"a", "w/a/a1/a2", "w/a/b", "w/c"}, "C:\\", {},
+                                "C:\\W"},
+                      WhereCase{"StartBelowTheRoot", {"w/a/a1/a2", "w/a/b", "w/c"}, "C:\\W", {}, "C:\\W\\C"},
+                      WhereCase{"OnlyChildOfTheStart", {"a/a1"}, "C:\\A", {}, "C:\\A\\A1"},
+                      WhereCase{"NoSubdirectory", {"a"}, "C:\\A", {}, "C:\\A"},
+                      // An excluded directory is entered before it is tested.
+                      WhereCase{"LastSubdirectoryExcluded", {"a/a1", "b/b1"}, "C:\\", {"C:\\B"}, "C:\\B"},
+                      WhereCase{"ExcludedBelowTheStart", {"w/a", "w/b"}, "C:\\", {"C:\\W\\B"}, "C:\\W"}),
+    [](const ::testing::TestParamInfo<WhereCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WalkerTest, AWalkOnAnotherDriveLeavesTheFirstDrivesDirectory) {
+  vt_test::FixtureTree c, d;
+  c.Directory("x");
+  d.Directory("sub/deep");
+  MapDrives("C=" + c.Root() + ";D=" + d.Root(), c.HostPath("x"));
+  WalkFrom("D:\\");
+  EXPECT_EQ(dos::CurrentDrive(), 4);
+  EXPECT_EQ(dos::CurrentDirectory(), "D:\\SUB");
+  EXPECT_EQ(dos::CurrentDirectory(3), "C:\\X");
+}
+
+std::string VanishingDirectory;
+
+// Takes the directory away while the walk is in one of its siblings.
+void VisitAndRemoveTheSibling(const Text& directory, const Text& mask) {
+  RecordVisit(directory, mask);
+  if (directory == "C:\\W\\A") {
+    EXPECT_EQ(rmdir(VanishingDirectory.c_str()), 0);
+  }
+}
+
+TEST_F(WalkerTest, ASubdirectoryThatVanishesDuringTheWalkEndsTheRun) {
+  vt_test::FixtureTree tree;
+  tree.Directory("w/a").Directory("w/b");
+  MapDrives("C=" + tree.Root(), tree.Root());
+  VanishingDirectory = tree.HostPath("w/b");
+  walk_.visitDirectory = VisitAndRemoveTheSibling;
+  try {
+    WalkFrom("C:\\");
+    FAIL() << "the walk went on";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 0);
+  }
+  const std::vector<std::string> expected = {"C:\\", "C:\\W", "C:\\W\\A"};
+  EXPECT_EQ(Visits, expected);
+}
+
 TEST_F(WalkerTest, AnExclusionWithoutDriveKeepsTheFirstWalkedDrive) {
   vt_test::FixtureTree c, d;
   c.Directory("a");
