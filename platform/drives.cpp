@@ -135,6 +135,25 @@ bool Same(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// A DOS name's first twelve bytes (NUL-padded) as two big-endian numbers:
+// comparing the numbers compares the bytes, and longer names fall back to
+// the whole string.
+struct SortKey {
+  std::uint64_t high = 0;
+  std::uint32_t low = 0;
+  std::uint32_t index = 0;
+};
+
+SortKey MakeSortKey(const std::string& name, std::size_t index) {
+  unsigned char bytes[12] = {};
+  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
+  SortKey key;
+  for (int k = 0; k < 8; ++k) key.high = key.high << 8 | bytes[k];
+  for (int k = 8; k < 12; ++k) key.low = key.low << 8 | bytes[k];
+  key.index = static_cast<std::uint32_t>(index);
+  return key;
+}
+
 std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
   auto table = std::make_shared<NameTable>();
   table->device = dirStat.st_dev;
@@ -153,8 +172,19 @@ std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
   if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
     pseudo = &it->second;
 
-  std::vector<HostEntry> hosts;
-  std::vector<TableEntry> entries;
+  // Buffers kept from one directory to the next.
+  struct Scratch {
+    std::vector<TableEntry> entries;
+    std::vector<bool> executable;
+    std::vector<NameInput> inputs;
+    std::vector<std::string> names;
+    std::vector<SortKey> order;
+  };
+  thread_local Scratch scratch;
+  std::vector<TableEntry>& entries = scratch.entries;
+  std::vector<bool>& executable = scratch.executable;
+  entries.clear();
+  executable.clear();
   static std::vector<char> buffer(256 * 1024);
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
@@ -167,43 +197,61 @@ std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       if (pseudo != nullptr && pseudo->count(name) != 0) continue;
-      HostEntry host;
-      host.hostName = name;
-      TableEntry entry;
+      bool isExecutable = false, isLink = false, isLinkToDirectory = false;
       unsigned char type = d->d_type;
       struct stat st;
       if (type == DT_UNKNOWN) {
         if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-        if (type == DT_REG) host.isExecutable = (st.st_mode & 0111) != 0;
+        if (type == DT_REG) isExecutable = (st.st_mode & 0111) != 0;
       } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
         // Only a name without a dot can gain ".EXE", so only it needs the mode.
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) host.isExecutable = (st.st_mode & 0111) != 0;
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) isExecutable = (st.st_mode & 0111) != 0;
       }
       if (type == DT_LNK) {
-        entry.isLink = true;
+        isLink = true;
         // A dangling link is not shown.
         if (fstatat(dirFd, name, &st, 0) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
           type = DT_DIR;
-          entry.isLinkToDirectory = true;
+          isLinkToDirectory = true;
         } else {
           type = S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-          host.isExecutable = S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+          isExecutable = S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
         }
       }
-      host.isDirectory = entry.isDirectory = type == DT_DIR;
-      entry.hostName = host.hostName;
-      hosts.push_back(std::move(host));
-      entries.push_back(std::move(entry));
+      TableEntry& entry = entries.emplace_back();
+      entry.hostName.assign(name);
+      entry.isDirectory = type == DT_DIR;
+      entry.isLink = isLink;
+      entry.isLinkToDirectory = isLinkToDirectory;
+      executable.push_back(isExecutable);
     }
   }
 
-  std::vector<std::string> names = MakeDosNames(hosts);
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dosName = std::move(names[i]);
-  std::sort(entries.begin(), entries.end(),
-            [](const TableEntry& a, const TableEntry& b) { return a.dosName < b.dosName; });
-  table->entries = std::move(entries);
+  const std::size_t n = entries.size();
+  std::vector<NameInput>& inputs = scratch.inputs;
+  inputs.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    inputs[i] = NameInput{entries[i].hostName, entries[i].isDirectory, executable[i]};
+  std::vector<std::string>& names = scratch.names;
+  BuildDosNames(inputs, names);
+
+  // Sorted through small keys, the entries then moved once into place.
+  std::vector<SortKey>& order = scratch.order;
+  order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i].dosName.swap(names[i]);
+    order[i] = MakeSortKey(entries[i].dosName, i);
+  }
+  std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return entries[a.index].dosName < entries[b.index].dosName;
+  });
+  table->entries.reserve(n);
+  for (const SortKey& key : order) table->entries.push_back(std::move(entries[key.index]));
+  entries.clear();
   return table;
 }
 

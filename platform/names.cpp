@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,19 +111,41 @@ bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& cp) {
   return true;
 }
 
-bool IsNameCharacter(unsigned char c) {
-  if (c >= 128) return true;
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  static constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~";
-  return kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
-}
+// Characters DOS allows in 8.3 names, as a table: every name of every
+// directory read goes through it.
+struct NameCharacters {
+  bool allowed[256] = {};
+  constexpr NameCharacters() {
+    for (int c = 128; c < 256; ++c) allowed[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = true;
+    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
+    for (char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr NameCharacters kNameCharacters;
+
+bool IsNameCharacter(unsigned char c) { return kNameCharacters.allowed[c]; }
 
 // What a character becomes in an alias: a DOS name character as it is, the
 // rest `_`. Dots and spaces are dropped before this.
 char AliasCharacter(char c) {
   auto u = static_cast<unsigned char>(Cp437Upper(c));
   return IsNameCharacter(u) ? static_cast<char>(u) : '_';
+}
+
+bool IsValidShortNameView(std::string_view name) {
+  std::size_t dot = name.find('.');
+  std::size_t baseLength = dot == std::string_view::npos ? name.size() : dot;
+  if (baseLength < 1 || baseLength > 8) return false;
+  if (dot != std::string_view::npos) {
+    std::size_t extLength = name.size() - dot - 1;
+    if (extLength < 1 || extLength > 3) return false;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i == dot) continue;
+    if (!IsNameCharacter(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
 }
 
 struct Basis {
@@ -135,12 +158,12 @@ struct Basis {
 // three characters after the last dot. A name whose last dot has only dots
 // and spaces before it (".bashrc") has no extension: it is all base, as
 // Windows makes it.
-Basis MakeBasis(const std::string& name, bool addExe) {
+Basis MakeBasis(std::string_view name, bool addExe) {
   Basis basis;
   std::size_t lastDot = name.rfind('.');
   std::size_t baseEnd = name.size();
   bool hasExt = false;
-  if (lastDot != std::string::npos && lastDot + 1 < name.size()) {
+  if (lastDot != std::string_view::npos && lastDot + 1 < name.size()) {
     bool onlySkipped = true;
     for (std::size_t i = 0; i < lastDot; ++i)
       if (name[i] != '.' && name[i] != ' ') onlySkipped = false;
@@ -249,84 +272,153 @@ bool Utf8ToCp437Lossy(std::string_view text, std::string& out) {
 
 bool Utf8ToCp437(std::string_view text, std::string& out) { return Utf8ToCp437Lossy(text, out); }
 
-bool IsValidShortName(const std::string& name) {
-  std::size_t dot = name.find('.');
-  std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
-  if (baseLength < 1 || baseLength > 8) return false;
-  if (dot != std::string::npos) {
-    std::size_t extLength = name.size() - dot - 1;
-    if (extLength < 1 || extLength > 3) return false;
-  }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (i == dot) continue;
-    if (!IsNameCharacter(static_cast<unsigned char>(name[i]))) return false;
-  }
+bool IsValidShortName(const std::string& name) { return IsValidShortNameView(name); }
+
+namespace {
+
+// A plain 8.3 name packed for sorting: its first eight bytes and the next
+// four (NUL-padded) as big-endian numbers, so that comparing the numbers
+// compares the bytes.
+void PackShortName(const char* text, std::size_t length, std::uint64_t& high, std::uint64_t& low) {
+  unsigned char bytes[12] = {};
+  std::memcpy(bytes, text, std::min<std::size_t>(length, sizeof bytes));
+  high = 0;
+  low = 0;
+  for (int k = 0; k < 8; ++k) high = high << 8 | bytes[k];
+  for (int k = 8; k < 12; ++k) low = low << 8 | bytes[k];
+}
+
+// A claim on a plain name: the name packed, the claim's priority in the
+// lowest byte of `low` (a real name before one that gains ".EXE", then a
+// name already in upper case).
+struct Claim {
+  std::uint64_t high = 0, low = 0;
+  std::uint32_t index = 0;
+  std::uint8_t length = 0;
+};
+
+// Buffers kept from one directory to the next, so that reading a directory
+// does not allocate them again.
+struct NameScratch {
+  std::vector<char> plain;  // 12 bytes per entry: its upper-case 8.3 form
+  std::vector<Claim> claims;
+  std::vector<std::uint32_t> needAlias;
+  // Plain names that hold a "~": the only ones an alias can meet.
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, int> groupDigits;      // basis -> digits in use
+  std::unordered_map<std::string, std::uint32_t> next;  // level key -> next number
+  std::string converted;
+};
+
+NameScratch& Scratch() {
+  thread_local NameScratch scratch;
+  return scratch;
+}
+
+bool AllAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
 
-std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
-  const std::size_t n = entries.size();
-  std::vector<std::string> result(n);
-  std::vector<std::string> converted(n);  // code page 437, `_` for the unknown
-  std::vector<bool> exact(n);
-  std::vector<bool> addExe(n);
-  std::vector<std::string> plain(n);  // the upper-case 8.3 name, or empty
+bool NeedsExe(const NameInput& e) {
+  return e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string_view::npos;
+}
 
+}  // namespace
+
+void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result) {
+  NameScratch& s = Scratch();
+  const std::size_t n = entries.size();
+  result.resize(n);
+  s.plain.resize(n * 12);
+  s.claims.clear();
+  s.needAlias.clear();
+  if (!s.taken.empty()) s.taken.clear();
+
+  // The upper-case 8.3 form of every name that has one. Most host names are
+  // ASCII, which is code page 437 as it is.
   for (std::size_t i = 0; i < n; ++i) {
-    const HostEntry& e = entries[i];
-    exact[i] = Utf8ToCp437Lossy(e.hostName, converted[i]);
-    addExe[i] = e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string::npos;
-    if (exact[i]) {
-      std::string upper = Cp437UpperText(converted[i]);
-      if (addExe[i]) upper += ".EXE";
-      if (IsValidShortName(upper)) plain[i] = std::move(upper);
+    const NameInput& e = entries[i];
+    std::string_view converted = e.hostName;
+    if (!AllAscii(converted)) {
+      if (!Utf8ToCp437Lossy(converted, s.converted)) {
+        s.needAlias.push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
+      converted = s.converted;
     }
+    const bool addExe = NeedsExe(e);
+    const std::size_t length = converted.size() + (addExe ? 4 : 0);
+    if (converted.empty() || length > 12) {
+      s.needAlias.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    char* plain = &s.plain[i * 12];
+    bool upperAlready = true;
+    for (std::size_t k = 0; k < converted.size(); ++k) {
+      char u = Cp437Upper(converted[k]);
+      if (u != converted[k]) upperAlready = false;
+      plain[k] = u;
+    }
+    if (addExe) std::memcpy(plain + converted.size(), ".EXE", 4);
+    if (!IsValidShortNameView(std::string_view(plain, length))) {
+      s.needAlias.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    Claim claim;
+    PackShortName(plain, length, claim.high, claim.low);
+    claim.low = claim.low << 8 | (addExe ? 2u : 0u) | (upperAlready ? 0u : 1u);
+    claim.index = static_cast<std::uint32_t>(i);
+    claim.length = static_cast<std::uint8_t>(length);
+    s.claims.push_back(claim);
   }
 
   // Claims on a plain name: a real name before one that gains ".EXE", a
   // name already in upper case before one that is not, then byte order.
-  std::vector<std::size_t> order;
-  std::vector<std::size_t> needAlias;
-  std::vector<std::pair<int, int>> prio(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (plain[i].empty()) {
-      needAlias.push_back(i);
+  // Sorted, the claims on one name are neighbours and the first wins.
+  std::sort(s.claims.begin(), s.claims.end(), [&](const Claim& a, const Claim& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    int order = entries[a.index].hostName.compare(entries[b.index].hostName);
+    if (order != 0) return order < 0;
+    return a.index < b.index;
+  });
+  for (std::size_t k = 0; k < s.claims.size(); ++k) {
+    const Claim& claim = s.claims[k];
+    if (k != 0 && s.claims[k - 1].high == claim.high && (s.claims[k - 1].low >> 8) == (claim.low >> 8)) {
+      s.needAlias.push_back(claim.index);
       continue;
     }
-    order.push_back(i);
-    bool upperAlready = Cp437UpperText(converted[i]) == converted[i];
-    prio[i] = {addExe[i] ? 1 : 0, upperAlready ? 0 : 1};
+    std::string& name = result[claim.index];
+    name.assign(&s.plain[claim.index * std::size_t{12}], claim.length);
+    // Every alias has a "~": only such a plain name can take its number.
+    if (name.find('~') != std::string::npos) s.taken.insert(name);
   }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (plain[a] != plain[b]) return plain[a] < plain[b];
-    if (prio[a] != prio[b]) return prio[a] < prio[b];
-    return entries[a].hostName < entries[b].hostName;
-  });
-  std::unordered_set<std::string> taken;
-  taken.reserve(n);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    std::size_t i = order[k];
-    if (k == 0 || plain[order[k - 1]] != plain[i]) {
-      result[i] = plain[i];
-      taken.insert(plain[i]);
-    } else {
-      needAlias.push_back(i);
-    }
-  }
+  if (s.needAlias.empty()) return;
 
   // Aliases in byte order of the host names. Each basis group is numbered in
   // one pass: its counter lives per (prefix, extension, digit count), the
   // prefix being the base cut to leave room for "~N". Groups whose cut
   // prefixes meet share that counter, so they never give the same alias, and
   // a number taken by a plain name is skipped once and never looked at again.
-  std::sort(needAlias.begin(), needAlias.end(),
-            [&](std::size_t a, std::size_t b) { return entries[a].hostName < entries[b].hostName; });
-  std::unordered_map<std::string, int> groupDigits;      // basis -> digits in use
-  std::unordered_map<std::string, std::uint32_t> next;  // level key -> next number
-  for (std::size_t i : needAlias) {
-    Basis basis = MakeBasis(converted[i], addExe[i]);
+  std::sort(s.needAlias.begin(), s.needAlias.end(), [&](std::uint32_t a, std::uint32_t b) {
+    int order = entries[a].hostName.compare(entries[b].hostName);
+    if (order != 0) return order < 0;
+    return a < b;
+  });
+  s.groupDigits.clear();
+  s.next.clear();
+  for (std::uint32_t i : s.needAlias) {
+    const NameInput& e = entries[i];
+    std::string_view converted = e.hostName;
+    if (!AllAscii(converted)) {
+      Utf8ToCp437Lossy(converted, s.converted);
+      converted = s.converted;
+    }
+    Basis basis = MakeBasis(converted, NeedsExe(e));
     std::string groupKey = basis.base + '\x01' + basis.ext;
-    int& digits = groupDigits.try_emplace(groupKey, 1).first->second;
+    int& digits = s.groupDigits.try_emplace(groupKey, 1).first->second;
     std::string alias;
     for (;;) {
       std::uint32_t low = 1, high = 9;
@@ -335,11 +427,13 @@ std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
       std::size_t prefixLength = digits >= 7 ? 0 : static_cast<std::size_t>(7 - digits);
       std::string prefix = basis.base.substr(0, std::min(prefixLength, basis.base.size()));
       std::string levelKey = prefix + '\x01' + basis.ext + '\x01' + static_cast<char>('0' + digits);
-      std::uint32_t& number = next.try_emplace(levelKey, low).first->second;
+      std::uint32_t& number = s.next.try_emplace(levelKey, low).first->second;
       while (number <= high) {
         alias = prefix + '~' + std::to_string(number) + (basis.ext.empty() ? "" : "." + basis.ext);
         ++number;
-        if (taken.insert(alias).second) break;
+        // Aliases never meet each other (each level has one counter), only
+        // a real short name of that form.
+        if (s.taken.empty() || s.taken.count(alias) == 0) break;
         alias.clear();
       }
       if (!alias.empty()) break;
@@ -347,6 +441,14 @@ std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
     }
     result[i] = std::move(alias);
   }
+}
+
+std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
+  std::vector<NameInput> inputs;
+  inputs.reserve(entries.size());
+  for (const HostEntry& e : entries) inputs.push_back(NameInput{e.hostName, e.isDirectory, e.isExecutable});
+  std::vector<std::string> result;
+  BuildDosNames(inputs, result);
   return result;
 }
 
