@@ -9,11 +9,11 @@ void ChangeDirectory(const Text& path) {
   // Compared as texts, so the directory already current is kept even when it
   // has gone from the disk.
   if (path == dos::CurrentDirectory(0)) return;
-  if (DirectoryExists(path)) {
-    int error = dos::ChangeDirectory(path);
-    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", path);
-    return;
-  }
+  // One change attempt tells existence and enters: the platform changes
+  // nothing when it fails, so a failed attempt leaves every drive as the
+  // existence test would have left it, and a successful one ends where the
+  // test followed by the change would have.
+  if (dos::ChangeDirectory(path) == dos::kErrorNone) return;
   SetColour(12);
   ScreenLineEnd();
   ScreenLineEnd();
