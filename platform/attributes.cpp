@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/errors.h"
@@ -26,6 +28,38 @@ std::optional<std::uint8_t> ReadStored(const std::string& hostPath, bool followL
   char buffer[512];
   ssize_t n = followLink ? getxattr(hostPath.c_str(), kXattrName, buffer, sizeof buffer)
                          : lgetxattr(hostPath.c_str(), kXattrName, buffer, sizeof buffer);
+  if (n < 0) return std::nullopt;
+  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+// The stored bits of an entry of an open directory, its link followed:
+// getxattrat (Linux 6.13) reads it relative to the directory, with no path
+// to build or resolve; older kernels get the path, built in a kept buffer.
+std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::string& name) {
+  char buffer[512];
+  static bool haveAt = true;
+  if (haveAt) {
+    struct XattrArgs {
+      std::uint64_t value;
+      std::uint32_t size;
+      std::uint32_t flags;
+    } args{reinterpret_cast<std::uintptr_t>(buffer), sizeof buffer, 0};
+    constexpr long kSysGetxattrat = 464;  // the same number on every architecture
+    long n = syscall(kSysGetxattrat, directory.fd, name.c_str(), 0, kXattrName, &args, sizeof args);
+    if (n >= 0) return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (errno == ENOSYS) {
+      haveAt = false;
+    } else if (errno != EPERM) {
+      // EPERM is no answer of the file system (a read of a user attribute
+      // never gets it) but of a filter that forbids the call: ask by path.
+      return std::nullopt;
+    }
+  }
+  thread_local std::string path;
+  path.assign(directory.hostPath);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  ssize_t n = getxattr(path.c_str(), kXattrName, buffer, sizeof buffer);
   if (n < 0) return std::nullopt;
   return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
@@ -68,9 +102,9 @@ std::optional<std::uint8_t> DecodeDosAttrib(std::string_view value) {
   return std::nullopt;
 }
 
-std::uint8_t AttributesOf(const std::string& hostPath, const std::string& hostName, const struct stat& st) {
+std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st) {
   std::uint8_t attributes = 0;
-  std::optional<std::uint8_t> stored = ReadStored(hostPath, true);
+  std::optional<std::uint8_t> stored = ReadStoredIn(directory, hostName);
   if (S_ISDIR(st.st_mode)) {
     attributes = kAttributeDirectory;
     if (stored) attributes |= *stored & kStoredBits;
@@ -95,7 +129,7 @@ int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {
   const TableEntry& entry = resolved.table->entries[static_cast<std::size_t>(resolved.index)];
   struct stat st;
   if (fstatat(resolved.parent.back()->fd, entry.hostName.c_str(), &st, 0) != 0) return DosErrorFromErrno(errno);
-  attributes = AttributesOf(JoinHost(resolved.parent.back()->hostPath, entry.hostName), entry.hostName, st);
+  attributes = AttributesOf(*resolved.parent.back(), entry.hostName, st);
   return kErrorNone;
 }
 

@@ -84,9 +84,9 @@ struct ResolvedPath {
 // itself may be absent (index -1).
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out);
 
-// The attribute byte of an entry: `st` is the stat of what it shows (a link
-// followed), `hostPath` its full host path for user.DOSATTRIB.
-std::uint8_t AttributesOf(const std::string& hostPath, const std::string& hostName, const struct stat& st);
+// The attribute byte of entry `hostName` of an open directory: `st` is the
+// stat of what it shows (a link followed).
+std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st);
 
 std::string JoinHost(const std::string& directory, const std::string& name);
 
