@@ -1,13 +1,15 @@
 #include "walker/walker.h"
 
+#include <string_view>
+
 #include "lib/directories.h"
 #include "lib/output.h"
 #include "platform/dos.h"
 
 namespace {
 
-// The start directory of a walk that does not exist ends the run at once:
-// no bell, no form feed, no pause, exit code 0.
+// A directory of the walk that cannot be entered ends the run at once: no
+// bell, no form feed, no pause, exit code 0.
 [[noreturn]] void EndAtInvalidDirectory(const Text& directory) {
   ScreenLineEnd();
   SetColour(12);
@@ -39,17 +41,27 @@ Text SubdirectoryPath(const Text& directory, const Text& name) {
   return sub;
 }
 
-void WalkDirectory(Walk& walk, const Text& directory, bool foundInWalk) {
-  if (!DirectoryExists(directory)) {
-    if (foundInWalk && dos::ChangeDirectory(directory) == dos::kErrorAccessDenied) {
-      WarnAccessDenied(directory);
-      return;
-    }
-    EndAtInvalidDirectory(directory);
+void WalkEntered(Walk& walk, const Text& directory);
+
+// One change attempt tells existence and enters: the check and the change of
+// the walk are one step, and its error code tells a directory that may not be
+// entered from one that is not there. A failed attempt changes nothing, so the
+// walk is still in the parent. Gives whether the walk went into the directory.
+bool WalkSubdirectory(Walk& walk, const Text& directory, std::string_view change) {
+  int error = dos::ChangeDirectory(change);
+  if (error == dos::kErrorAccessDenied) {
+    WarnAccessDenied(directory);
+    return false;
   }
+  if (error != dos::kErrorNone) EndAtInvalidDirectory(directory);
+  WalkEntered(walk, directory);
+  return true;
+}
+
+// The walk of a directory that has just been made current.
+void WalkEntered(Walk& walk, const Text& directory) {
   // The start directory counts even when its own visit is declined.
   if (walk.directories < 1) walk.directories = 1;
-  ChangeDirectory(directory);
   // The exclusion test runs with the directory current, so that entries
   // without a drive are completed with the drive being walked.
   if (IsExcluded(directory)) return;
@@ -60,6 +72,10 @@ void WalkDirectory(Walk& walk, const Text& directory, bool foundInWalk) {
     walk.directories -= 1;
   }
 
+  // Below the start directory the walk comes back to the parent after each
+  // subdirectory; in the start directory itself it stays where the last
+  // subdirectory's walk ended.
+  const bool comesBack = directory != walk.startPath;
   dos::DirectorySearch search;
   for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
@@ -67,12 +83,17 @@ void WalkDirectory(Walk& walk, const Text& directory, bool foundInWalk) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
-    WalkDirectory(walk, SubdirectoryPath(directory, name), true);
-    // Below the start directory the walk comes back to the parent after each
-    // subdirectory; in the start directory itself it stays where the last
-    // subdirectory's walk ended.
-    if (directory != walk.startPath) {
-      int error = dos::ChangeDirectory(directory);
+    const Text sub = SubdirectoryPath(directory, name);
+    // Where the walk comes back, this directory is current and the
+    // subdirectory's own name is the cheapest change. In the start directory
+    // the walk is wherever the previous subdirectory's walk ended, so there
+    // the full path is needed. The texts shown stay the full paths.
+    const bool entered = WalkSubdirectory(walk, sub, comesBack ? std::string_view(name) : std::string_view(sub));
+    if (comesBack && entered) {
+      // The subdirectory's walk ended in the subdirectory itself (it comes
+      // back to it after each of its own subdirectories), so its parent is
+      // one step up.
+      int error = dos::ChangeDirectory("..");
       if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", directory);
     }
     walk.directories += 1;
@@ -81,7 +102,13 @@ void WalkDirectory(Walk& walk, const Text& directory, bool foundInWalk) {
 
 }  // namespace
 
-void TreeWalk(Walk& walk, const Text& directory) { WalkDirectory(walk, directory, false); }
+void TreeWalk(Walk& walk, const Text& directory) {
+  // The start directory is tested before anything else of the walk happens;
+  // one that cannot be entered ends the run, whatever the reason.
+  if (!DirectoryExists(directory)) EndAtInvalidDirectory(directory);
+  ChangeDirectory(directory);
+  WalkEntered(walk, directory);
+}
 
 bool AskEnterDirectory(const Text& directory) {
   if (!Settings.Question) return true;

@@ -30,7 +30,9 @@ struct Walk {
 // them, every subdirectory below it (pre-order). Skips excluded directories
 // and everything below them, asks first when Question is on, and never
 // descends into a symbolic link to a directory. A start directory that cannot
-// be entered ends the program.
+// be entered ends the program. `directory` is `walk.startPath`: below it the
+// walk comes back to each parent, in it the walk stays where the last
+// subdirectory's walk ended.
 void TreeWalk(Walk& walk, const Text& directory);
 
 // True when the directory's own visit is to be made: always with Question
