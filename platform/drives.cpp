@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -64,13 +65,25 @@ struct KeyHash {
 // Names in a directory that are mount points of pseudo file systems.
 std::unordered_map<Key, std::set<std::string>, KeyHash> g_pseudoMounts;
 
+// The cache keeps the tables used last; the list holds its keys, the one
+// used last first, so that a miss drops the oldest without a search.
 struct CacheSlot {
   std::shared_ptr<const NameTable> table;
-  std::uint64_t lastUse = 0;
+  std::list<Key>::iterator use;
 };
 constexpr std::size_t kCacheSize = 64;
 std::unordered_map<Key, CacheSlot, KeyHash> g_cache;
-std::uint64_t g_useClock = 0;
+std::list<Key> g_uses;
+
+void ClearCache() {
+  g_cache.clear();
+  g_uses.clear();
+}
+
+void ForgetTable(std::unordered_map<Key, CacheSlot, KeyHash>::iterator it) {
+  g_uses.erase(it->second.use);
+  g_cache.erase(it);
+}
 
 bool IsPseudoType(const std::string& type) {
   static const std::set<std::string> kTypes = {
@@ -154,7 +167,8 @@ SortKey MakeSortKey(const std::string& name, std::size_t index) {
   return key;
 }
 
-std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
+std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& dirStat) {
+  const int dirFd = dir.fd;
   auto table = std::make_shared<NameTable>();
   table->device = dirStat.st_dev;
   table->inode = dirStat.st_ino;
@@ -167,7 +181,8 @@ std::shared_ptr<NameTable> ReadTable(int dirFd, const struct stat& dirStat) {
 
   // The directory's own descriptor is read from the start; nobody else
   // reads it, and a descriptor opened without read permission fails here.
-  if (lseek(dirFd, 0, SEEK_SET) != 0) return nullptr;
+  if (dir.everRead && lseek(dirFd, 0, SEEK_SET) != 0) return nullptr;
+  dir.everRead = true;
   const std::set<std::string>* pseudo = nullptr;
   if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
     pseudo = &it->second;
@@ -319,11 +334,10 @@ std::string DosPathText(int drive, const std::vector<std::string>& components) {
   return text;
 }
 
-int OpenDirectory(int parentFd, const char* name, int& fd) {
+int OpenDirectory(int parentFd, const char* name, int& fd, struct stat& st) {
   fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 && errno == EACCES) fd = openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno == EACCES ? kErrorAccessDenied : DosErrorFromErrno(errno, false, true);
-  struct stat st;
   if (fstat(fd, &st) != 0) {
     int e = errno;
     close(fd);
@@ -347,10 +361,12 @@ int OpenDirectory(int parentFd, const char* name, int& fd) {
 int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
   if (!entry.isDirectory) return kErrorPathNotFound;
   int fd = -1;
-  int error = OpenDirectory(parent->fd, entry.hostName.c_str(), fd);
+  struct stat st;
+  int error = OpenDirectory(parent->fd, entry.hostName.c_str(), fd, st);
   if (error != kErrorNone) return error;
   child = std::make_shared<DirHandle>();
   child->fd = fd;
+  child->opened = st;
   child->hostPath = JoinHost(parent->hostPath, entry.hostName);
   child->dosName = entry.dosName;
   child->isLink = entry.isLink;
@@ -381,9 +397,11 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
 
 HandlePtr OpenRoot(const std::string& root) {
   int fd = -1;
-  if (OpenDirectory(AT_FDCWD, root.c_str(), fd) != kErrorNone) return nullptr;
+  struct stat st;
+  if (OpenDirectory(AT_FDCWD, root.c_str(), fd, st) != kErrorNone) return nullptr;
   auto handle = std::make_shared<DirHandle>();
   handle->fd = fd;
+  handle->opened = st;
   handle->hostPath = root;
   return handle;
 }
@@ -469,33 +487,56 @@ long NameTable::FindHost(const std::string& hostName) const {
 }
 
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
+  // An open directory keeps its device and inode.
+  Key key{dir.opened.st_dev, dir.opened.st_ino};
   struct stat st;
-  if (fstat(dir.fd, &st) != 0) {
-    if (error) *error = kErrorPathNotFound;
-    return nullptr;
-  }
-  Key key{st.st_dev, st.st_ino};
+  bool haveStat = false;
   auto it = g_cache.find(key);
   if (it != g_cache.end()) {
     const NameTable& t = *it->second.table;
-    if (t.generation == g_generation && (lenient || (t.trusted && Same(t.modified, st.st_mtim)))) {
-      it->second.lastUse = ++g_useClock;
+    bool fresh = false;
+    if (t.generation == g_generation) {
+      if (lenient) {
+        fresh = true;
+      } else {
+        if (fstat(dir.fd, &st) != 0) {
+          if (error) *error = kErrorPathNotFound;
+          return nullptr;
+        }
+        haveStat = true;
+        fresh = t.trusted && Same(t.modified, st.st_mtim);
+      }
+    }
+    if (fresh) {
+      g_uses.splice(g_uses.begin(), g_uses, it->second.use);
       return it->second.table;
     }
   }
-  std::shared_ptr<const NameTable> table = ReadTable(dir.fd, st);
+  if (!haveStat) {
+    if (dir.openedStatUnused) {
+      // Taken before this read, so a change since then shows as a newer
+      // mtime the next time.
+      st = dir.opened;
+    } else if (fstat(dir.fd, &st) != 0) {
+      if (error) *error = kErrorPathNotFound;
+      return nullptr;
+    }
+  }
+  dir.openedStatUnused = false;
+  std::shared_ptr<const NameTable> table = ReadTable(dir, st);
   if (!table) {
     if (error) *error = kErrorPathNotFound;
-    if (it != g_cache.end()) g_cache.erase(it);
+    if (it != g_cache.end()) ForgetTable(it);
     return nullptr;
   }
-  if (g_cache.size() >= kCacheSize && g_cache.find(key) == g_cache.end()) {
-    auto oldest = g_cache.begin();
-    for (auto i = g_cache.begin(); i != g_cache.end(); ++i)
-      if (i->second.lastUse < oldest->second.lastUse) oldest = i;
-    g_cache.erase(oldest);
+  if (it != g_cache.end()) {
+    it->second.table = table;
+    g_uses.splice(g_uses.begin(), g_uses, it->second.use);
+    return table;
   }
-  g_cache[key] = CacheSlot{table, ++g_useClock};
+  if (g_cache.size() >= kCacheSize) ForgetTable(g_cache.find(g_uses.back()));
+  g_uses.push_front(key);
+  g_cache.emplace(key, CacheSlot{table, g_uses.begin()});
   return table;
 }
 
@@ -535,7 +576,7 @@ int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
 bool InitializeDrives() {
   for (Drive& d : g_drives) d = Drive{};
   g_currentDrive = 0;
-  g_cache.clear();
+  ClearCache();
   ++g_generation;
   LoadPseudoMounts();
 

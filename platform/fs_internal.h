@@ -50,6 +50,13 @@ struct DirHandle {
   std::string hostPath;  // absolute host path
   std::string dosName;   // this directory's DOS name in its parent; "" for a root
   bool isLink = false;   // entered through a symbolic link
+  // The stat taken when the directory was opened: its device and inode for
+  // as long as it is open, and its mtime for the first read of its table
+  // (a stat from before a read may serve it; it is never used to trust a
+  // cached table).
+  struct stat opened {};
+  mutable bool openedStatUnused = true;
+  mutable bool everRead = false;  // the descriptor's position is no longer 0
   DirHandle() = default;
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
