@@ -1,5 +1,6 @@
 // VFIND: lists the directory entries matching a file mask in one directory,
 // a directory tree, or the trees of every drive from the start drive on.
+#include <cstddef>
 #include <cstdint>
 
 #include "lib/directories.h"
@@ -75,8 +76,11 @@ void VisitDirectory(const Text& path, const Text& mask) {
   }
   // The bottom line shows the directory being searched until the next status
   // line or the totals overwrite it, so only directories with matches keep
-  // their path on the screen.
-  ShowStatusLine(shown);
+  // their path on the screen. When nothing was listed and the path fits on
+  // its row, the first status line is still there as it was written, and
+  // writing it over itself would change nothing; a longer path has wrapped,
+  // and its second writing starts on the row below.
+  if (listedHere != 0 || shown.size() >= static_cast<std::size_t>(dos::kScreenColumns)) ShowStatusLine(shown);
 }
 
 // The invalid-character check catches a switch typed straight after the file

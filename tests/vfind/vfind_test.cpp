@@ -303,6 +303,39 @@ TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+struct LongPathCase {
+  const char* name;
+  const char* last;  // the deepest directory, below eight of eight letters
+  int rowsKept;      // screen rows that keep the deepest path at the end
+};
+
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const LongPathCase& row, std::ostream* out) { *out << row.name; }
+
+class VfindLongPathTest : public VfindTest, public ::testing::WithParamInterface<LongPathCase> {};
+
+// The status line is written before and after the search. A path that fits
+// on its row is overwritten by the next status line; one of 80 columns or
+// more wraps, so its second writing starts on the row below and the first
+// row of each writing stays on the screen.
+TEST_P(VfindLongPathTest, StatusLineOfADirectoryWithoutMatches) {
+  const LongPathCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.Directory(std::string("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/") + row.last);
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
+  EXPECT_EQ(result.exitCode, 0);
+  int kept = 0;
+  for (const std::string& line : Lines(result.output)) {
+    if (line.rfind("C:\\AAAAAAAA\\", 0) == 0) ++kept;
+  }
+  EXPECT_EQ(kept, row.rowsKept) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VfindLongPathTest,
+                         ::testing::Values(LongPathCase{"Columns79", "xxx", 0}, LongPathCase{"Columns80", "xxxx", 2},
+                                           LongPathCase{"Columns81", "xxxxx", 2}),
+                         [](const ::testing::TestParamInfo<LongPathCase>& info) { return std::string(info.param.name); });
+
 TEST_F(VfindTest, QAtThePagingPromptEndsTheRunWithoutTotals) {
   vt_test::FixtureTree tree, config;
   for (int i = 0; i < 40; ++i) tree.File(std::to_string(i).append(".txt"));
