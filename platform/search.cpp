@@ -6,6 +6,9 @@
 #include <time.h>
 
 #include <cerrno>
+#include <vector>
+#include <cstdint>
+#include <climits>
 
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
@@ -66,6 +69,87 @@ struct CompiledMask {
     return true;
   }
 };
+
+// The calendar date and time of a count of seconds since 1970 (proleptic
+// Gregorian, any year), as gmtime gives it.
+void CivilFromSeconds(std::int64_t seconds, DateTime& out) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // Days to a date, after Howard Hinnant's civil_from_days.
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  out.year = static_cast<int>(year);
+  out.month = static_cast<int>(month);
+  out.day = static_cast<int>(day);
+  out.hour = static_cast<int>(rest / 3600);
+  out.minute = static_cast<int>(rest / 60 % 60);
+  out.second = static_cast<int>(rest % 60);
+}
+
+bool SameAs(const DateTime& d, const struct tm& t) {
+  return d.year == t.tm_year + 1900 && d.month == t.tm_mon + 1 && d.day == t.tm_mday && d.hour == t.tm_hour &&
+         d.minute == t.tm_min && d.second == t.tm_sec;
+}
+
+// Local time of a modification time. localtime_r for every entry of a walk
+// is a good part of its cost, so the zone's offset is kept per UTC day: a day
+// that starts and ends with one offset, and that the offset turns into the
+// same local times as localtime_r at both ends (no leap seconds), is
+// converted by adding the offset. Other days, and times localtime_r cannot
+// convert, go to localtime_r.
+bool LocalDateTime(time_t seconds, DateTime& out) {
+  struct Day {
+    std::int64_t number = INT64_MIN;
+    bool linear = false;
+    long offset = 0;
+  };
+  thread_local std::vector<Day> days(4096);
+  const std::int64_t s = seconds;
+  const std::int64_t number = s / 86400 - (s % 86400 < 0 ? 1 : 0);
+  Day& day = days[static_cast<std::uint64_t>(number) % 4096];
+  if (day.number != number) {
+    day.number = number;
+    day.linear = false;
+    if (number > INT64_MIN / 86400 + 1 && number < INT64_MAX / 86400 - 1) {
+      const time_t start = static_cast<time_t>(number * 86400), end = start + 86399;
+      struct tm first {}, last {};
+      if (localtime_r(&start, &first) != nullptr && localtime_r(&end, &last) != nullptr &&
+          first.tm_gmtoff == last.tm_gmtoff) {
+        DateTime a, b;
+        CivilFromSeconds(static_cast<std::int64_t>(start) + first.tm_gmtoff, a);
+        CivilFromSeconds(static_cast<std::int64_t>(end) + last.tm_gmtoff, b);
+        if (SameAs(a, first) && SameAs(b, last)) {
+          day.linear = true;
+          day.offset = first.tm_gmtoff;
+        }
+      }
+    }
+  }
+  if (day.linear) {
+    CivilFromSeconds(s + day.offset, out);
+    return true;
+  }
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return false;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  return true;
+}
 
 }  // namespace
 
@@ -234,15 +318,7 @@ DateTime DirectorySearch::ModificationTime() {
   if (!state_->table || !state_->HasEntry()) return result;
   const struct stat* st = state_->Stat();
   if (st == nullptr) return result;
-  struct tm local {};
-  time_t seconds = st->st_mtim.tv_sec;
-  if (localtime_r(&seconds, &local) == nullptr) return result;
-  result.year = local.tm_year + 1900;
-  result.month = local.tm_mon + 1;
-  result.day = local.tm_mday;
-  result.hour = local.tm_hour;
-  result.minute = local.tm_min;
-  result.second = local.tm_sec;
+  LocalDateTime(st->st_mtim.tv_sec, result);
   return result;
 }
 
