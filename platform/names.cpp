@@ -325,6 +325,39 @@ bool NeedsExe(const NameInput& e) {
   return e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string_view::npos;
 }
 
+enum class ShortForm {
+  kNone,      // not an 8.3 name in any form
+  kNotAscii,  // has bytes beyond ASCII: to be converted first
+  kNoDot,     // a valid base of 1 to 12 characters and no dot (8.3 up to 8)
+  kWithDot,   // a valid 8.3 name with an extension
+};
+
+// The common case in one pass: an ASCII host name of up to 12 bytes,
+// upper-cased into `plain` while its form is checked.
+ShortForm AsciiShortForm(std::string_view host, char* plain, bool& upperAlready) {
+  std::size_t dot = std::string_view::npos;
+  bool valid = !host.empty();
+  for (std::size_t k = 0; k < host.size(); ++k) {
+    auto c = static_cast<unsigned char>(host[k]);
+    if (c >= 0x80) return ShortForm::kNotAscii;
+    if (c == '.') {
+      if (dot != std::string_view::npos) valid = false;
+      dot = k;
+      plain[k] = '.';
+      continue;
+    }
+    unsigned char u = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+    if (u != c) upperAlready = false;
+    if (!IsNameCharacter(u)) valid = false;
+    plain[k] = static_cast<char>(u);
+  }
+  if (!valid) return ShortForm::kNone;
+  if (dot == std::string_view::npos) return ShortForm::kNoDot;
+  std::size_t extLength = host.size() - dot - 1;
+  if (dot < 1 || dot > 8 || extLength < 1 || extLength > 3) return ShortForm::kNone;
+  return ShortForm::kWithDot;
+}
+
 }  // namespace
 
 void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result) {
@@ -340,31 +373,52 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   // ASCII, which is code page 437 as it is.
   for (std::size_t i = 0; i < n; ++i) {
     const NameInput& e = entries[i];
-    std::string_view converted = e.hostName;
-    if (!AllAscii(converted)) {
-      if (!Utf8ToCp437Lossy(converted, s.converted)) {
+    char* plain = &s.plain[i * 12];
+    const std::string_view host = e.hostName;
+    bool upperAlready = true;
+    std::size_t length = 0;
+    bool addExe = false;
+    ShortForm form = host.size() <= 12 ? AsciiShortForm(host, plain, upperAlready) : ShortForm::kNone;
+    if (form == ShortForm::kNotAscii || (form == ShortForm::kNone && host.size() > 12 && !AllAscii(host))) {
+      // Code page 437 beyond ASCII: converted first, then checked.
+      if (!Utf8ToCp437Lossy(host, s.converted) || s.converted.empty() || s.converted.size() > 12) {
         s.needAlias.push_back(static_cast<std::uint32_t>(i));
         continue;
       }
-      converted = s.converted;
-    }
-    const bool addExe = NeedsExe(e);
-    const std::size_t length = converted.size() + (addExe ? 4 : 0);
-    if (converted.empty() || length > 12) {
+      for (std::size_t k = 0; k < s.converted.size(); ++k) {
+        char u = Cp437Upper(s.converted[k]);
+        if (u != s.converted[k]) upperAlready = false;
+        plain[k] = u;
+      }
+      length = s.converted.size();
+      addExe = NeedsExe(e);
+      if (addExe) {
+        std::memcpy(plain + length, ".EXE", 4);
+        length += 4;
+      }
+      if (length > 12 || !IsValidShortNameView(std::string_view(plain, length))) {
+        s.needAlias.push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
+    } else if (form == ShortForm::kNone) {
       s.needAlias.push_back(static_cast<std::uint32_t>(i));
       continue;
-    }
-    char* plain = &s.plain[i * 12];
-    bool upperAlready = true;
-    for (std::size_t k = 0; k < converted.size(); ++k) {
-      char u = Cp437Upper(converted[k]);
-      if (u != converted[k]) upperAlready = false;
-      plain[k] = u;
-    }
-    if (addExe) std::memcpy(plain + converted.size(), ".EXE", 4);
-    if (!IsValidShortNameView(std::string_view(plain, length))) {
-      s.needAlias.push_back(static_cast<std::uint32_t>(i));
-      continue;
+    } else {
+      length = host.size();
+      // Only a name without a dot gains ".EXE", and only a base of up to
+      // eight characters keeps its plain name with it.
+      addExe = form == ShortForm::kNoDot && e.isExecutable && !e.isDirectory;
+      if (addExe) {
+        if (length > 8) {
+          s.needAlias.push_back(static_cast<std::uint32_t>(i));
+          continue;
+        }
+        std::memcpy(plain + length, ".EXE", 4);
+        length += 4;
+      } else if (form == ShortForm::kNoDot && length > 8) {
+        s.needAlias.push_back(static_cast<std::uint32_t>(i));
+        continue;
+      }
     }
     Claim claim;
     PackShortName(plain, length, claim.high, claim.low);
