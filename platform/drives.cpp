@@ -647,7 +647,87 @@ std::string CurrentDirectory(int drive) {
   return DosPathText(drive, components);
 }
 
+namespace {
+
+// Whether a typed component, upper-cased, is a DOS name.
+bool EqualsUpper(std::string_view typed, const std::string& dosName) {
+  if (typed.size() != dosName.size()) return false;
+  for (std::size_t k = 0; k < typed.size(); ++k)
+    if (Cp437Upper(typed[k]) != dosName[k]) return false;
+  return true;
+}
+
+// The changes of a tree walk without splitting the path into strings: into a
+// subdirectory, back to the parent or an ancestor, by a relative name, ".."
+// or a full path that shares all but its last component with the current
+// path. Gives false for every other path, which the general way resolves;
+// the outcome is the same either way.
+bool QuickChange(std::string_view path, int& result) {
+  int drive = g_currentDrive;
+  if (path.size() >= 2 && path[1] == ':') {
+    char letter = Cp437Upper(path[0]);
+    if (letter < 'A' || letter > 'Z') return false;
+    drive = letter - 'A' + 1;
+    path.remove_prefix(2);
+  }
+  if (!Mapped(drive)) return false;
+  HandlePath& current = g_drives[drive].path;
+  std::size_t keep = current.size();  // handles of the current path kept
+  std::string_view extra;              // a component to open below them
+  if (path.empty()) return false;
+  if (path[0] != '\\' && path[0] != '/') {
+    if (path.find_first_of("\\/") != std::string_view::npos) return false;
+    while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
+    if (path.empty() || path == ".") return false;
+    if (path == "..") {
+      if (keep > 1) --keep;
+    } else {
+      extra = path;
+    }
+  } else {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = path.find_first_of("\\/", start);
+      if (end == std::string_view::npos) end = path.size();
+      std::string_view part = path.substr(start, end - start);
+      start = end + 1;
+      while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+      if (part.empty()) continue;
+      if (part == "." || part == ".." || !extra.empty()) return false;
+      if (count + 1 < current.size() && EqualsUpper(part, current[count + 1]->dosName))
+        ++count;
+      else
+        extra = part;
+    }
+    keep = count + 1;
+  }
+  if (extra.empty()) {
+    current.resize(keep);
+    g_currentDrive = drive;
+    result = kErrorNone;
+    return true;
+  }
+  const DirHandle& parent = *current[keep - 1];
+  auto table = TableOf(parent);
+  long index = table ? table->Find(Cp437UpperText(extra)) : -1;
+  if (index < 0) {
+    result = kErrorPathNotFound;
+    return true;
+  }
+  HandlePtr child;
+  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child);
+  if (result != kErrorNone) return true;
+  current.resize(keep);
+  current.push_back(std::move(child));
+  g_currentDrive = drive;
+  return true;
+}
+
+}  // namespace
+
 int ChangeDirectory(std::string_view dosPath) {
+  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   if (parts.components.empty() && !parts.absolute) {
