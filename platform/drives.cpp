@@ -649,6 +649,14 @@ std::string CurrentDirectory(int drive) {
 
 namespace {
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The first path separator at or after `from`, or the end.
+std::size_t NextSeparator(std::string_view path, std::size_t from) {
+  while (from < path.size() && !IsSeparator(path[from])) ++from;
+  return from;
+}
+
 // Whether a typed component, upper-cased, is a DOS name.
 bool EqualsUpper(std::string_view typed, const std::string& dosName) {
   if (typed.size() != dosName.size()) return false;
@@ -675,8 +683,8 @@ bool QuickChange(std::string_view path, int& result) {
   std::size_t keep = current.size();  // handles of the current path kept
   std::string_view extra;              // a component to open below them
   if (path.empty()) return false;
-  if (path[0] != '\\' && path[0] != '/') {
-    if (path.find_first_of("\\/") != std::string_view::npos) return false;
+  if (!IsSeparator(path[0])) {
+    if (NextSeparator(path, 0) != path.size()) return false;
     while (!path.empty() && path.back() == ' ') path.remove_suffix(1);
     if (path.empty() || path == ".") return false;
     if (path == "..") {
@@ -688,8 +696,7 @@ bool QuickChange(std::string_view path, int& result) {
     std::size_t count = 0;
     std::size_t start = 0;
     while (start <= path.size()) {
-      std::size_t end = path.find_first_of("\\/", start);
-      if (end == std::string_view::npos) end = path.size();
+      std::size_t end = NextSeparator(path, start);
       std::string_view part = path.substr(start, end - start);
       start = end + 1;
       while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
