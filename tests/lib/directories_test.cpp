@@ -26,6 +26,26 @@ TEST_F(LibTest, ChangeDirectoryToTheCurrentOneDoesNothingEvenWhenItIsGone) {
   EXPECT_EQ(RowStartingWith("ERROR"), 0);
 }
 
+// Going somewhere that exists must not depend on being able to go back to
+// where the program was.
+TEST_F(LibTest, ChangeDirectoryLeavesADirectoryThatIsGone) {
+  ChangeDirectory("C:\\TEMP");
+  std::filesystem::current_path(driveC_.Root());
+  std::filesystem::remove(driveC_.HostPath("TEMP"));
+  ChangeDirectory("C:\\DOS\\UTIL");
+  EXPECT_EQ(dos::CurrentDirectory(0), "C:\\DOS\\UTIL");
+  EXPECT_EQ(RowStartingWith("ERROR"), 0);
+}
+
+// A relative path on another drive is taken from that drive's current
+// directory once.
+TEST_F(LibTest, ChangeDirectoryTakesARelativePathOnAnotherDriveOnce) {
+  ChangeDirectory("D:SUB");
+  EXPECT_EQ(dos::CurrentDirectory(0), "D:\\SUB");
+  EXPECT_EQ(dos::CurrentDirectory(3), "C:\\WORK");
+  EXPECT_EQ(RowStartingWith("ERROR"), 0);
+}
+
 TEST_F(LibTest, ChangeDirectoryInLowerCaseIsNotTakenAsEqual) {
   ChangeDirectory("c:\\work");
   EXPECT_EQ(dos::CurrentDirectory(0), "C:\\WORK");
