@@ -12,22 +12,17 @@
 #include "lib/settings.h"
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
+#include "tests/support/in_process.h"
 
-struct ProgramEnded {
-  int exitCode;
-};
+using vt_test::EndCodeOf;
+using vt_test::ProgramEnded;
 
 class LibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousDirectory_ = std::filesystem::current_path();
     driveC_.Directory("WORK").Directory("DOS/UTIL").Directory("TEMP");
     driveD_.Directory("SUB");
-    std::string drives = "C=" + driveC_.Root() + ";D=" + driveD_.Root();
-    setenv("VDRIVES", drives.c_str(), 1);
-    std::filesystem::current_path(driveC_.HostPath("WORK"));
-    ASSERT_TRUE(dos::InitializeDrives());
-    dos::SetEndHook([](int exitCode) { throw ProgramEnded{exitCode}; });
+    ASSERT_TRUE(run_.MapDrives("C=" + driveC_.Root() + ";D=" + driveD_.Root(), driveC_.HostPath("WORK")));
 
     CloseReportFile();
     Settings = SettingsRecord{};
@@ -39,11 +34,7 @@ class LibTest : public ::testing::Test {
     dos::ClearScreen();
   }
 
-  void TearDown() override {
-    CloseReportFile();
-    dos::SetEndHook({});
-    std::filesystem::current_path(previousDirectory_);
-  }
+  void TearDown() override { CloseReportFile(); }
 
   // The 1-based row whose text begins with `text`, 0 when none does.
   static int RowStartingWith(const std::string& text) {
@@ -65,21 +56,8 @@ class LibTest : public ::testing::Test {
     return dos::ScreenRowText(row).compare(0, text.size(), text) == 0;
   }
 
-  // Runs `action`, which must end the program through ErrorExit; gives the
-  // exit code it ended with (-1 when it returned).
-  template <typename Action>
-  static int EndCodeOf(Action action) {
-    try {
-      action();
-    } catch (const ProgramEnded& ended) {
-      return ended.exitCode;
-    }
-    return -1;
-  }
-
   vt_test::FixtureTree driveC_;
   vt_test::FixtureTree driveD_;
-
- private:
-  std::filesystem::path previousDirectory_;
+  // Last, so that it puts the working directory back before the trees go.
+  vt_test::InProcessRun run_;
 };

@@ -10,16 +10,13 @@
 
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
+#include "tests/support/in_process.h"
 
 #define main VdirrunMain
 #include "vdirrun/vdirrun.cpp"
 #undef main
 
 namespace {
-
-struct Ended {
-  int exitCode;
-};
 
 struct RestoreCase {
   const char* target;
@@ -31,41 +28,21 @@ void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.target; }
 class VdirrunRestoreTest : public ::testing::TestWithParam<RestoreCase> {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
     driveC_.File("WORK/HERE.BAT", 1).Directory("OTHER");
     driveD_.File("BIN/TOOL.COM", 3);
-    std::string drives = "C=" + driveC_.Root() + ";D=" + driveD_.Root();
-    setenv("VDRIVES", drives.c_str(), 1);
     unsetenv("VTOOLS");
-    std::filesystem::current_path(driveC_.HostPath("WORK"));
-    dos::SetEndHook([](int exitCode) { throw Ended{exitCode}; });
+    ASSERT_TRUE(run_.MapDrives("C=" + driveC_.Root() + ";D=" + driveD_.Root(), driveC_.HostPath("WORK")));
   }
 
-  void TearDown() override {
-    dos::SetEndHook({});
-    CloseReportFile();
-    std::filesystem::current_path(previous_);
-  }
+  void TearDown() override { CloseReportFile(); }
 
   int RunInProcess(std::vector<std::string> parameters) {
-    std::vector<char*> argv;
-    std::string program = "vdirrun";
-    argv.push_back(program.data());
-    for (std::string& p : parameters) argv.push_back(p.data());
-    argv.push_back(nullptr);
-    try {
-      VdirrunMain(static_cast<int>(parameters.size()) + 1, argv.data());
-    } catch (const Ended& ended) {
-      return ended.exitCode;
-    }
-    return -1;
+    return vt_test::RunMainInProcess(VdirrunMain, "vdirrun", std::move(parameters));
   }
 
   vt_test::FixtureTree driveC_;
   vt_test::FixtureTree driveD_;
-
- private:
-  std::filesystem::path previous_;
+  vt_test::InProcessRun run_;
 };
 
 TEST_P(VdirrunRestoreTest, BothDrivesAreAsBeforeWhenTheRunEnds) {

@@ -10,14 +10,11 @@
 
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
+#include "tests/support/in_process.h"
 
 int VfindMain(int argc, char** argv);
 
 namespace {
-
-struct ProgramEnded {
-  int exitCode;
-};
 
 struct RestoreCase {
   const char* name;
@@ -29,18 +26,7 @@ void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
 
 class VfindDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {
  protected:
-  void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    saved_ = buffer;
-    dos::SetEndHook([](int exitCode) { throw ProgramEnded{exitCode}; });
-  }
-  void TearDown() override {
-    dos::SetEndHook({});
-    EXPECT_EQ(chdir(saved_.c_str()), 0);
-    unsetenv("VDRIVES");
-  }
-  std::string saved_;
+  vt_test::InProcessRun run_;
 };
 
 TEST_P(VfindDirectoriesTest, PutsBackTheCurrentDriveAndBothDirectories) {
@@ -49,20 +35,9 @@ TEST_P(VfindDirectoriesTest, PutsBackTheCurrentDriveAndBothDirectories) {
   vt_test::FixtureTree c, d;
   c.File("x.txt").File("a/a1/y.txt").File("b/b1/z.txt");
   d.Directory("work");
-  setenv("VDRIVES", ("C=" + c.Root() + ";D=" + d.Root()).c_str(), 1);
-  ASSERT_EQ(chdir(d.HostPath("work").c_str()), 0);
+  ASSERT_TRUE(run_.MapDrives("C=" + c.Root() + ";D=" + d.Root(), d.HostPath("work")));
 
-  std::vector<std::string> arguments = {"vfind"};
-  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  try {
-    VfindMain(static_cast<int>(arguments.size()), argv.data());
-    FAIL() << "the run did not end";
-  } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 0);
-  }
+  EXPECT_EQ(vt_test::RunMainInProcess(VfindMain, "vfind", GetParam().arguments), 0);
   EXPECT_EQ(dos::CurrentDrive(), 4);
   EXPECT_EQ(dos::CurrentDirectory(4), "D:\\WORK");
   EXPECT_EQ(dos::CurrentDirectory(3), "C:\\");

@@ -16,12 +16,11 @@
 #include "lib/settings.h"
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
-struct ProgramEnded {
-  int exitCode;
-};
+using vt_test::ProgramEnded;
 
 std::vector<std::string> Visits;
 std::vector<std::string> CurrentAtVisit;
@@ -37,9 +36,6 @@ void RecordVisit(const Text& directory, const Text& mask) {
 class WalkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    savedWorkingDirectory_ = buffer;
     Settings = SettingsRecord{};
     // Line mode never pauses, but the tests should not depend on it.
     Settings.Non_Stop = true;
@@ -49,20 +45,11 @@ class WalkerTest : public ::testing::Test {
     walk_.visitDirectory = RecordVisit;
     walk_.mask = "*.TXT";
     walk_.directories = 0;
-    dos::SetEndHook([](int exitCode) { throw ProgramEnded{exitCode}; });
-  }
-
-  void TearDown() override {
-    dos::SetEndHook({});
-    EXPECT_EQ(chdir(savedWorkingDirectory_.c_str()), 0);
-    unsetenv("VDRIVES");
   }
 
   // Maps the drives ("C=/host;D=/other") and starts in a host directory.
   void MapDrives(const std::string& mapping, const std::string& workingDirectory) {
-    setenv("VDRIVES", mapping.c_str(), 1);
-    ASSERT_EQ(chdir(workingDirectory.c_str()), 0);
-    ASSERT_TRUE(dos::InitializeDrives());
+    ASSERT_TRUE(run_.MapDrives(mapping, workingDirectory));
   }
 
   void WalkFrom(const Text& start) {
@@ -71,7 +58,7 @@ class WalkerTest : public ::testing::Test {
   }
 
   Walk walk_;
-  std::string savedWorkingDirectory_;
+  vt_test::InProcessRun run_;
 };
 
 // start, A, A1 (inside A), B.
