@@ -112,3 +112,19 @@ void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
     if (toPrinter) PrinterLine(reportText);
   }
 }
+
+void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes) {
+  constexpr int kTotalsWidth = 9;
+  const Text lines[] = {
+      Text(65, '-'),
+      "Total number of directories searched: " + FormatThousands(directories, kTotalsWidth),
+      "Total number of matching files:       " + FormatThousands(files, kTotalsWidth),
+      "  occupying a total, in bytes, of:    " + FormatThousands(bytes, kTotalsWidth),
+  };
+  ScreenLineEnd();
+  SetColour(9);
+  for (const Text& line : lines) ScreenLine(line);
+  CopyLine("");
+  for (const Text& line : lines) CopyLine(line);
+  CopyLine("");
+}

@@ -22,3 +22,9 @@ Text FileEntryReportText(const DirectoryEntry& entry);
 // The screen form on the current row, and the report form to ReportFile and
 // PrinterOutput when asked; the caller writes the line ends.
 void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter);
+
+// The closing block of a listing: on the screen an empty line and, in colour
+// 9, a rule of 65 hyphens and the three totals; the same rule and totals
+// between empty lines to ReportFile and PrinterOutput when they are on. The
+// caller has counted the block's lines for PageControl.
+void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes);

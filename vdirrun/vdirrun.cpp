@@ -12,8 +12,6 @@
 namespace {
 
 constexpr const char* kRunnableMasks[] = {"*.BAT", "*.COM", "*.EXE"};
-const Text kTotalsRule(65, '-');
-constexpr int kTotalsWidth = 9;
 
 // Parameter 1 as typed, and the directory it names.
 Text Argument;
@@ -115,19 +113,8 @@ void Totals() {
   if (currentNow != CurrentSaved) ChangeDirectory(CurrentSaved);
 
   PageControl(6);
-  const Text lines[] = {
-      kTotalsRule,
-      "Total number of directories searched: " + FormatThousands(1, kTotalsWidth),
-      "Total number of matching files:       " + FormatThousands(MatchingFiles, kTotalsWidth),
-      "  occupying a total, in bytes, of:    " + FormatThousands(Bytes, kTotalsWidth),
-  };
-  ScreenLineEnd();
-  SetColour(9);
-  for (const Text& line : lines) ScreenLine(line);
-
-  CopyLine("");
-  for (const Text& line : lines) CopyLine(line);
-  CopyLine("");
+  // One directory is searched.
+  ShowTotalsBlock(1, MatchingFiles, Bytes);
   ClosingStep();
 }
 

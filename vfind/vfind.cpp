@@ -109,32 +109,12 @@ void RunMode() {
   }
 }
 
-void WriteTotals(void (*line)(const Text&), const Text& rule) {
-  line(rule);
-  line("Total number of directories searched: " + FormatThousands(Search.directories, 9));
-  line("Total number of matching files:       " + FormatThousands(MatchingFiles, 9));
-  line("  occupying a total, in bytes, of:    " + FormatThousands(Bytes, 9));
-}
-
 void ShowTotals() {
   ClearCurrentLine();
   if (!TargetSaved.empty() && DirectoryExists(TargetSaved)) ChangeDirectory(TargetSaved);
   ChangeDirectory(CurrentSaved);
   PageControl(7);
-  const Text rule(65, '-');
-  ScreenLineEnd();
-  SetColour(9);
-  WriteTotals(ScreenLine, rule);
-  if (Settings.Report) {
-    ReportLine("");
-    WriteTotals(ReportLine, rule);
-    ReportLine("");
-  }
-  if (Settings.Print) {
-    PrinterLine("");
-    WriteTotals(PrinterLine, rule);
-    PrinterLine("");
-  }
+  ShowTotalsBlock(Search.directories, MatchingFiles, Bytes);
   ClosingStep();
 }
 
