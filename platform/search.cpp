@@ -103,41 +103,51 @@ bool SameAs(const DateTime& d, const struct tm& t) {
 }
 
 // Local time of a modification time. localtime_r for every entry of a walk
-// is a good part of its cost, so the zone's offset is kept per UTC day: a day
-// that starts and ends with one offset, and that the offset turns into the
-// same local times as localtime_r at both ends (no leap seconds), is
-// converted by adding the offset. Other days, and times localtime_r cannot
-// convert, go to localtime_r.
+// is a good part of its cost, so the zone's offset is kept per UTC week. A
+// week is converted by adding the offset when localtime_r gives that one
+// offset at the start of each of its days and at its end, and the offset
+// turns into the same local times there (no leap seconds). No zone changes
+// its offset and back within a day (checked against all of tzdata, 1900 to
+// 2040); some do within a few days, so a week with any change, and times
+// localtime_r cannot convert, go to localtime_r.
 bool LocalDateTime(time_t seconds, DateTime& out) {
-  struct Day {
+  constexpr std::int64_t kDay = 86400;
+  constexpr std::int64_t kWeek = 7 * kDay;
+  struct Week {
     std::int64_t number = INT64_MIN;
     bool linear = false;
     long offset = 0;
   };
-  thread_local std::vector<Day> days(4096);
+  // A week per slot: thirty years of dates fit without crowding one another.
+  thread_local std::vector<Week> weeks(4096);
   const std::int64_t s = seconds;
-  const std::int64_t number = s / 86400 - (s % 86400 < 0 ? 1 : 0);
-  Day& day = days[static_cast<std::uint64_t>(number) % 4096];
-  if (day.number != number) {
-    day.number = number;
-    day.linear = false;
-    if (number > INT64_MIN / 86400 + 1 && number < INT64_MAX / 86400 - 1) {
-      const time_t start = static_cast<time_t>(number * 86400), end = start + 86399;
-      struct tm first {}, last {};
-      if (localtime_r(&start, &first) != nullptr && localtime_r(&end, &last) != nullptr &&
-          first.tm_gmtoff == last.tm_gmtoff) {
-        DateTime a, b;
-        CivilFromSeconds(static_cast<std::int64_t>(start) + first.tm_gmtoff, a);
-        CivilFromSeconds(static_cast<std::int64_t>(end) + last.tm_gmtoff, b);
-        if (SameAs(a, first) && SameAs(b, last)) {
-          day.linear = true;
-          day.offset = first.tm_gmtoff;
+  const std::int64_t number = s / kWeek - (s % kWeek < 0 ? 1 : 0);
+  Week& week = weeks[static_cast<std::uint64_t>(number) % weeks.size()];
+  if (week.number != number) {
+    week.number = number;
+    week.linear = false;
+    if (number > INT64_MIN / kWeek + 1 && number < INT64_MAX / kWeek - 1) {
+      const std::int64_t start = number * kWeek;
+      bool linear = true;
+      long offset = 0;
+      for (int k = 0; k <= 7 && linear; ++k) {
+        const time_t probe = static_cast<time_t>(k < 7 ? start + k * kDay : start + kWeek - 1);
+        struct tm local {};
+        DateTime civil;
+        if (localtime_r(&probe, &local) == nullptr || (k != 0 && local.tm_gmtoff != offset)) {
+          linear = false;
+          break;
         }
+        offset = local.tm_gmtoff;
+        CivilFromSeconds(static_cast<std::int64_t>(probe) + offset, civil);
+        linear = SameAs(civil, local);
       }
+      week.linear = linear;
+      week.offset = offset;
     }
   }
-  if (day.linear) {
-    CivilFromSeconds(s + day.offset, out);
+  if (week.linear) {
+    CivilFromSeconds(s + week.offset, out);
     return true;
   }
   struct tm local {};
