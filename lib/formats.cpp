@@ -128,3 +128,46 @@ void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t 
   for (const Text& line : lines) CopyLine(line);
   CopyLine("");
 }
+
+namespace {
+
+void ShowStatusLine(const Text& heading) {
+  ClearCurrentLine();
+  SetColour(11);
+  ScreenWrite(heading);
+}
+
+}  // namespace
+
+void ListMatchingEntries(const Text& directory, const Text& mask, std::int64_t& files, std::int64_t& bytes) {
+  const Text heading = (!directory.empty() && directory.back() == '\\') ? directory : directory + "\\";
+  ShowStatusLine(heading);
+
+  std::int64_t listedHere = 0;
+  dos::DirectorySearch search;
+  for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
+       result = search.FindNext()) {
+    if (search.Name().starts_with(".")) continue;
+    if (listedHere == 0) {
+      CopyLine(heading);
+      // The status line stays on the screen as the heading of the entries.
+      ScreenLineEnd();
+      PageControl(1);
+    }
+    // Size, date and attributes are fetched for the matches alone.
+    const DirectoryEntry entry = EntryFromSearch(search);
+    FileEntryLine(entry, Settings.Report, Settings.Print);
+    ScreenLineEnd();
+    PageControl(1);
+    bytes += entry.size;
+    files += 1;
+    listedHere += 1;
+  }
+  // The bottom line shows the directory being searched until the next status
+  // line or the totals overwrite it, so only directories with matches keep
+  // their path on the screen. When nothing was listed and the path fits on
+  // its row, the first status line is still there as it was written, and
+  // writing it over itself would change nothing; a longer path has wrapped,
+  // and its second writing starts on the row below.
+  if (listedHere != 0 || heading.size() >= static_cast<std::size_t>(dos::kScreenColumns)) ShowStatusLine(heading);
+}

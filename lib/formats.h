@@ -28,3 +28,11 @@ void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter);
 // between empty lines to ReportFile and PrinterOutput when they are on. The
 // caller has counted the block's lines for PageControl.
 void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes);
+
+// Lists the entries of the current directory that match the mask, as the
+// listing programs show a directory: the directory's path (with a trailing
+// backslash) as a status line that stays as the heading only when something
+// is listed, each match as its FileEntryLine on the screen and, when on, in
+// the report file and on the printer, and the status line again below the
+// last entry. Skips the names beginning with "."; adds to the counts.
+void ListMatchingEntries(const Text& directory, const Text& mask, std::int64_t& files, std::int64_t& bytes);

@@ -36,46 +36,9 @@ Text TargetOf(const PathParts& parts) {
   return target;
 }
 
-Text HeadingOf(const Text& target) {
-  return !target.empty() && target.back() == '\\' ? target : target + "\\";
-}
-
-void ShowStatusLine(const Text& heading) {
-  ClearCurrentLine();
-  SetColour(11);
-  ScreenWrite(heading);
-}
-
 void ListDirectory(const Text& target, const Text& mask) {
   ChangeDirectory(target);
-  Text heading = HeadingOf(target);
-  ShowStatusLine(heading);
-
-  bool headingCopied = false;
-  int listedHere = 0;
-  dos::DirectorySearch search;
-  for (int found = search.FindFirst(mask, dos::kAttributeAll); found == dos::kErrorNone;
-       found = search.FindNext()) {
-    if (search.Name().starts_with(".")) continue;
-    DirectoryEntry entry = EntryFromSearch(search);
-    if (!headingCopied) {
-      headingCopied = true;
-      CopyLine(heading);
-    }
-    if (listedHere == 0) {
-      // The status line stays as the group's heading.
-      ScreenLineEnd();
-      PageControl(1);
-    }
-    FileEntryLine(entry, Settings.Report, Settings.Print);
-    ScreenLineEnd();
-    PageControl(1);
-    Bytes += entry.size;
-    ++MatchingFiles;
-    ++listedHere;
-  }
-
-  ShowStatusLine(heading);
+  ListMatchingEntries(target, mask, MatchingFiles, Bytes);
 }
 
 void StartUp() {

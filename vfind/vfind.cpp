@@ -21,16 +21,6 @@ std::int64_t Bytes = 0;
 // Start path, mask and the directories-searched figure, lent to the walker.
 Walk Search;
 
-Text WithTrailingBackslash(const Text& path) {
-  return (!path.empty() && path.back() == '\\') ? path : path + "\\";
-}
-
-void ShowStatusLine(const Text& shownPath) {
-  ClearCurrentLine();
-  SetColour(11);
-  ScreenWrite(shownPath);
-}
-
 // Only in single-directory mode does the visit have to enter the directory
 // itself. One that cannot be entered is reported and searched no further:
 // the directory still current is another one, and its entries must not be
@@ -47,40 +37,7 @@ bool EnterDirectory(const Text& path) {
 
 void VisitDirectory(const Text& path, const Text& mask) {
   if (!Settings.SubDirectories && !EnterDirectory(path)) return;
-  const Text shown = WithTrailingBackslash(path);
-  ShowStatusLine(shown);
-
-  bool headingWritten = false;
-  std::int64_t listedHere = 0;
-  dos::DirectorySearch search;
-  for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
-       result = search.FindNext()) {
-    if (!search.Name().empty() && search.Name()[0] == '.') continue;
-    if (!headingWritten) {
-      headingWritten = true;
-      CopyLine(shown);
-    }
-    if (listedHere == 0) {
-      // The status line stays on the screen as the heading of the entries.
-      ScreenLineEnd();
-      PageControl(1);
-    }
-    // Size, date and attributes are fetched for the matches alone.
-    const DirectoryEntry entry = EntryFromSearch(search);
-    FileEntryLine(entry, Settings.Report, Settings.Print);
-    ScreenLineEnd();
-    PageControl(1);
-    Bytes += entry.size;
-    MatchingFiles += 1;
-    listedHere += 1;
-  }
-  // The bottom line shows the directory being searched until the next status
-  // line or the totals overwrite it, so only directories with matches keep
-  // their path on the screen. When nothing was listed and the path fits on
-  // its row, the first status line is still there as it was written, and
-  // writing it over itself would change nothing; a longer path has wrapped,
-  // and its second writing starts on the row below.
-  if (listedHere != 0 || shown.size() >= static_cast<std::size_t>(dos::kScreenColumns)) ShowStatusLine(shown);
+  ListMatchingEntries(path, mask, MatchingFiles, Bytes);
 }
 
 // The invalid-character check catches a switch typed straight after the file
