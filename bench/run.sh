@@ -31,8 +31,7 @@ have_vfind=no
 [ -x "$vfind" ] && have_vfind=yes
 fd=$(command -v fdfind || command -v fd || true)
 
-# Sizes: name, files, directories. The large tree keeps its directories
-# below 32,768, the most that the walkers' directory totals count.
+# Sizes: name, files, directories.
 sizes="200k:200000:10000"
 if [ "${BENCH_LARGE:-0}" = 1 ]; then
   free_inodes=$(df -Pi "$bench_dir" | awk 'NR == 2 { print $4 }')
