@@ -83,11 +83,11 @@ struct FileSpec {
 // The k-th file of directory d. Names are unique within a directory because
 // each kind carries k (the common names take k below kCommonCount only).
 FileSpec FileName(long d, long k) {
-  FileSpec spec;
+  FileSpec planned;
   char buffer[128];
   if (k < kCommonCount) {
-    spec.name = kCommon[(k + d) % kCommonCount];
-    return spec;
+    planned.name = kCommon[(k + d) % kCommonCount];
+    return planned;
   }
   const std::uint64_t h = Mix(static_cast<std::uint64_t>(d) * 1000003ULL + static_cast<std::uint64_t>(k));
   const char* ext = kExtensions[h % kExtensionCount];
@@ -114,7 +114,7 @@ FileSpec FileName(long d, long k) {
     // An executable without a dot: shown as .EXE, so it costs a stat even
     // when only names are read.
     std::snprintf(buffer, sizeof buffer, "tool%ld", k);
-    spec.executable = true;
+    planned.executable = true;
   } else if (kind < 72) {
     std::snprintf(buffer, sizeof buffer, ".profile%ld", k);
   } else if (kind < 73) {
@@ -124,8 +124,8 @@ FileSpec FileName(long d, long k) {
   } else {
     std::snprintf(buffer, sizeof buffer, "n%06ld.%s", k, ext);
   }
-  spec.name = buffer;
-  return spec;
+  planned.name = buffer;
+  return planned;
 }
 
 int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
@@ -134,23 +134,23 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
   return 0;
 }
 
-void CreateFile(int dirFd, const FileSpec& spec, std::uint64_t h, long& attributed) {
-  const mode_t mode = spec.executable ? 0755 : ((h >> 40) % 50 == 0 ? 0444 : 0644);
-  const int fd = openat(dirFd, spec.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) Die("cannot create " + spec.name);
+void CreateFile(int dirFd, const FileSpec& planned, std::uint64_t h, long& attributed) {
+  const mode_t mode = planned.executable ? 0755 : ((h >> 40) % 50 == 0 ? 0444 : 0644);
+  const int fd = openat(dirFd, planned.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) Die("cannot create " + planned.name);
   // Sparse: the sizes cost no disk space.
   const off_t size = static_cast<off_t>((h >> 12) % 200000);
-  if (size > 0 && ftruncate(fd, size) != 0) Die("cannot size " + spec.name);
+  if (size > 0 && ftruncate(fd, size) != 0) Die("cannot size " + planned.name);
   // Modification times spread over some thirty years.
   const struct timespec times[2] = {{0, UTIME_OMIT},
                                     {static_cast<time_t>(315532800 + (h >> 24) % 946080000), 0}};
-  if (futimens(fd, times) != 0) Die("cannot date " + spec.name);
+  if (futimens(fd, times) != 0) Die("cannot date " + planned.name);
   if ((h >> 32) % 200 == 0) {
     static const char* const kValues[] = {"0x22", "0x2", "0x26", "0x4", "0x20"};
     const char* value = kValues[(h >> 48) % 5];
     if (fsetxattr(fd, "user.DOSATTRIB", value, std::strlen(value), 0) == 0) ++attributed;
   }
-  if (fchmod(fd, mode) != 0) Die("cannot chmod " + spec.name);
+  if (fchmod(fd, mode) != 0) Die("cannot chmod " + planned.name);
   close(fd);
 }
 
