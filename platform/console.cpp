@@ -39,7 +39,13 @@ struct Cell {
 constexpr std::size_t kFlushThreshold = 64 * 1024;
 
 struct Screen {
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells;
+  using Row = std::array<Cell, kScreenColumns>;
+  // A ring of rows: screen row r is rows[(top + r) % kScreenRows], so that a
+  // scroll (every line end at the bottom, hundreds of thousands in a walk)
+  // moves no cells.
+  std::array<Row, kScreenRows> rows;
+  int top = 0;
+  Row& Line(int r) { return rows[static_cast<std::size_t>((top + r) % kScreenRows)]; }
   int column = 0;  // 0-based
   int row = 0;
   Attribute attribute = kTerminalDefault;
@@ -189,7 +195,7 @@ void SendCursor(int row, int column) {
 void SendRow(int row) {
   Screen& s = S();
   SendCursor(row, 0);
-  for (const Cell& cell : s.cells[row]) {
+  for (const Cell& cell : s.Line(row)) {
     SendAttribute(cell.attribute);
     Send(Glyphs().glyph[cell.ch].data());
   }
@@ -223,18 +229,18 @@ bool Drawing() {
 
 void Changed() { ++S().changes; }
 
+void TrimmedRow(int row, std::string& out);
+
 void ScrollUp() {
   Screen& s = S();
   if (!s.terminal) {
     // Line mode: the top row leaves the screen now, as it is.
-    const auto& top = s.cells[0];
-    int end = kScreenColumns;
-    while (end > 0 && top[end - 1].ch == ' ') --end;
-    for (int c = 0; c < end; ++c) Send(Glyphs().glyph[top[c].ch].data());
-    Send("\n");
+    TrimmedRow(0, s.out);
+    s.out += '\n';
   }
-  for (int row = 1; row < kScreenRows; ++row) s.cells[row - 1] = s.cells[row];
-  for (Cell& cell : s.cells[kScreenRows - 1]) cell = Cell{' ', s.attribute};
+  // The old top row becomes the new bottom row, blank.
+  s.top = (s.top + 1) % kScreenRows;
+  s.Line(kScreenRows - 1).fill(Cell{' ', s.attribute});
   if (s.lastWritten >= 0) --s.lastWritten;
   if (Drawing()) {
     SendCursor(kScreenRows - 1, 0);
@@ -258,7 +264,7 @@ void NextRow() {
 
 void PutCharacter(unsigned char ch) {
   Screen& s = S();
-  s.cells[s.row][s.column] = Cell{ch, s.attribute};
+  s.Line(s.row)[s.column] = Cell{ch, s.attribute};
   if (s.row > s.lastWritten) s.lastWritten = s.row;
   if (Drawing()) {
     SendCursor(s.row, s.column);
@@ -273,10 +279,19 @@ void PutCharacter(unsigned char ch) {
 }
 
 void TrimmedRow(int row, std::string& out) {
-  const auto& cells = S().cells[row];
+  const auto& cells = S().Line(row);
   int end = kScreenColumns;
   while (end > 0 && cells[end - 1].ch == ' ') --end;
-  for (int c = 0; c < end; ++c) out += Glyphs().glyph[cells[c].ch].data();
+  const GlyphTable& glyphs = Glyphs();
+  for (int c = 0; c < end; ++c) {
+    unsigned char ch = cells[c].ch;
+    // Printable ASCII is its own one byte.
+    if (ch >= 32 && ch < 127) {
+      out.push_back(static_cast<char>(ch));
+    } else {
+      out += glyphs.glyph[ch].data();
+    }
+  }
 }
 
 // Line mode: the rows still on the screen, down to the last one written.
@@ -291,7 +306,7 @@ void WriteRemainingRows() {
 
 void ResetModel() {
   Screen& s = S();
-  for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
+  for (auto& row : s.rows) row.fill(Cell{' ', s.attribute});
   s.row = s.column = 0;
   s.lastWritten = -1;
   Changed();
@@ -371,7 +386,8 @@ void ClearScreen() {
 
 void ClearToEndOfLine() {
   Screen& s = S();
-  for (int c = s.column; c < kScreenColumns; ++c) s.cells[s.row][c] = Cell{' ', s.attribute};
+  Screen::Row& line = s.Line(s.row);
+  for (int c = s.column; c < kScreenColumns; ++c) line[c] = Cell{' ', s.attribute};
   Changed();
   if (Drawing()) {
     SendCursor(s.row, s.column);
@@ -460,7 +476,7 @@ void FlushScreen() {
 std::string ScreenRowText(int row) {
   std::string text;
   if (row < 1 || row > kScreenRows) return text;
-  for (const Cell& cell : S().cells[row - 1]) text.push_back(static_cast<char>(cell.ch));
+  for (const Cell& cell : S().Line(row - 1)) text.push_back(static_cast<char>(cell.ch));
   return text;
 }
 
@@ -518,7 +534,7 @@ void ConsoleAfterChild() {
   s.childHasTerminal = 0;
   // The child has drawn what it liked: the model no longer knows the cells,
   // and the cursor is wherever the child left it.
-  for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
+  for (auto& row : s.rows) row.fill(Cell{' ', s.attribute});
   s.lastWritten = -1;
   int row = kScreenRows, column = 1;
   if (internal::QueryTerminalCursor(row, column)) {
