@@ -420,29 +420,52 @@ void SetBackground(int colour) {
   s.attribute = static_cast<Attribute>((s.attribute & 0x18F) | ((colour & 0x07) << 4));
 }
 
+namespace {
+
+// Bell, backspace, line feed and carriage return as the teletype does them;
+// false for a glyph.
+bool ControlCharacter(unsigned char ch) {
+  Screen& s = S();
+  switch (ch) {
+    case 7:
+      if (Drawing()) Send("\a");
+      return true;
+    case 8:
+      if (s.column > 0) --s.column;
+      return true;
+    case 10: {
+      int column = s.column;
+      if (s.row > s.lastWritten) s.lastWritten = s.row;
+      NextRow();
+      s.column = column;
+      return true;
+    }
+    case 13:
+      s.column = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void WriteText(std::string_view text) {
   Screen& s = S();
-  for (char c : text) {
-    auto ch = static_cast<unsigned char>(c);
-    switch (ch) {
-      case 7:
-        if (Drawing()) Send("\a");
-        break;
-      case 8:
-        if (s.column > 0) --s.column;
-        break;
-      case 10: {
-        int column = s.column;
-        if (s.row > s.lastWritten) s.lastWritten = s.row;
-        NextRow();
-        s.column = column;
-        break;
-      }
-      case 13:
-        s.column = 0;
-        break;
-      default:
-        PutCharacter(ch);
+  if (!s.terminal) {
+    // Line mode draws nothing: a glyph only goes into its cell. Every status
+    // line of a walk comes this way, so it skips the drawing path.
+    for (char c : text) {
+      auto ch = static_cast<unsigned char>(c);
+      if (ControlCharacter(ch)) continue;
+      s.Line(s.row)[s.column] = Cell{ch, s.attribute};
+      if (s.row > s.lastWritten) s.lastWritten = s.row;
+      if (++s.column == kScreenColumns) NextRow();
+    }
+  } else {
+    for (char c : text) {
+      auto ch = static_cast<unsigned char>(c);
+      if (!ControlCharacter(ch)) PutCharacter(ch);
     }
   }
   Changed();
