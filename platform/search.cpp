@@ -49,23 +49,44 @@ struct CompiledMask {
     PadPart(maskDot == std::string_view::npos ? std::string_view() : mask.substr(maskDot + 1), 3, true,
             pattern + 8);
     matchesNothing = false;
-    matchesAll = true;
-    for (char c : pattern)
-      if (c != '?') matchesAll = false;
+    fixedCount = 0;
+    for (int i = 0; i < 11; ++i)
+      if (pattern[i] != '?') fixed[fixedCount++] = i;
+    matchesAll = fixedCount == 0;
   }
+
+  // The places of the pattern that are not "?", the only ones compared.
+  int fixed[11] = {};
+  int fixedCount = 0;
 
   bool Matches(std::string_view dosName) const {
     if (matchesNothing) return false;
     // "?" matches every character and the padding: nothing to compare.
     if (matchesAll) return true;
-    char name[11];
     // "." and ".." are all name.
-    std::size_t nameDot = dosName == "." || dosName == ".." ? std::string_view::npos : dosName.find('.');
-    PadPart(dosName.substr(0, nameDot), 8, false, name);
-    PadPart(nameDot == std::string_view::npos ? std::string_view() : dosName.substr(nameDot + 1), 3, false,
-            name + 8);
-    for (int i = 0; i < 11; ++i)
-      if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    std::size_t nameDot = std::string_view::npos;
+    if (dosName != "." && dosName != "..") {
+      for (std::size_t i = 0; i < dosName.size(); ++i) {
+        if (dosName[i] == '.') {
+          nameDot = i;
+          break;
+        }
+      }
+    }
+    const std::size_t baseLength = nameDot == std::string_view::npos ? dosName.size() : nameDot;
+    const std::size_t extensionStart = nameDot == std::string_view::npos ? dosName.size() : nameDot + 1;
+    const std::size_t extensionLength = dosName.size() - extensionStart;
+    // The name as the padded 8 + 3 form would hold it at each fixed place.
+    for (int k = 0; k < fixedCount; ++k) {
+      const int place = fixed[k];
+      char c = ' ';
+      if (place < 8) {
+        if (static_cast<std::size_t>(place) < baseLength) c = dosName[static_cast<std::size_t>(place)];
+      } else if (static_cast<std::size_t>(place - 8) < extensionLength) {
+        c = dosName[extensionStart + static_cast<std::size_t>(place - 8)];
+      }
+      if (pattern[place] != c) return false;
+    }
     return true;
   }
 };
