@@ -455,17 +455,24 @@ void WriteText(std::string_view text) {
   if (!s.terminal) {
     // Line mode draws nothing: a glyph only goes into its cell. Every status
     // line of a walk comes this way, so it skips the drawing path.
+    Screen::Row* line = &s.Line(s.row);
     for (char c : text) {
       auto ch = static_cast<unsigned char>(c);
-      if (ControlCharacter(ch)) continue;
-      s.Line(s.row)[s.column] = Cell{ch, s.attribute};
+      if (ch < 14 && ControlCharacter(ch)) {
+        line = &s.Line(s.row);
+        continue;
+      }
+      (*line)[static_cast<std::size_t>(s.column)] = Cell{ch, s.attribute};
       if (s.row > s.lastWritten) s.lastWritten = s.row;
-      if (++s.column == kScreenColumns) NextRow();
+      if (++s.column == kScreenColumns) {
+        NextRow();
+        line = &s.Line(s.row);
+      }
     }
   } else {
     for (char c : text) {
       auto ch = static_cast<unsigned char>(c);
-      if (!ControlCharacter(ch)) PutCharacter(ch);
+      if (ch >= 14 || !ControlCharacter(ch)) PutCharacter(ch);
     }
   }
   Changed();
