@@ -137,6 +137,7 @@ bool LocalDateTime(time_t seconds, DateTime& out) {
   struct Week {
     std::int64_t number = INT64_MIN;
     bool linear = false;
+    bool probed = false;
     long offset = 0;
   };
   // A week per slot: thirty years of dates fit without crowding one another.
@@ -145,8 +146,14 @@ bool LocalDateTime(time_t seconds, DateTime& out) {
   const std::int64_t number = s / kWeek - (s % kWeek < 0 ? 1 : 0);
   Week& week = weeks[static_cast<std::uint64_t>(number) % weeks.size()];
   if (week.number != number) {
+    // The first time of a week goes to localtime_r: probing a week costs
+    // eight conversions, worth it only for a week that comes again (the
+    // matches of a search may each fall in another week).
     week.number = number;
     week.linear = false;
+    week.probed = false;
+  } else if (!week.probed) {
+    week.probed = true;
     if (number > INT64_MIN / kWeek + 1 && number < INT64_MAX / kWeek - 1) {
       const std::int64_t start = number * kWeek;
       bool linear = true;
