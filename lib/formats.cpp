@@ -25,19 +25,21 @@ constexpr AttributeLetter kAttributeLetters[] = {
 };
 
 // The value in at least two places, `fill` in front of a single digit.
-Text TwoPlaces(int value, char fill) {
-  Text text = std::to_string(value);
-  if (text.size() < 2) text.insert(text.begin(), fill);
-  return text;
+void AppendTwoPlaces(Text& out, int value, char fill) {
+  if (value >= 0 && value < 10) {
+    out += fill;
+    out += static_cast<char>('0' + value);
+  } else if (value >= 10 && value < 100) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+  } else {
+    out += std::to_string(value);
+  }
 }
-
-Text TwoDigits(int value) { return TwoPlaces(value, '0'); }
-
-Text RightAlignedTwo(int value) { return TwoPlaces(value, ' '); }
 
 // "  4/10/1991    5:00:a": the date and time that follow the size in both
 // forms, on the 12-hour clock (00:30 and 12:30 both show 12:30 with "a").
-Text DateAndTime(const dos::DateTime& time) {
+void AppendDateAndTime(Text& out, const dos::DateTime& time) {
   int hour = time.hour;
   char half = 'a';
   if (hour == 0) {
@@ -46,9 +48,40 @@ Text DateAndTime(const dos::DateTime& time) {
     hour -= 12;
     half = 'p';
   }
-  return "   " + RightAlignedTwo(time.month) + "/" + TwoDigits(time.day) + "/" +
-         std::to_string(time.year) + "   " + RightAlignedTwo(hour) + ":" + TwoDigits(time.minute) +
-         ":" + half;
+  out += "   ";
+  AppendTwoPlaces(out, time.month, ' ');
+  out += '/';
+  AppendTwoPlaces(out, time.day, '0');
+  out += '/';
+  out += std::to_string(time.year);
+  out += "   ";
+  AppendTwoPlaces(out, hour, ' ');
+  out += ':';
+  AppendTwoPlaces(out, time.minute, '0');
+  out += ':';
+  out += half;
+}
+
+// What both forms show after the attribute letters: the size and the date.
+Text SizeDateAndTime(const DirectoryEntry& entry) {
+  Text text = FormatThousands(entry.size, kSizeWidth);
+  AppendDateAndTime(text, entry.time);
+  return text;
+}
+
+Text ReportText(const DirectoryEntry& entry, const Text& letters, const Text& sizeDateAndTime) {
+  int padding = kReportNameField - static_cast<int>(entry.name.size());
+  if (padding < 1) padding = 1;
+  Text text;
+  text.reserve(4 + entry.name.size() + static_cast<std::size_t>(padding) + letters.size() + 2 +
+               sizeDateAndTime.size());
+  text += "    ";
+  text += entry.name;
+  text.append(static_cast<std::size_t>(padding), ' ');
+  text += letters;
+  text += "  ";
+  text += sizeDateAndTime;
+  return text;
 }
 
 }  // namespace
@@ -88,26 +121,24 @@ Text AttributeLetters(std::uint8_t attributes) {
 Text CommandTail() { return dos::CommandTail(); }
 
 Text FileEntryReportText(const DirectoryEntry& entry) {
-  int padding = kReportNameField - static_cast<int>(entry.name.size());
-  if (padding < 1) padding = 1;
-  return "    " + entry.name + Text(static_cast<std::size_t>(padding), ' ') +
-         AttributeLetters(entry.attributes) + "  " + FormatThousands(entry.size, kSizeWidth) +
-         DateAndTime(entry.time);
+  return ReportText(entry, AttributeLetters(entry.attributes), SizeDateAndTime(entry));
 }
 
 void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
+  const Text letters = AttributeLetters(entry.attributes);
+  const Text sizeDateAndTime = SizeDateAndTime(entry);
   SetColour(14);
   ScreenWrite("    " + entry.name);
   dos::SetCursor(kAttributeColumn, dos::CursorRow());
   // A directory's letters blink, so that one named like a program stands out.
   SetColour((entry.attributes & dos::kAttributeDirectory) ? 139 : 14);
-  ScreenWrite(AttributeLetters(entry.attributes));
+  ScreenWrite(letters);
   dos::SetCursor(kSizeColumn, dos::CursorRow());
   SetColour(14);
-  ScreenWrite(FormatThousands(entry.size, kSizeWidth) + DateAndTime(entry.time));
+  ScreenWrite(sizeDateAndTime);
 
   if (toReport || toPrinter) {
-    Text reportText = FileEntryReportText(entry);
+    const Text reportText = ReportText(entry, letters, sizeDateAndTime);
     if (toReport) ReportLine(reportText);
     if (toPrinter) PrinterLine(reportText);
   }
