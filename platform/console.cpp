@@ -282,10 +282,17 @@ void TrimmedRow(int row, std::string& out) {
   const auto& cells = S().Line(row);
   int end = kScreenColumns;
   while (end > 0 && cells[end - 1].ch == ' ') --end;
+  // Printable ASCII is its own one byte: a row of it (the common case) is
+  // copied straight into the output.
+  int ascii = 0;
+  while (ascii < end && cells[ascii].ch >= 32 && cells[ascii].ch < 127) ++ascii;
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(ascii));
+  char* p = out.data() + start;
+  for (int c = 0; c < ascii; ++c) p[c] = static_cast<char>(cells[c].ch);
   const GlyphTable& glyphs = Glyphs();
-  for (int c = 0; c < end; ++c) {
+  for (int c = ascii; c < end; ++c) {
     unsigned char ch = cells[c].ch;
-    // Printable ASCII is its own one byte.
     if (ch >= 32 && ch < 127) {
       out.push_back(static_cast<char>(ch));
     } else {
