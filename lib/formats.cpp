@@ -99,15 +99,23 @@ Text FormatThousands(std::int64_t value, int width) {
   // The magnitude is formatted unsigned so that the most negative value has
   // its digits too.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-  Text digits = std::to_string(magnitude);
-  Text grouped;
-  if (value < 0) grouped.push_back('-');
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[i]);
-  }
-  if (width < 0 || grouped.size() > static_cast<std::size_t>(width)) return grouped;
-  return Text(static_cast<std::size_t>(width) + 1 - grouped.size(), ' ') + grouped;
+  // Built from the right: 20 digits, 6 commas and the sign fit.
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++digits;
+  } while (magnitude > 0);
+  if (value < 0) *--p = '-';
+  const std::size_t length = static_cast<std::size_t>(end - p);
+  if (width < 0 || length > static_cast<std::size_t>(width)) return Text(p, length);
+  Text text(static_cast<std::size_t>(width) + 1 - length, ' ');
+  text.append(p, length);
+  return text;
 }
 
 Text AttributeLetters(std::uint8_t attributes) {
