@@ -65,7 +65,9 @@ struct CompiledMask {
     if (matchesAll) return true;
     // "." and ".." are all name.
     std::size_t nameDot = std::string_view::npos;
-    if (dosName != "." && dosName != "..") {
+    const bool dots = !dosName.empty() && dosName.size() <= 2 && dosName[0] == '.' &&
+                      dosName[dosName.size() - 1] == '.';
+    if (!dots) {
       for (std::size_t i = 0; i < dosName.size(); ++i) {
         if (dosName[i] == '.') {
           nameDot = i;
