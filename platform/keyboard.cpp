@@ -98,9 +98,10 @@ void KeyDecoder::Feed(unsigned char byte) {
   std::string body(sequence_.begin() + 1, sequence_.end());
   std::size_t semicolon = body.find(';');
   if (semicolon != std::string::npos) {
-    std::string head = body.substr(0, semicolon);
-    if (head == "[1" && body.back() != '~') head = "[";
-    body = head + body.back();
+    // "ESC [ 1 ; 5 A" is Ctrl+Up: the 1 only carries the modifier.
+    const bool onlyModifier = body.compare(0, semicolon, "[1") == 0 && body.back() != '~';
+    const std::size_t headLength = onlyModifier ? 1 : semicolon;
+    body.erase(headLength, body.size() - headLength - 1);
   }
   for (const SequenceCode& code : kSequences) {
     if (body == code.body) {
