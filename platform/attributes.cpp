@@ -126,7 +126,7 @@ int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {
     return kErrorNone;
   }
   if (resolved.index < 0) return kErrorFileNotFound;
-  const TableEntry& entry = resolved.table->entries[static_cast<std::size_t>(resolved.index)];
+  const TableEntry& entry = resolved.Entry();
   struct stat st;
   if (fstatat(resolved.parent.back()->fd, entry.hostName.c_str(), &st, 0) != 0) return DosErrorFromErrno(errno);
   attributes = AttributesOf(*resolved.parent.back(), entry.hostName, st);
@@ -135,11 +135,9 @@ int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {
 
 int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   ResolvedPath resolved;
-  int error = ResolveEntry(dosPath, resolved);
+  int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
-  if (resolved.name.empty()) return kErrorAccessDenied;
-  if (resolved.index < 0) return kErrorFileNotFound;
-  const TableEntry& entry = resolved.table->entries[static_cast<std::size_t>(resolved.index)];
+  const TableEntry& entry = resolved.Entry();
   const int directoryFd = resolved.parent.back()->fd;
   const std::string& name = entry.hostName;
   const std::string hostPath = JoinHost(resolved.parent.back()->hostPath, name);

@@ -573,6 +573,14 @@ int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
   return kErrorNone;
 }
 
+int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out) {
+  int error = ResolveEntry(dosPath, out);
+  if (error != kErrorNone) return error;
+  if (out.name.empty()) return kErrorAccessDenied;
+  if (out.index < 0) return kErrorFileNotFound;
+  return kErrorNone;
+}
+
 bool InitializeDrives() {
   for (Drive& d : g_drives) d = Drive{};
   g_currentDrive = 0;
@@ -763,7 +771,7 @@ std::string HostPathOf(std::string_view dosPath, int* error) {
   }
   if (error) *error = kErrorNone;
   return JoinHost(resolved.parent.back()->hostPath,
-                  resolved.table->entries[static_cast<std::size_t>(resolved.index)].hostName);
+                  resolved.Entry().hostName);
 }
 
 std::string HostPathForCreate(std::string_view dosPath, int* error) {
@@ -779,7 +787,7 @@ std::string HostPathForCreate(std::string_view dosPath, int* error) {
   if (error) *error = kErrorNone;
   const std::string& directory = resolved.parent.back()->hostPath;
   if (resolved.index >= 0)
-    return JoinHost(directory, resolved.table->entries[static_cast<std::size_t>(resolved.index)].hostName);
+    return JoinHost(directory, resolved.Entry().hostName);
   return JoinHost(directory, Cp437ToUtf8(Cp437LowerText(resolved.name)));
 }
 

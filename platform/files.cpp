@@ -228,11 +228,9 @@ bool CanOpenForReading(std::string_view dosPath) {
 
 int DeleteFile(std::string_view dosPath) {
   ResolvedPath resolved;
-  int error = ResolveEntry(dosPath, resolved);
+  int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
-  if (resolved.name.empty()) return kErrorAccessDenied;
-  if (resolved.index < 0) return kErrorFileNotFound;
-  const TableEntry& entry = resolved.table->entries[static_cast<std::size_t>(resolved.index)];
+  const TableEntry& entry = resolved.Entry();
   int directoryFd = resolved.parent.back()->fd;
   struct stat st;
   if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);

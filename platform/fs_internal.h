@@ -86,10 +86,15 @@ struct ResolvedPath {
   std::string name;    // last component, upper case; empty for a root
   long index = -1;     // index in the parent's table, -1 when absent
   std::shared_ptr<const NameTable> table;
+
+  const TableEntry& Entry() const { return table->entries[static_cast<std::size_t>(index)]; }
 };
 // Errors: 15 unmapped drive, 3 a directory of the path missing. The entry
 // itself may be absent (index -1).
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out);
+// The same for an entry that must exist and be changed: a root is refused
+// (5), a missing entry is 2.
+int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out);
 
 // The attribute byte of entry `hostName` of an open directory: `st` is the
 // stat of what it shows (a link followed).
