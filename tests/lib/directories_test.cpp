@@ -84,7 +84,7 @@ struct ExclusionCase {
   bool excluded;
 };
 
-void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << c.entry << " vs " << c.directory; }
+void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << '"' << c.entry << "\" vs \"" << c.directory << '"'; }
 
 class ExclusionMatchTest : public LibTest, public ::testing::WithParamInterface<ExclusionCase> {};
 

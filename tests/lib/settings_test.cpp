@@ -15,7 +15,7 @@ struct FlagCase {
   bool after;
 };
 
-void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 class SettingLineTest : public LibTest, public ::testing::WithParamInterface<FlagCase> {};
 

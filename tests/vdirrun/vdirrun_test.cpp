@@ -124,7 +124,7 @@ struct TargetCase {
   const char* heading;
 };
 
-void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.arguments[0]; }
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << '"' << c.arguments[0] << '"'; }
 
 class VdirrunTargetTest : public VdirrunTest, public ::testing::WithParamInterface<TargetCase> {};
 
