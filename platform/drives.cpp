@@ -589,13 +589,13 @@ bool InitializeDrives() {
   LoadPseudoMounts();
 
   const char* env = std::getenv("VDRIVES");
-  std::string spec = env != nullptr ? env : "";
-  if (spec.find_first_not_of(" \t") == std::string::npos) spec = "C=/";
+  std::string mapping = env != nullptr ? env : "";
+  if (mapping.find_first_not_of(" \t") == std::string::npos) mapping = "C=/";
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(';', start);
-    if (end == std::string::npos) end = spec.size();
-    std::string entry = spec.substr(start, end - start);
+  while (start <= mapping.size()) {
+    std::size_t end = mapping.find(';', start);
+    if (end == std::string::npos) end = mapping.size();
+    std::string entry = mapping.substr(start, end - start);
     start = end + 1;
     std::size_t first = entry.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
