@@ -114,14 +114,20 @@ void Send(std::string_view bytes) {
   s.out.append(bytes.data(), bytes.size());
 }
 
-void AppendNumber(std::string& out, int value) {
-  char digits[12];
+// The decimal digits of a non-negative number, last digit first. Plain
+// characters in a buffer, so that the signal handler's restore can use it.
+int ReversedDigits(int value, char (&digits)[12]) {
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value > 0);
-  while (n > 0) out.push_back(digits[--n]);
+  return n;
+}
+
+void AppendNumber(std::string& out, int value) {
+  char digits[12];
+  for (int n = ReversedDigits(value, digits); n > 0;) out.push_back(digits[--n]);
 }
 
 // Set once a write to standard output failed: what follows is dropped, so
@@ -328,12 +334,9 @@ struct RestoreText {
   }
   void AddNumber(int value) {
     char digits[12];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (n > 0 && length < static_cast<int>(sizeof text)) text[length++] = digits[--n];
+    for (int n = ReversedDigits(value, digits); n > 0 && length < static_cast<int>(sizeof text);) {
+      text[length++] = digits[--n];
+    }
   }
 };
 
