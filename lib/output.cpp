@@ -2,6 +2,8 @@
 // the banner, and the two ways a run ends.
 #include "lib/output.h"
 
+#include <algorithm>
+
 #include "platform/dos.h"
 
 int LineCount = 0;
@@ -15,6 +17,11 @@ constexpr int kPauseStepMilliseconds = 100;
 const Text kPrinterDevice = "LPT1";
 
 dos::TextWriter ReportFile;
+
+// The screen's count of rows that lines took beyond their first, as far as
+// PageControl has counted it: a path wider than the screen is more than the
+// one line the program tells of.
+std::int64_t CountedWrappedRows = 0;
 
 // Indexed by UtilityId.
 constexpr const char* kBannerTitles[] = {
@@ -74,10 +81,7 @@ void ScreenLine(const Text& text) {
 
 void ScreenLineEnd() { dos::WriteLineEnd(); }
 
-void ClearCurrentLine() {
-  dos::SetCursor(1, dos::CursorRow());
-  dos::ClearToEndOfLine();
-}
+void ClearCurrentLine() { dos::ClearCurrentLine(); }
 
 void SetColour(int colour) {
   if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
@@ -138,6 +142,9 @@ void CopyLine(const Text& text) {
 }
 
 void PageControl(int lines) {
+  const std::int64_t wrapped = dos::WrappedRowCount();
+  const std::int64_t extraRows = wrapped - CountedWrappedRows;
+  CountedWrappedRows = wrapped;
   if (lines == 0) {
     LineCount = 0;
     SetColour(15);
@@ -145,7 +152,9 @@ void PageControl(int lines) {
     return;
   }
   if (Settings.Non_Stop) return;
-  LineCount += lines;
+  // A cleared line gives back the rows it took; the count never goes below
+  // what the screen shows.
+  LineCount = static_cast<int>(std::max<std::int64_t>(0, LineCount + lines + extraRows));
   if (LineCount <= kLinesPerScreen) return;
   // A pager only pages on a terminal: output to a pipe or file never waits.
   if (!dos::ScreenIsTerminal()) {
@@ -153,12 +162,11 @@ void PageControl(int lines) {
     return;
   }
 
-  int row = dos::CursorRow();
   SetColour(13);
   ScreenWrite("Press 'N' for non-stop, 'Q' to quit or any key to continue.");
   int key = ReadWholeKey();
-  dos::SetCursor(1, row);
-  dos::ClearToEndOfLine();
+  dos::ClearCurrentLine();
+  CountedWrappedRows = dos::WrappedRowCount();
   if (key == dos::kEndOfInput) ErrorExit();
 
   if (key == 'N' || key == 'n') {
