@@ -60,6 +60,25 @@ const LineCase kLineCases[] = {
     {"RowsAboveTheCursorAreLines", {"at:1,3", "text:x"}, "\n\nx\n"},
     {"ColoursWriteNothing", {"fg:12", "bg:1", "text:red", "fg:139"}, "red\n"},
     {"ControlCharactersMoveTheCursor", {"text:abc%0Dx%0Ay"}, "xbc\n y\n"},
+    // A line that wraps is one line: clearing it clears every row it took.
+    {"ClearedWrappedLineLeavesNoRow", {"text:head", "line", "repeat:170:p", "clearline", "text:short"},
+     "head\nshort\n"},
+    {"ClearedLineOfExactlyARow", {"repeat:80:p", "clearline", "text:short"}, "short\n"},
+    {"ClearedWrappedLineOnTheBottomRow", {"lines:30:L", "repeat:170:p", "clearline", "text:end"},
+     Lines("L", 1, 30) + "end\n"},
+    // Rows of the line that scrolled off the top wait for the line's end:
+    // written when it ends, dropped when it is cleared.
+    {"ScrolledOffRowsOfAClearedLineDropped", {"text:a", "line", "repeat:2100:p", "clearline", "text:x"},
+     "a\nx\n"},
+    {"ScrolledOffRowsOfAnEndedLineWritten", {"repeat:2010:p", "line", "text:next"},
+     [] {
+       std::string rows;
+       for (int i = 0; i < 25; ++i) rows += std::string(80, 'p') + "\n";
+       return rows + std::string(10, 'p') + "\nnext\n";
+     }()},
+    // Text that reaches column 80 wraps: the line takes the row below too.
+    {"WrappedRowsCounted", {"repeat:170:p", "rows", "repeat:80:q", "clearline", "rows"},
+     std::string(80, 'p') + "\n" + std::string(80, 'p') + "\n" + std::string(10, 'p') + "W:2,3\nW:2,1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LineMode, testing::ValuesIn(kLineCases),

@@ -16,19 +16,34 @@ struct ScreenCell {
   bool reverse = false;
 };
 
+struct TerminalShape {
+  int rows = 25;
+  int columns = 80;
+  // Erased cells and scrolled-in rows take the current background colour
+  // (xterm, VTE, libvterm). Without it they take the terminal's own, as on
+  // terminals that lack the capability.
+  bool backgroundColourErase = true;
+};
+
 class ScreenSession {
  public:
   ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& environment,
-                const std::string& workingDirectory);
+                const std::string& workingDirectory, TerminalShape shape = {});
   ~ScreenSession();
 
   void Type(std::string_view keys);
   // Reads output until the text is on the screen; false after the timeout.
   bool WaitFor(std::string_view text, int timeoutMilliseconds = 5000);
-  std::string Row(int row);            // 1-based, 80 characters
-  std::string Text();                  // all 25 rows, '\n' between
+  std::string Row(int row);            // 1-based, one character per column
+  std::string Text();                  // all rows, '\n' between
   ScreenCell Cell(int column, int row);  // 1-based
+  // Where the terminal's cursor is (1-based).
+  int CursorRow();
+  int CursorColumn();
+  // Bytes that another program (the shell, while ours is stopped) writes on
+  // the same terminal.
+  void WriteFromOutside(std::string_view bytes);
   // Waits for the end; the exit code, or -1 after the timeout.
   int WaitForExit(int timeoutMilliseconds = 5000);
   void Signal(int signalNumber);
