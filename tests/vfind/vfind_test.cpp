@@ -338,6 +338,27 @@ std::vector<std::string> ScreenRows(vt_test::ScreenSession& session) {
   return rows;
 }
 
+// With Mono off the whole screen is on DOS black, the cells that an entry
+// line skips over (before the letters, before the size) and the rows that
+// scroll in included, also on a terminal that blanks in its own colours.
+TEST_F(VfindTest, WithColoursEveryBlankCellIsOnTheChosenBackground) {
+  vt_test::FixtureTree tree, config;
+  for (int i = 0; i < 30; ++i) tree.File(std::to_string(i) + ".txt", 5);
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  vt_test::TerminalShape shape;
+  shape.backgroundColourErase = false;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT", "/N", "/Z"},
+                                 ColourEnvironment(tree, config), tree.Root(), shape);
+  ASSERT_TRUE(session.WaitFor("Press any key to continue")) << session.Text();
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(session.Cell(column, row).background, 0) << column << "," << row << "\n" << session.Text();
+    }
+  }
+  session.Type("x");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 struct LongPathCase {
   const char* name;
   int columns;     // width of the deepest directory's heading
