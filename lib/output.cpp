@@ -45,12 +45,25 @@ Text BannerTitle() {
   return UtilityId >= 0 && UtilityId < count ? kBannerTitles[UtilityId] : "";
 }
 
+// A failure at the close is one of the last buffered writes.
 void CheckReport(int error) {
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", ReportPath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, ReportPath);
 }
 
+// The printer is opened by the first line or form feed sent to it; the
+// report tells a printer that cannot be opened from one that fails to print.
 void CheckPrinter(int error) {
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", kPrinterDevice);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, kPrinterDevice);
+}
+
+void OpenPrinter() {
+  int error = dos::PrinterOpen();
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kOpening, kPrinterDevice);
+}
+
+void PrinterFormFeed() {
+  OpenPrinter();
+  CheckPrinter(dos::PrinterFormFeed());
 }
 
 // A whole key: an extended key's scan code is taken with it, so that it is not
@@ -123,7 +136,7 @@ void OpenReportFile(const Text& value) {
   // second receives the copy.
   if (ReportFile.IsOpen()) CheckReport(ReportFile.Close());
   int error = ReportFile.Create(ReportPath);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "create", ReportPath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kCreating, ReportPath);
   Settings.Report = true;
 }
 
@@ -134,7 +147,10 @@ void CloseReportFile() {
 
 void ReportLine(const Text& text) { CheckReport(ReportFile.WriteLine(text)); }
 
-void PrinterLine(const Text& text) { CheckPrinter(dos::PrinterWriteLine(text)); }
+void PrinterLine(const Text& text) {
+  OpenPrinter();
+  CheckPrinter(dos::PrinterWriteLine(text));
+}
 
 void CopyLine(const Text& text) {
   if (Settings.Report) ReportLine(text);
@@ -189,7 +205,7 @@ void PageControl(int lines) {
 void ErrorExit() {
   SetColour(15);
   ScreenWrite("\a");
-  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Print) PrinterFormFeed();
   if (Settings.Report) CloseReportFile();
   if (Settings.ZPause) PressAnyKey();
   dos::EndProgram(0);
@@ -198,7 +214,7 @@ void ErrorExit() {
 void ClosingStep() {
   SetColour(15);
   ScreenLineEnd();
-  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Print) PrinterFormFeed();
   if (Settings.Report) CloseReportFile();
   if (Settings.ZPause) PressAnyKey();
 }

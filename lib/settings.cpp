@@ -104,11 +104,11 @@ const SettingRule* FindSettingRule(char letter) {
 void ReadConfigurationFile() {
   dos::TextReader reader;
   int error = reader.Open(ConfigFilePath);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "open", ConfigFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kOpening, ConfigFilePath);
   Text line;
   while (!reader.AtEnd()) {
     error = reader.ReadLine(line, kConfigurationLineLimit);
-    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "read", ConfigFilePath);
+    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kReading, ConfigFilePath);
     if (!line.empty()) ApplySettingLine(line);
   }
   reader.Close();
@@ -232,7 +232,7 @@ bool DirectoryExists(const Text& path) {
   Text remembered = dos::CurrentDirectory(0);
   if (dos::ChangeDirectory(path) != dos::kErrorNone) return false;
   int error = dos::ChangeDirectory(remembered);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", remembered);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, remembered);
   return true;
 }
 

@@ -190,7 +190,7 @@ void WriteOut() {
     // A reader that went away (`vfind '*.bak' | head`) ends the program the
     // way it ends every filter: silently, by the signal.
     if (error == EPIPE) internal::DieBySignal(SIGPIPE);
-    FailCheckedOperation(DosErrorFromErrno(error, true), "writing", "CON");
+    FailCheckedOperation(DosErrorFromErrno(error, true), operation::kWriting, "CON");
   }
   s.out.clear();
 }

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/names.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 namespace dos {
 
@@ -57,6 +58,9 @@ int DosErrorFromErrno(int errnoValue, bool writing, bool directoryMissing) {
 }
 
 void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath) {
+  // One failure often brings another on the way out (a printer command that
+  // went away then also ends with a failure): the first report stands.
+  if (const int reported = internal::ReportedRuntimeError(); reported != kErrorNone) EndProgram(reported);
   // What the program had on the screen goes out first, so that the report is
   // the last line the user sees.
   FlushScreen();
@@ -67,12 +71,14 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   }
   if (!dosPath.empty()) {
     line += ' ';
-    line += Cp437ToUtf8(dosPath);
+    // A path may hold any byte (a configuration file with CR-only line
+    // ends): none of them may move the user's cursor or ring.
+    line += Cp437ToVisibleUtf8(dosPath);
   }
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-  EndProgram(dosError);
+  internal::EndAfterRuntimeError(dosError);
 }
 
 }  // namespace dos

@@ -101,6 +101,8 @@ std::string Encode(std::string_view text) {
 
 }  // namespace
 
+int PrinterOpen() { return Open(); }
+
 int PrinterWrite(std::string_view text) { return Send(Encode(text)); }
 
 int PrinterWriteLine(std::string_view text) { return Send(Encode(text) + "\r\n"); }

@@ -18,6 +18,7 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/keyboard_internal.h"
+#include "platform/names.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
 
@@ -38,6 +39,7 @@ std::function<void(int)>& EndHook() {
 
 volatile sig_atomic_t childRunning = 0;
 bool started = false;
+int reportedRuntimeError = 0;
 
 // Every way out puts the terminal back: the screen first (colours, scroll
 // region, cursor), then the keyboard's modes.
@@ -195,6 +197,14 @@ std::vector<std::string> SplitCommandTail(const std::string& tail) {
 
 bool ChildRunning() { return childRunning != 0; }
 
+int ReportedRuntimeError() { return reportedRuntimeError; }
+
+[[noreturn]] void EndAfterRuntimeError(int dosError) {
+  // A test's end hook sees every report on its own; the run goes on after it.
+  if (!EndHook()) reportedRuntimeError = dosError;
+  EndProgram(dosError);
+}
+
 }  // namespace internal
 
 void StartProgram(int argc, char** argv) {
@@ -205,8 +215,10 @@ void StartProgram(int argc, char** argv) {
     char cwd[4096];
     const char* where = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
     const char* drives = std::getenv("VDRIVES");
-    std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", ProgramName(argc > 0 ? argv[0] : nullptr).c_str(),
-                 where, drives != nullptr ? drives : "C=/");
+    // Host texts, shown with their control characters made visible.
+    std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n",
+                 VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr)).c_str(), VisibleHostText(where).c_str(),
+                 VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
     std::exit(1);
   }
   if (started) return;
@@ -244,7 +256,7 @@ const std::vector<std::string>& EnvironmentEntries() {
   if (++depth == 1) {
     internal::ConsoleFinish();
     int error = PrinterClose();
-    if (error != kErrorNone) FailCheckedOperation(error, "closing", "LPT1");
+    if (error != kErrorNone) FailCheckedOperation(error, operation::kClosing, "LPT1");
   }
   RestoreTerminal();
   std::exit(exitCode);

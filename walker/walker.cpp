@@ -94,7 +94,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
       // back to it after each of its own subdirectories), so its parent is
       // one step up.
       int error = dos::ChangeDirectory("..");
-      if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", directory);
+      if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, directory);
     }
     walk.directories += 1;
   }

@@ -346,8 +346,8 @@ TEST_F(VdirrunTest, ReportFileThatCannotBeWrittenEndsWithDiskFull) {
 
 TEST_F(VdirrunTest, PrinterThatCannotBeOpenedIsAFailedCheckedOperation) {
   vt_test::RunResult result = RunVdirrun({"/P"}, {{"VPRINTER", fixture_.HostPath("NOPE/lpt1")}});
-  EXPECT_NE(result.exitCode, 0);
-  EXPECT_TRUE(Contains(result.error, "Runtime error ")) << result.error;
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.error, "Runtime error 3 opening LPT1\n");
 }
 
 TEST_F(VdirrunTest, TargetOnAnotherDrive) {
