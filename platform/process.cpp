@@ -3,8 +3,8 @@
 #include "platform/process.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,9 +270,9 @@ std::string HostProgramPath(const std::string& dosProgramPath, int* error) {
   return HostPathOf(dosProgramPath, error);
 }
 
-// Runs the host program with its arguments (the program's own name first) in
-// the current directory and waits for it. Gives the exit code, the errno of a
-// failed start, and whether Ctrl-C or Ctrl-\ came while it ran.
+// Runs the host program with its arguments in the current directory and
+// waits for it. Gives the exit code, the DOS error of a failed start, and
+// whether Ctrl-C or Ctrl-\ came while it ran.
 CommandResult RunHostProgram(const std::string& program, std::vector<std::string>& arguments) {
   CommandResult outcome;
   int error = kErrorNone;
@@ -285,12 +285,6 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   argv.push_back(const_cast<char*>(program.c_str()));
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    outcome.startError = DosErrorFromErrno(errno);
-    return outcome;
-  }
 
   internal::ConsoleBeforeChild();
   internal::KeyboardRestoreFromSignal();
@@ -305,34 +299,36 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::sigaction(SIGQUIT, &note, &oldQuit);
   childRunning = 1;
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
-      ::signal(signalNumber, SIG_DFL);
-    }
-    if (::chdir(directory.c_str()) == 0) ::execve(program.c_str(), argv.data(), environ);
-    int failure = errno;
-    ssize_t ignored = ::write(report[1], &failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
+  // posix_spawn shares our memory until the exec instead of copying its
+  // tables, which is most of the cost of a start beside the program's own
+  // (a command in each of thousands of directories), and reports a failed
+  // change of directory or exec as its result. The child gets the default
+  // action of every signal that we catch or ignore, and no blocked signal.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
+    sigaddset(&defaults, signalNumber);
   }
-  int startErrno = 0;
-  ::close(report[1]);
-  if (pid < 0) {
-    startErrno = errno;
-  } else {
-    int failure = 0;
-    ssize_t n;
-    while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof failure)) startErrno = failure;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int startErrno = ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = -1;
+  if (startErrno == 0) startErrno = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  if (startErrno == 0) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     // A child ended by a signal gives the shell's number for it.
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  ::close(report[0]);
 
   childRunning = 0;
   ::sigaction(SIGINT, &oldInt, nullptr);
