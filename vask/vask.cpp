@@ -22,7 +22,7 @@ int ResponseCount = 0;
 bool QuestionValid = false;
 bool ResponsesValid = false;
 // The responses part of the tail, before its spaces are removed.
-Text ResponsesPart;
+Text ResponsesOfTail;
 
 bool IsAllowedResponse(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -32,8 +32,9 @@ char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>
 
 // The question is what stands between the first two double quotes; the
 // responses follow the second. A tail that does not open with a double quote,
-// or never closes it, has no question (its responses are read as DOS read
-// them: whatever follows the first character).
+// or never closes it, has no question; its responses are still taken from
+// where DOS took them (behind the second quote, or behind the first character
+// when there is none).
 void SplitCommandTail() {
   const Text tail = CommandTail();
   std::size_t start = tail.find_first_not_of(' ');
@@ -43,12 +44,12 @@ void SplitCommandTail() {
   const std::size_t close = rest.find('"');
   if (close == Text::npos) {
     QuestionText.clear();
-    ResponsesPart = rest;
+    ResponsesOfTail = rest;
   } else {
     QuestionText = rest.substr(0, close);
-    ResponsesPart = rest.substr(close + 1);
+    ResponsesOfTail = rest.substr(close + 1);
   }
-  ResponsesPart.erase(0, std::min(ResponsesPart.find_first_not_of(' '), ResponsesPart.size()));
+  ResponsesOfTail.erase(0, std::min(ResponsesOfTail.find_first_not_of(' '), ResponsesOfTail.size()));
   QuestionValid = opensWithQuote && close != Text::npos && !QuestionText.empty();
 }
 
@@ -58,7 +59,7 @@ void ParseResponses() {
   ResponsesValid = true;
   ResponseKeys.fill(' ');
   Text text;
-  for (char c : ResponsesPart) {
+  for (char c : ResponsesOfTail) {
     if (c != ' ') text += c;
   }
   if (!text.empty() && text[0] == ',') text.erase(0, 1);

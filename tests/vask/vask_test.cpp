@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Y",
                 0,
                 {"ERROR : Invalid question", "ERROR : Invalid responses"}},
+        AskCase{"QuestionNotInQuotes", {"Is", "\"this\"", "ok", "Y,N"}, "Y", 0, {"ERROR : Invalid question"}},
         AskCase{"NoClosingQuote", {"\"Continue? Y,N"}, "Y", 0, {"ERROR : Invalid question"}},
         AskCase{"EndOfKeyboardInput",
                 {"Continue?", "Y,N"},
