@@ -33,4 +33,8 @@ int DosErrorFromErrno(int errnoValue, bool writing = false, bool directoryMissin
 // path on standard error, the terminal restored, N as exit code.
 [[noreturn]] void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath);
 
+// One line on standard error, for what cannot be shown on the screen (a
+// terminal too small for it).
+void WriteErrorLine(std::string_view text);
+
 }  // namespace dos

@@ -20,6 +20,7 @@
 #include "platform/keyboard_internal.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
+#include "platform/text_replacement.h"
 
 extern char** environ;
 
@@ -44,6 +45,9 @@ bool started = false;
 void RestoreTerminal() {
   internal::ConsoleRestoreTerminalFromSignal();
   internal::KeyboardRestoreFromSignal();
+  // A file that was to replace another and was not finished is not left
+  // beside it.
+  internal::RemovePendingReplacement();
 }
 
 void OnFatalSignal(int signalNumber) {
@@ -157,14 +161,14 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
   return entries;
 }
 
-std::vector<std::string> SplitCommandTail(const std::string& tail) {
+std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpreterSwitch) {
   std::vector<std::string> arguments;
   std::size_t i = 0;
   auto skipBlanks = [&] {
     while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
   };
   skipBlanks();
-  if (i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'c' || tail[i + 1] == 'C') &&
+  if (interpreterSwitch && i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'c' || tail[i + 1] == 'C') &&
       (i + 2 == tail.size() || tail[i + 2] == ' ' || tail[i + 2] == '\t')) {
     // "/c command": the command is one argument of the interpreter.
     i += 2;
@@ -252,7 +256,7 @@ const std::vector<std::string>& EnvironmentEntries() {
 
 void SetEndHook(std::function<void(int exitCode)> hook) { EndHook() = std::move(hook); }
 
-int RunProgram(const std::string& dosProgramPath, const std::string& commandTail) {
+int RunProgram(const std::string& dosProgramPath, const std::string& commandTail, TailForm form) {
   int error = kErrorNone;
   // COMSPEC names a host program; every other program is found through the
   // DOS view.
@@ -262,7 +266,8 @@ int RunProgram(const std::string& dosProgramPath, const std::string& commandTail
   std::string directory = HostPathOf(CurrentDirectory(), &error);
   if (directory.empty()) return -(error != kErrorNone ? error : kErrorPathNotFound);
 
-  std::vector<std::string> arguments = internal::SplitCommandTail(commandTail);
+  std::vector<std::string> arguments =
+      internal::SplitCommandTail(commandTail, form == TailForm::CommandInterpreter);
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (std::string& a : arguments) argv.push_back(a.data());
