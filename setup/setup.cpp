@@ -218,8 +218,9 @@ Text ShellWord(const Text& hostPath) {
   return quoted + "'";
 }
 
-// What DOS users put into AUTOEXEC.BAT, and on the line after it the form a
-// Linux shell's profile takes, with the file's host path.
+// What DOS users put into AUTOEXEC.BAT, and on the line after it what a Linux
+// user puts into the shell's profile: the same setting with the file's host
+// path.
 void ClosingPage() {
   Text shown;
   Text word = ShellWord(ConfigurationFile.HostPath());
@@ -233,7 +234,7 @@ void ClosingPage() {
   Line("NOTE: you must add the following line to your AUTOEXEC.BAT:");
   EmptyLine();
   Line("SET VTOOLS=" + DefaultFilePath);
-  Line("export VTOOLS=" + shown + "   # on Linux: in your shell's profile");
+  Line("export VTOOLS=" + shown);
   EmptyLine();
   EmptyLine();
   Line("You must also add the directory containing Vantorelware to your path");

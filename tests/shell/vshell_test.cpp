@@ -186,11 +186,12 @@ TEST_P(VshellMoveTest, KeysMoveTheSelectionAroundTheMenu) {
     session->Type(c.keys[i]);
     ASSERT_TRUE(WaitForSelection(*session, c.titles[i])) << i << "\n" << session->Text();
   }
-  // A key that moves nothing still has to be read before the highlight is
-  // looked at: Esc is read after it.
+  int entries = static_cast<int>(c.programs.size()) + 1;
+  for (int row = 6; row < 6 + entries; ++row) {
+    EXPECT_EQ(session->Cell(5, row).foreground, row == c.selectedRow ? kLightRed : kYellow) << row;
+  }
   session->Type("\x1b");
   EXPECT_EQ(session->WaitForExit(), 0);
-  (void)c.selectedRow;
 }
 
 INSTANTIATE_TEST_SUITE_P(
