@@ -85,7 +85,7 @@ int TextReplacement::Begin(std::string_view path) {
   std::size_t slash = host.rfind('/');
   std::string directory = slash == 0 ? "/" : host.substr(0, slash);
   s.name = host.substr(slash + 1);
-  if (s.name.empty() || s.name.size() + 16 > NAME_MAX) return kErrorPathNotFound;
+  if (s.name.empty() || s.name.size() + 24 > NAME_MAX) return kErrorPathNotFound;
 
   s.directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (s.directoryFd < 0) return DosErrorFromErrno(errno, true, true);
