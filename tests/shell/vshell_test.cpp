@@ -513,6 +513,7 @@ TEST(VshellLineModeTest, AMissingConfigurationFileEndsBeforeTheMenu) {
   EXPECT_NE(result.output.find("Configuration File Does Not Exist.C:\\SUITE\\NONE.CFG"), std::string::npos)
       << result.output;
   EXPECT_EQ(result.output.find("EXIT"), std::string::npos) << result.output;
+  EXPECT_EQ(result.exitCode, 1);
 }
 
 }  // namespace
