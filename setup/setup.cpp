@@ -14,7 +14,6 @@ using Text = std::string;
 
 constexpr int kNameLimit = 16;
 constexpr int kPathLimit = 90;
-constexpr int kKeyWaitMilliseconds = 100;
 const Text kTitleLine = "Vantorelware SETUP - Copyright (C) Vantorelware. Free to use and to pass on.";
 
 struct Answers {
@@ -49,7 +48,6 @@ void EmptyLine() { dos::WriteLineEnd(); }
 }
 
 int WaitForKey() {
-  while (!dos::KeyPressed()) dos::Delay(kKeyWaitMilliseconds);
   int key = dos::ReadKey();
   if (key == dos::kEndOfInput) InputEnded();
   return key;
@@ -248,7 +246,6 @@ void ClosingPage() {
   EmptyLine();
   Line("Press any key to continue.");
   // The file is in place: the end of input here ends SETUP normally.
-  while (!dos::KeyPressed()) dos::Delay(kKeyWaitMilliseconds);
   dos::ReadKey();
 }
 

@@ -30,7 +30,6 @@ constexpr int kEntryColumn = 5;
 constexpr int kPromptRow = 24;
 constexpr int kContinueRow = 25;
 constexpr int kParameterLineLimit = 255;
-constexpr int kKeyWaitMilliseconds = 100;
 
 // Code page 437's double-line box.
 constexpr char kHorizontal = '\xCD';
@@ -161,7 +160,8 @@ void ShowRowMessage(const char* message) {
   if (message != nullptr) ScreenWrite(message);
   SetBackground(kBlue);
   WriteAt(27, kContinueRow, "Press Any Key to Continue.");
-  while (!dos::KeyPressed()) dos::Delay(kKeyWaitMilliseconds);
+  // One key code, thrown away: an extended key's scan code then reaches the
+  // menu.
   dos::ReadKey();
 }
 
@@ -254,8 +254,8 @@ constexpr MenuKey kMenuKeys[] = {
     {13, RunSelected},    {27, RequestQuit},     {dos::kEndOfInput, RequestQuit},
 };
 
+// The keyboard's wait takes the key as it comes, without a polling delay.
 int ReadMenuKey() {
-  while (!dos::KeyPressed()) dos::Delay(kKeyWaitMilliseconds);
   int key = dos::ReadKey();
   // An extended key is known by its scan code.
   if (key == 0) key = dos::ReadKey();

@@ -391,6 +391,21 @@ INSTANTIATE_TEST_SUITE_P(
                       LeaveCase{"EnterOnExitAfterUp", {"vfind"}, "\x1b[A\r", ""}),
     [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
+TEST(VshellScreenTest, TheFirstParameterIsASwitch) {
+  Suite suite({"vfind"});
+  auto session = OpenShell(suite, {"/m", "ignored"});
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).foreground, kYellow);
+  EXPECT_EQ(session->Cell(1, 1).background, kBlueBackground);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+
+  auto refused = OpenShell(suite, {"/K"});
+  EXPECT_EQ(refused->WaitForExit(), 1);
+  EXPECT_NE(refused->Text().find("ERROR: Invalid command line option"), std::string::npos) << refused->Text();
+  EXPECT_TRUE(refused->TerminalInNormalMode());
+}
+
 TEST(VshellScreenTest, ATerminalSmallerThanTheScreenIsRefused) {
   for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79}}) {
     Suite suite({"vfind"});
