@@ -3,6 +3,7 @@
 // screen read through libvterm, and keys from a pipe in line mode.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -446,6 +447,27 @@ TEST(VshellScreenTest, AStartedProgramGetsTheTerminalAndTheMenuComesBack) {
   EXPECT_FALSE(session->TerminalInNormalMode());
   session->Type("\x1b");
   EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(VshellScreenTest, ARealUtilityPausesAtItsEndAndTheMenuComesBackAfterTheKey) {
+  Suite suite({}, "MONO=NO\n");
+  suite.Tree().File("work/found.txt", 5);
+  std::filesystem::copy_file(vt_test::ProgramPath("vfind"), suite.Tree().HostPath("suite/vfind"));
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type("\r*.txt\r");
+  ASSERT_TRUE(session->WaitFor("Press any key to continue")) << session->Text();
+  EXPECT_NE(session->Text().find("FOUND.TXT"), std::string::npos) << session->Text();
+  EXPECT_NE(session->Text().find("\"VFIND\" - File Finding Utility."), std::string::npos) << session->Text();
+  session->Type("x");
+  ASSERT_TRUE(session->WaitFor("Ver 2.00")) << session->Text();
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  EXPECT_EQ(session->Text().find("FOUND.TXT"), std::string::npos) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).text, "╔");
+  EXPECT_EQ(session->Cell(40, 25).background, kBlackBackground);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_TRUE(session->TerminalInNormalMode());
 }
 
 struct CommandLineCase {
