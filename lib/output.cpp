@@ -17,6 +17,13 @@ constexpr int kPauseStepMilliseconds = 100;
 const Text kPrinterDevice = "LPT1";
 
 dos::TextWriter ReportFile;
+// What the screen got since the banner, kept only while
+// MessagesToStandardError is on.
+Text MessageText;
+
+void KeepForMessage(const Text& text) {
+  if (MessagesToStandardError) MessageText += text;
+}
 
 // The screen's count of rows that lines took beyond their first, as far as
 // PageControl has counted it: a path wider than the screen is more than the
@@ -85,14 +92,37 @@ void PressAnyKey() {
 
 }  // namespace
 
-void ScreenWrite(const Text& text) { dos::WriteText(text); }
+bool MessagesToStandardError = false;
+
+void ScreenWrite(const Text& text) {
+  dos::WriteText(text);
+  KeepForMessage(text);
+}
 
 void ScreenLine(const Text& text) {
   dos::WriteText(text);
   dos::WriteLineEnd();
+  KeepForMessage(text + "\n");
 }
 
-void ScreenLineEnd() { dos::WriteLineEnd(); }
+void ScreenLineEnd() {
+  dos::WriteLineEnd();
+  KeepForMessage("\n");
+}
+
+void CopyMessageToStandardError() {
+  if (!MessagesToStandardError) return;
+  Text lines;
+  std::size_t start = 0;
+  while (start < MessageText.size()) {
+    std::size_t end = MessageText.find('\n', start);
+    if (end == Text::npos) end = MessageText.size();
+    if (end > start) lines += MessageText.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  MessageText.clear();
+  if (!lines.empty()) dos::CopyToStandardError(lines);
+}
 
 void ClearCurrentLine() { dos::ClearCurrentLine(); }
 
@@ -119,6 +149,7 @@ void ShowBanner() {
   ScreenLineEnd();
   SetColour(15);
   ScreenLineEnd();
+  MessageText.clear();
 }
 
 void OpenReportFile(const Text& value) {
@@ -156,6 +187,23 @@ void CopyLine(const Text& text) {
   if (Settings.Report) ReportLine(text);
   if (Settings.Print) PrinterLine(text);
 }
+
+int ErrorExitCode = 1;
+
+namespace {
+
+// The way out after a message: the user's Q, which is an answer, ends with 0;
+// an error with ErrorExitCode, so that a script can tell it from success.
+[[noreturn]] void EndAfterMessage(int exitCode) {
+  SetColour(15);
+  ScreenWrite("\a");
+  if (Settings.Print) PrinterFormFeed();
+  if (Settings.Report) CloseReportFile();
+  if (Settings.ZPause) PressAnyKey();
+  dos::EndProgram(exitCode);
+}
+
+}  // namespace
 
 void PageControl(int lines) {
   const std::int64_t wrapped = dos::WrappedRowCount();
@@ -197,18 +245,14 @@ void PageControl(int lines) {
     const Text aborted = "PROGRAM ABORTED AT USER REQUEST.";
     ScreenLine(aborted);
     CopyLine(aborted);
-    ErrorExit();
+    EndAfterMessage(0);
   }
   SetColour(14);
 }
 
 void ErrorExit() {
-  SetColour(15);
-  ScreenWrite("\a");
-  if (Settings.Print) PrinterFormFeed();
-  if (Settings.Report) CloseReportFile();
-  if (Settings.ZPause) PressAnyKey();
-  dos::EndProgram(0);
+  CopyMessageToStandardError();
+  EndAfterMessage(ErrorExitCode);
 }
 
 void ClosingStep() {

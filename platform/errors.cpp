@@ -1,6 +1,9 @@
 // DOS error numbers of host failures, and the end of a failed checked operation.
 #include "platform/errors.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -57,10 +60,32 @@ int DosErrorFromErrno(int errnoValue, bool writing, bool directoryMissing) {
   }
 }
 
+void CopyToStandardError(std::string_view lines) {
+  struct stat screen{}, error{};
+  if (::fstat(STDOUT_FILENO, &screen) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+      screen.st_dev == error.st_dev && screen.st_ino == error.st_ino) {
+    return;
+  }
+  // Each line with its control characters shown, as the screen shows them.
+  std::string text;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string_view::npos) end = lines.size();
+    text += Cp437ToVisibleUtf8(lines.substr(start, end - start));
+    if (end < lines.size()) text += '\n';
+    start = end + 1;
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath) {
   // One failure often brings another on the way out (a printer command that
   // went away then also ends with a failure): the first report stands.
-  if (const int reported = internal::ReportedRuntimeError(); reported != kErrorNone) EndProgram(reported);
+  if (const int reported = internal::ReportedRuntimeError(); reported != kErrorNone) {
+    EndProgram(FailureExitCode(reported));
+  }
   // What the program had on the screen goes out first, so that the report is
   // the last line the user sees.
   FlushScreen();
@@ -79,6 +104,12 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   internal::EndAfterRuntimeError(dosError);
+}
+
+void WriteErrorLine(std::string_view text) {
+  std::string line = Cp437ToVisibleUtf8(text) + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace dos

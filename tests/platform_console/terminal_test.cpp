@@ -14,9 +14,9 @@
 namespace {
 
 std::unique_ptr<vt_test::ScreenSession> Start(const std::vector<std::string>& steps,
-                                              vt_test::TerminalShape shape = {}) {
+                                              vt_test::TerminalSize terminal = {}) {
   return std::make_unique<vt_test::ScreenSession>(probe::Path(), steps,
-                                                  std::vector<std::pair<std::string, std::string>>{}, "", shape);
+                                                  std::vector<std::pair<std::string, std::string>>{}, "", terminal);
 }
 
 std::string Trimmed(std::string row) {
@@ -103,11 +103,11 @@ TEST(TerminalScreen, AClearedWrappedLineClearsEveryRowItTook) {
 // background must still show every blank, cleared, skipped or scrolled in,
 // on the chosen one.
 TEST(TerminalScreen, BlanksTakeTheChosenBackgroundWithoutBackgroundErase) {
-  vt_test::TerminalShape shape;
-  shape.backgroundColourErase = false;
+  vt_test::TerminalSize terminal;
+  terminal.backgroundColourErase = false;
   auto screen = Start({"fg:15", "clear", "fg:14", "text:NAME.TXT", "at:23,1", "text:-----A", "line", "lines:30:L",
                        "text:status", "eol", "clearline", "text:x", "key:1"},
-                      shape);
+                      terminal);
   ASSERT_TRUE(screen->WaitFor("L30"));
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -120,9 +120,9 @@ TEST(TerminalScreen, BlanksTakeTheChosenBackgroundWithoutBackgroundErase) {
 
 // Terminal colours until a program chooses: blanks stay the terminal's own.
 TEST(TerminalScreen, BlanksStayTheTerminalsOwnUntilColoursAreChosen) {
-  vt_test::TerminalShape shape;
-  shape.backgroundColourErase = false;
-  auto screen = Start({"clear", "text:a", "at:23,1", "text:b", "lines:30:L", "text:x", "key:1"}, shape);
+  vt_test::TerminalSize terminal;
+  terminal.backgroundColourErase = false;
+  auto screen = Start({"clear", "text:a", "at:23,1", "text:b", "lines:30:L", "text:x", "key:1"}, terminal);
   ASSERT_TRUE(screen->WaitFor("L30"));
   EXPECT_EQ(screen->Cell(10, 1).background, -1);
   EXPECT_EQ(screen->Cell(10, 25).background, -1);
@@ -226,9 +226,9 @@ TEST(TerminalSignals, SuspendRestoresAndResumeRedraws) {
 // On a taller terminal the shell writes its job lines and the typed command
 // below our rows while we are stopped; they go when we are back.
 TEST(TerminalSignals, ResumeClearsWhatTheShellWroteBelowOurRows) {
-  vt_test::TerminalShape shape;
-  shape.rows = 40;
-  auto screen = Start({"lines:30:L", "text:kept", "key:1"}, shape);
+  vt_test::TerminalSize terminal;
+  terminal.rows = 40;
+  auto screen = Start({"lines:30:L", "text:kept", "key:1"}, terminal);
   ASSERT_TRUE(screen->WaitFor("kept"));
   screen->Signal(SIGTSTP);
   bool normal = false;
@@ -241,7 +241,7 @@ TEST(TerminalSignals, ResumeClearsWhatTheShellWroteBelowOurRows) {
   EXPECT_EQ(screen->CursorRow(), 26);
   EXPECT_EQ(screen->CursorColumn(), 1);
   screen->WriteFromOutside("\r\n[1]+  Stopped                 probe\r\n$ fg\r\nprobe\r\n");
-  ASSERT_TRUE(screen->WaitFor("Stopped"));
+  ASSERT_EQ(Trimmed(screen->Row(27)), "[1]+  Stopped                 probe");
   screen->Signal(SIGCONT);
   bool raw = false;
   for (int i = 0; i < 100 && !raw; ++i) {

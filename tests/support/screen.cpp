@@ -39,6 +39,9 @@ void AppendUtf8(std::string& out, uint32_t c) {
   }
 }
 
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
 // A terminal without background colour erase: every operation that blanks
 // cells or scrolls rows in does so in the default background. The stream is
 // rewritten for libvterm (which erases in the current one): such operations
@@ -104,7 +107,7 @@ struct ScreenSession::State {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::string raw;
-  TerminalShape shape;
+  bool backgroundColourErase = true;
   WithoutBackgroundErase withoutErase;
 
   // Reads what the program wrote within `milliseconds`; false once the
@@ -126,7 +129,7 @@ struct ScreenSession::State {
   }
 
   void Feed(const char* bytes, std::size_t length) {
-    if (shape.backgroundColourErase) {
+    if (backgroundColourErase) {
       vterm_input_write(vt, bytes, length);
       return;
     }
@@ -168,11 +171,11 @@ int PaletteIndex(const VTermColor& colour, bool foreground) {
 
 ScreenSession::ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
                              const std::vector<std::pair<std::string, std::string>>& environment,
-                             const std::string& workingDirectory, TerminalShape shape)
+                             const std::string& workingDirectory, TerminalSize terminalSize)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.shape = shape;
-  s.vt = vterm_new(shape.rows, shape.columns);
+  s.backgroundColourErase = terminalSize.backgroundColourErase;
+  s.vt = vterm_new(terminalSize.rows, terminalSize.columns);
   vterm_set_utf8(s.vt, 1);
   s.screen = vterm_obtain_screen(s.vt);
   vterm_screen_reset(s.screen, 1);
@@ -192,8 +195,8 @@ ScreenSession::ScreenSession(const std::string& program, const std::vector<std::
   argv.push_back(nullptr);
 
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(shape.rows);
-  size.ws_col = static_cast<unsigned short>(shape.columns);
+  size.ws_row = static_cast<unsigned short>(terminalSize.rows);
+  size.ws_col = static_cast<unsigned short>(terminalSize.columns);
   pid_t pid = forkpty(&s.master, nullptr, nullptr, &size);
   if (pid == 0) {
     sigset_t none;
@@ -234,13 +237,13 @@ bool ScreenSession::WaitFor(std::string_view text, int timeoutMilliseconds) {
 
 std::string ScreenSession::Row(int row) {
   std::string text;
-  for (int column = 1; column <= state_->shape.columns; ++column) text += Cell(column, row).text;
+  for (int column = 1; column <= kColumns; ++column) text += Cell(column, row).text;
   return text;
 }
 
 std::string ScreenSession::Text() {
   std::string text;
-  for (int row = 1; row <= state_->shape.rows; ++row) {
+  for (int row = 1; row <= kRows; ++row) {
     if (row > 1) text += '\n';
     text += Row(row);
   }

@@ -16,7 +16,9 @@ struct ScreenCell {
   bool reverse = false;
 };
 
-struct TerminalShape {
+// The pseudo-terminal's size; Text still reads 80x25 (blank beyond), Row
+// reads 80 columns of any row.
+struct TerminalSize {
   int rows = 25;
   int columns = 80;
   // Erased cells and scrolled-in rows take the current background colour
@@ -29,14 +31,14 @@ class ScreenSession {
  public:
   ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& environment,
-                const std::string& workingDirectory, TerminalShape shape = {});
+                const std::string& workingDirectory, TerminalSize size = {});
   ~ScreenSession();
 
   void Type(std::string_view keys);
   // Reads output until the text is on the screen; false after the timeout.
   bool WaitFor(std::string_view text, int timeoutMilliseconds = 5000);
-  std::string Row(int row);            // 1-based, one character per column
-  std::string Text();                  // all rows, '\n' between
+  std::string Row(int row);            // 1-based, 80 characters
+  std::string Text();                  // all 25 rows, '\n' between
   ScreenCell Cell(int column, int row);  // 1-based
   // Where the terminal's cursor is (1-based).
   int CursorRow();
