@@ -104,7 +104,7 @@ void Step(const std::string& step) {
     if (error != dos::kErrorNone) Line("PE:" + std::to_string(error));
   } else if (name == "printcheck") {
     int error = dos::PrinterWriteLine(Unescape(value));
-    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "writing", "LPT1");
+    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, "LPT1");
   } else if (name == "fail") {
     dos::FailCheckedOperation(std::stoi(value), "testing", "C:\\PROBE.TXT");
   } else if (name == "exit") {
