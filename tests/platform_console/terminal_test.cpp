@@ -391,4 +391,15 @@ TEST(InvisiblePrompt, CopiedToStandardErrorOncePerPrompt) {
   EXPECT_EQ(output, "Question? P:121\nAgain? K:110\n");
 }
 
+// A question wider than the screen wraps: the whole of it goes to standard
+// error, also when its first rows have scrolled off the top.
+TEST(InvisiblePrompt, AWrappedQuestionIsCopiedWhole) {
+  KeysFromTerminal run({"lines:24:L", "repeat:100:q", "text:?", "key:1"});
+  ASSERT_TRUE(run.WaitForError("?"));
+  run.Type("n");
+  std::string output;
+  EXPECT_EQ(run.Finish(output), 0);
+  EXPECT_EQ(run.Error(), std::string(100, 'q') + "?\n");
+}
+
 }  // namespace
