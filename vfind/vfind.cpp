@@ -40,21 +40,6 @@ void VisitDirectory(const Text& path, const Text& mask) {
   ListMatchingEntries(path, mask, MatchingFiles, Bytes);
 }
 
-// The invalid-character check catches a switch typed straight after the file
-// mask (*.BAK/S) and a switch given in the mask's place (/S).
-void CheckForSwitchCharacter() {
-  if (!Search.startPath.empty() && Search.startPath.find('/') == Text::npos &&
-      Search.mask.find('/') == Text::npos) {
-    return;
-  }
-  SetColour(12);
-  ScreenLine("\a");
-  ScreenLine("ERROR: Invalid character '/' in path or file name.");
-  ScreenLine("      " + Argument);
-  SetColour(14);
-  ErrorExit();
-}
-
 void RunMode() {
   if (Settings.AllDrives) {
     WalkAllDrives(Search);
@@ -88,7 +73,7 @@ int main(int argc, char** argv) {
   CurrentSaved = dos::CurrentDirectory();
   Search.startPath = parts.drive + parts.directory;
   Search.mask = parts.name;
-  CheckForSwitchCharacter();
+  RefuseSwitchCharacter(Search.startPath, Search.mask, Argument);
 
   MatchingFiles = 0;
   Search.directories = 0;
