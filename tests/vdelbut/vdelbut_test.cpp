@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"SwitchAfterTheMask", {"*.TXT/N", "/N"}, {"ERROR: Invalid character '/' in path or file name."},
                      kErrorExitCode},
         BadInputCase{"InvalidDrive", {"G:*.TXT", "/N"}, {"ERROR: Invalid Drive Reference."}, kErrorExitCode},
-        BadInputCase{"InvalidAttribute", {"*.TXT", "+Q", "/N"}, {"ERROR: Invalid file attribute "}, kErrorExitCode},
+        BadInputCase{"InvalidAttribute", {"*.TXT", "+Q", "/N"}, {"ERROR: Invalid file attribute"}, kErrorExitCode},
         BadInputCase{"NothingMatches", {"*.BAK", "/N"},
                      {"ERROR: File not found to match  specified filemask.", "       *.BAK"}, kErrorExitCode},
         BadInputCase{"EmptyMask", {"PROJ\\", "/N"}, {"ERROR: File not found to match  specified filemask."},
