@@ -107,6 +107,9 @@ TEST_P(VdelbutDeleteTest, DeletesWhatTheMaskDoesNotKeepAndListsItOnScreenAndInTh
   for (const std::string& file : row.files) tree.File("work/" + file, 10);
   // A subdirectory that no mask may reach, with a file of its own.
   tree.File("work/sub/inner.txt", 5);
+  std::vector<std::string> keptPaths;
+  for (const std::string& file : row.kept) keptPaths.push_back("work/" + file);
+  const auto keptBefore = Snapshot(tree, keptPaths);
   vt_test::RunResult result =
       RunVdelbut(tree, {row.mask, "/N", "/R=D:\\REPORT.TXT"}, "", tree.HostPath("work"), ";D=" + out.Root());
   ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
@@ -117,6 +120,8 @@ TEST_P(VdelbutDeleteTest, DeletesWhatTheMaskDoesNotKeepAndListsItOnScreenAndInTh
     EXPECT_EQ(tree.Exists("work/" + file), kept) << file;
   }
   EXPECT_TRUE(tree.Exists("work/sub/inner.txt"));
+  // What the mask keeps is not touched at all.
+  EXPECT_EQ(Snapshot(tree, keptPaths), keptBefore);
   long long deleted = row.files.size() - row.kept.size();
   EXPECT_EQ(Total(result.output, kDeletedLabel), deleted) << result.output;
   EXPECT_EQ(Total(result.output, kBytesLabel), deleted * 10) << result.output;

@@ -208,13 +208,13 @@ TEST(Vflag, ADirectoryKeepsItsAttributesAndALinkIsPassedOver) {
   EXPECT_EQ(Total(result.output, "  occupying a total, in bytes, of:"), 7);
 }
 
-TEST(Vflag, ASubdirectoryIsListedWithBlinkingLetters) {
+TEST(Vflag, ASubdirectoryIsListedWithBlinkingLettersAndARefusalWarnedInLightRed) {
   vt_test::FixtureTree tree, config;
-  tree.Directory("sub").File("file.txt", 5);
+  tree.Directory("sub").File("file.txt", 5).File(".dot", 1);
   config.TextFile("vtools.cfg", "MONO=NO\r\n");
   const Environment environment = {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()},
                                    {"VTOOLS", config.HostPath("vtools.cfg")}};
-  vt_test::ScreenSession session(vt_test::ProgramPath("vflag"), {"*.*", "+H"}, environment, tree.Root());
+  vt_test::ScreenSession session(vt_test::ProgramPath("vflag"), {"*.*", "-H"}, environment, tree.Root());
   ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
   int subRow = 0, fileRow = 0;
   for (int row = 1; row <= 25; ++row) {
@@ -230,7 +230,14 @@ TEST(Vflag, ASubdirectoryIsListedWithBlinkingLetters) {
     EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
   }
   EXPECT_FALSE(session.Cell(5, subRow).blink);
-  session.WaitForExit();
+  int warningRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (session.Row(row).rfind(kWarning, 0) == 0) warningRow = row;
+  }
+  ASSERT_NE(warningRow, 0) << session.Text();
+  EXPECT_EQ(session.Row(warningRow - 1).substr(0, 12), "    DOT~1   ") << session.Text();
+  EXPECT_EQ(session.Cell(1, warningRow).foreground, 9);  // DOS 12, light red
+  EXPECT_EQ(session.WaitForExit(), kErrorExitCode);
 }
 
 // A refusal is shown: the line has the attributes the entry really has, a
