@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
   RefuseSwitchCharacter(StartPath, Mask, Argument);
 
   MatchingFiles = 0;
+  ChangeRefused = false;
   TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
   FlagDirectory(StartPath, Mask);

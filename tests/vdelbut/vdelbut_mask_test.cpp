@@ -2,9 +2,11 @@
 // against a second reading of the rule over a million random 8.3 names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/search.h"
 
@@ -44,34 +46,31 @@ TEST(MatchMask, KeepsWhatTheTableSays) {
 
 // The rule read a second way: the character that a padded, "*"-filled and
 // cut part has at one place, worked out from the text alone.
-char PlaceOfPart(const std::string& part, std::size_t place, bool isMask) {
+char PlaceOfPart(std::string_view part, std::size_t place, bool isMask) {
   for (std::size_t i = 0; i < part.size() && i <= place; ++i) {
     if (isMask && part[i] == '*') return '?';
   }
   return place < part.size() ? part[place] : ' ';
 }
 
-bool KeptBySecondReading(const std::string& mask, const std::string& name) {
-  auto nameOf = [](const std::string& text) { return text.substr(0, text.find('.')); };
-  auto extensionOf = [](const std::string& text) {
-    std::size_t dot = text.find('.');
-    return dot == std::string::npos ? std::string() : text.substr(dot + 1);
-  };
+bool KeptBySecondReading(std::string_view mask, std::string_view name) {
+  const std::size_t maskDot = std::min(mask.find('.'), mask.size());
+  const std::size_t nameDot = std::min(name.find('.'), name.size());
+  const std::string_view maskParts[] = {mask.substr(0, maskDot), mask.substr(std::min(maskDot + 1, mask.size()))};
+  const std::string_view nameParts[] = {name.substr(0, nameDot), name.substr(std::min(nameDot + 1, name.size()))};
   for (std::size_t place = 0; place < 11; ++place) {
-    const bool inName = place < 8;
-    const std::size_t at = inName ? place : place - 8;
-    char m = PlaceOfPart(inName ? nameOf(mask) : extensionOf(mask), at, true);
-    char n = PlaceOfPart(inName ? nameOf(name) : extensionOf(name), at, false);
-    if (m != '?' && m != n) return false;
+    const int part = place < 8 ? 0 : 1;
+    const std::size_t at = place < 8 ? place : place - 8;
+    char m = PlaceOfPart(maskParts[part], at, true);
+    if (m != '?' && m != PlaceOfPart(nameParts[part], at, false)) return false;
   }
   return true;
 }
 
 // Few letters, so that names and masks meet often.
-std::string RandomText(std::mt19937& random, std::size_t maxLength, const char* alphabet) {
-  const std::size_t letters = std::char_traits<char>::length(alphabet);
-  std::string text(std::uniform_int_distribution<std::size_t>(0, maxLength)(random), ' ');
-  for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, letters - 1)(random)];
+std::string RandomText(std::mt19937& random, std::size_t maxLength, std::string_view alphabet) {
+  std::string text(random() % (maxLength + 1), ' ');
+  for (char& c : text) c = alphabet[random() % alphabet.size()];
   return text;
 }
 
