@@ -15,6 +15,7 @@
 
 #include "tests/support/fixture.h"
 #include "tests/support/runner.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -283,6 +284,31 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"BadArgumentAfterNo", {"/S"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
         WarningCase{"BadArgumentAfterYes", {"/S"}, "y", false, "ERROR: Invalid character '/' in path or file name."}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// On a terminal the question stays until it is answered, and a yes clears
+// its rows: the listing starts where the question was.
+TEST(Vdelbut, TheQuestionIsShownUntilAnsweredAndClearedByYes) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdelbut"), {"KEEP.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("Continue? (Y/N)")) << session.Text();
+  const std::string asked = session.Text();
+  EXPECT_NE(asked.find("WARNING: Files Will Be Deleted."), std::string::npos) << asked;
+  EXPECT_TRUE(tree.Exists("other.txt"));
+  int questionRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (session.Row(row).rfind("WARNING: Files Will Be Deleted.", 0) == 0) questionRow = row - 1;
+  }
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
+  EXPECT_EQ(session.Text().find("Continue?"), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Text().find("WARNING"), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Row(questionRow).rfind("C:\\", 0), 0u) << session.Text();
+  EXPECT_EQ(session.Row(questionRow + 1).rfind("    OTHER.TXT", 0), 0u) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_FALSE(tree.Exists("other.txt"));
+}
 
 // Bad input: the error's text, exit code 1, and the tree as it was.
 struct BadInputCase {
