@@ -53,8 +53,7 @@ void RunMode() {
 
 void ShowTotals() {
   ClearCurrentLine();
-  if (!TargetSaved.empty() && DirectoryExists(TargetSaved)) ChangeDirectory(TargetSaved);
-  ChangeDirectory(CurrentSaved);
+  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
   PageControl(7);
   ShowTotalsBlock(Search.directories, MatchingFiles, Bytes);
   ClosingStep();
@@ -78,11 +77,7 @@ int main(int argc, char** argv) {
   MatchingFiles = 0;
   Search.directories = 0;
   Search.visitDirectory = VisitDirectory;
-  if (!CurrentSaved.empty() && CurrentSaved[0] == Drive[0]) {
-    TargetSaved.clear();
-  } else {
-    TargetSaved = dos::CurrentDirectory(Drive[0] - 'A' + 1);
-  }
+  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
   RunMode();
   ShowTotals();
