@@ -128,7 +128,15 @@ TEST_P(VdelbutDeleteTest, DeletesWhatTheMaskDoesNotKeepAndListsItOnScreenAndInTh
   EXPECT_EQ(Total(result.output, kBytesLabel), deleted * 10) << result.output;
   // The report holds the same lines, each with its note.
   EXPECT_EQ(Listed(out.Read("report.txt")), row.listed) << out.Read("report.txt");
-  EXPECT_EQ(Total(out.Read("report.txt"), "Total number of files deleted:   "), deleted);
+  // The screen's labels are three characters shorter than the report's.
+  auto figure = [](long long value) {
+    std::string text = std::to_string(value);
+    return std::string(10 - text.size(), ' ') + text;
+  };
+  EXPECT_TRUE(HasLine(result.output, "Total number of files deleted:     " + figure(deleted))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, "  occupying a total, in bytes, of: " + figure(deleted * 10))) << result.output;
+  EXPECT_TRUE(HasLine(out.Read("report.txt"), "Total number of files deleted:        " + figure(deleted)));
+  EXPECT_TRUE(HasLine(out.Read("report.txt"), "  occupying a total, in bytes, of:    " + figure(deleted * 10)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

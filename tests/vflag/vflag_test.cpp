@@ -137,8 +137,10 @@ TEST_P(VflagRequestTest, SetsWhatIsAskedAndWritesOnlyWhatChanges) {
   EXPECT_EQ(Listed(result.output), expected) << result.output;
   EXPECT_EQ(Listed(out.Read("report.txt"), kReportLetters), expected) << out.Read("report.txt");
   EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
-  EXPECT_EQ(Total(result.output, "Total number of matching files:"), 1);
-  EXPECT_EQ(Total(result.output, "  occupying a total, in bytes, of:"), 12);
+  for (const std::string& text : {result.output, out.Read("report.txt")}) {
+    EXPECT_TRUE(HasLine(text, "Total number of matching files:                1")) << text;
+    EXPECT_TRUE(HasLine(text, "  occupying a total, in bytes, of:            12")) << text;
+  }
   // A file that does not match is not touched.
   EXPECT_EQ(StoredValue(tree.HostPath("other.txt")), std::nullopt);
   EXPECT_EQ(ModeOf(tree.HostPath("other.txt")), 0644u);
