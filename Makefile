@@ -6,7 +6,7 @@ PREFIX    ?= $(HOME)/.local
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test sanitize run install deb bench clean deps
+.PHONY: all build test sanitize run install deb bench fuzz clean deps
 
 all: build
 
@@ -42,10 +42,17 @@ deb:
 	cmake --build build-deb -j $(JOBS)
 	cd build-deb && cpack -G DEB
 
+# Every fuzz target under ASan and UBSan for FUZZ_SECONDS (default 60) each.
+fuzz: deps
+	sh scripts/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	sh scripts/run-fuzz.sh build-fuzz
+
 bench: deps
 	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-bench build-deb
+	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-bench build-deb build-fuzz
