@@ -245,6 +245,19 @@ TEST(Vdelbut, ALinkIsDeletedAsALinkAndALinkToADirectoryIsLeftAlone) {
   EXPECT_TRUE(tree.Exists("work/sub/inner.txt"));
 }
 
+// The report file of the run is its output, not one of the files the
+// directory held: it is neither listed nor deleted.
+TEST(Vdelbut, TheRunsOwnReportFileIsKept) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt", 4);
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N", "/R=REPORT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  ASSERT_TRUE(tree.Exists("report.txt"));
+  EXPECT_EQ(Listed(tree.Read("report.txt")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+  EXPECT_FALSE(tree.Exists("other.txt"));
+}
+
 // The warning comes first, before the argument is looked at; without a yes
 // nothing is deleted.
 struct WarningCase {
