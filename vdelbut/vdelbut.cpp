@@ -231,11 +231,7 @@ int main(int argc, char** argv) {
   Mask = parts.name;
   RefuseSwitchCharacter(StartPath, Mask, Argument);
 
-  ReportFileKept.clear();
-  if (Settings.Report) {
-    const PathParts report = SplitPath(ReportPath);
-    ReportFileKept = DirectoryHeading(report.drive + report.directory) + report.name;
-  }
+  ReportFileKept = Settings.Report ? dos::AbsoluteDosPath(ReportPath) : Text();
   FilesDeleted = 0;
   TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 

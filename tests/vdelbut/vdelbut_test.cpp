@@ -250,7 +250,9 @@ TEST(Vdelbut, ALinkIsDeletedAsALinkAndALinkToADirectoryIsLeftAlone) {
 TEST(Vdelbut, TheRunsOwnReportFileIsKept) {
   vt_test::FixtureTree tree;
   tree.File("keep.txt").File("other.txt", 4);
-  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N", "/R=REPORT.TXT"});
+  tree.Directory("elsewhere");
+  // Named the long way round, through "..".
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N", "/R=ELSEWHERE\\..\\REPORT.TXT"});
   ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
   EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
   ASSERT_TRUE(tree.Exists("report.txt"));
