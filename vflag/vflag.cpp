@@ -104,8 +104,8 @@ void FlagEntry(dos::DirectorySearch& search) {
 }
 
 void FlagDirectory(const Text& directory, const Text& mask) {
-  // The current directory is another one: none of its entries may be listed
-  // or changed in this one's place.
+  // A directory that cannot be entered leaves another one current: none of
+  // its entries may be listed or changed in this one's place.
   if (!ChangeDirectory(directory)) ErrorExit();
   const Text heading = DirectoryHeading(dos::CurrentDirectory(0));
   ShowStatusLine(heading);
