@@ -89,4 +89,10 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   EndProgram(FailureExitCode(dosError));
 }
 
+void WriteErrorLine(std::string_view text) {
+  std::string line = Cp437ToUtf8(text) + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace dos

@@ -39,4 +39,8 @@ int DosErrorFromErrno(int errnoValue, bool writing = false, bool directoryMissin
 // 2>&1), since the message stands there already.
 void CopyToStandardError(std::string_view lines);
 
+// One line on standard error, for what cannot be shown on the screen (a
+// terminal too small for it).
+void WriteErrorLine(std::string_view text);
+
 }  // namespace dos

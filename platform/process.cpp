@@ -20,6 +20,7 @@
 #include "platform/keyboard_internal.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
+#include "platform/text_replacement.h"
 
 extern char** environ;
 
@@ -48,6 +49,9 @@ void OnInterruptDuringChild(int) { interruptedDuringChild = 1; }
 void RestoreTerminal() {
   internal::ConsoleRestoreTerminalFromSignal();
   internal::KeyboardRestoreFromSignal();
+  // A file that was to replace another and was not finished is not left
+  // beside it.
+  internal::RemovePendingReplacement();
 }
 
 void OnFatalSignal(int signalNumber) {
@@ -162,14 +166,14 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
   return entries;
 }
 
-std::vector<std::string> SplitCommandTail(const std::string& tail) {
+std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpreterSwitch) {
   std::vector<std::string> arguments;
   std::size_t i = 0;
   auto skipBlanks = [&] {
     while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
   };
   skipBlanks();
-  if (i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'c' || tail[i + 1] == 'C') &&
+  if (interpreterSwitch && i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'c' || tail[i + 1] == 'C') &&
       (i + 2 == tail.size() || tail[i + 2] == ' ' || tail[i + 2] == '\t')) {
     // "/c command": the command is one argument of the interpreter.
     i += 2;
@@ -342,11 +346,12 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
 
 }  // namespace
 
-int RunProgram(const std::string& dosProgramPath, const std::string& commandTail) {
+int RunProgram(const std::string& dosProgramPath, const std::string& commandTail, TailForm form) {
   int error = kErrorNone;
   std::string program = HostProgramPath(dosProgramPath, &error);
   if (program.empty()) return -(error != kErrorNone ? error : kErrorFileNotFound);
-  std::vector<std::string> arguments = internal::SplitCommandTail(commandTail);
+  std::vector<std::string> arguments =
+      internal::SplitCommandTail(commandTail, form == TailForm::CommandInterpreter);
   CommandResult outcome = RunHostProgram(program, arguments);
   if (outcome.startError != kErrorNone) return -outcome.startError;
   return outcome.exitCode;

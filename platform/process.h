@@ -45,11 +45,18 @@ int FailureExitCode(int ownCode);
 // An empty hook restores the real end.
 void SetEndHook(std::function<void(int exitCode)> hook);
 
-// Runs a program given by DOS path with a command tail (split at blanks into
-// arguments), in the current directory, with the environment of this run. The
-// terminal is handed over in its normal mode and taken back afterwards.
-// Returns the program's exit code, or -(DOS error) when it cannot be started.
-int RunProgram(const std::string& dosProgramPath, const std::string& commandTail);
+// How a command tail becomes the started program's arguments: split at
+// blanks; for a command interpreter a leading switch /C also becomes "-c" and
+// the rest of the tail one argument. A utility takes plain words, where a "/C"
+// the user typed is a word like any other.
+enum class TailForm { CommandInterpreter, Words };
+
+// Runs a program given by DOS path with a command tail, in the current
+// directory, with the environment of this run. The terminal is handed over in
+// its normal mode and taken back afterwards. Returns the program's exit code,
+// or -(DOS error) when it cannot be started.
+int RunProgram(const std::string& dosProgramPath, const std::string& commandTail,
+               TailForm form = TailForm::CommandInterpreter);
 
 struct CommandResult {
   int exitCode = 0;     // the command's own; 128 + N when a signal ended it
