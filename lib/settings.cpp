@@ -250,6 +250,16 @@ PathParts SplitPath(const Text& path) {
   return parts;
 }
 
+void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument) {
+  if (!startPath.empty() && startPath.find('/') == Text::npos && mask.find('/') == Text::npos) return;
+  SetColour(12);
+  ScreenLine("\a");
+  ScreenLine("ERROR: Invalid character '/' in path or file name.");
+  ScreenLine("      " + argument);
+  SetColour(14);
+  ErrorExit();
+}
+
 bool DirectoryExists(const Text& path) {
   Text remembered = dos::CurrentDirectory(0);
   if (dos::ChangeDirectory(path) != dos::kErrorNone) return false;
