@@ -259,8 +259,9 @@ const std::vector<std::string>& EnvironmentEntries() {
     hook(exitCode);
     std::abort();  // a hook must not return
   }
-  // A failure while ending (the last rows cannot be written) ends again
-  // through here with its own code; then nothing more is tried.
+  // A failure while ending (the last rows cannot be written, the printer
+  // command failed) ends again through here, with its own number or, after
+  // an earlier report, that report's; then nothing more is tried.
   static int depth = 0;
   if (++depth == 1) {
     internal::ConsoleFinish();
