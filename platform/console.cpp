@@ -172,9 +172,10 @@ void WriteOut() {
     s.out.clear();
     return;
   }
-  if (s.terminal && s.taken && !s.childHasTerminal && !s.out.empty()) {
-    // Noted before the write: a signal during it finds the cursor placed
-    // below everything that may have arrived.
+  if (s.terminal && s.taken && !s.childHasTerminal) {
+    // After this write the terminal shows the model (line ends on empty rows
+    // send nothing, and need not). Noted before the write: a signal during
+    // it finds the cursor placed below everything that may have arrived.
     s.sentBottom = ModelBottom();
     s.drawingSent = 1;
   }
