@@ -61,3 +61,16 @@ TEST(FailCheckedOperation, ReportsOnStandardErrorAndEndsWithTheNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// No text on standard error acts on the terminal: control characters are
+// shown as the screen shows them, line ends between copied lines kept.
+TEST(StandardError, ControlCharactersOfMessagesAreShown) {
+  ::testing::internal::CaptureStderr();
+  dos::CopyToStandardError("a\rb\nc\x1b\n");
+  dos::WriteErrorLine("x\ay");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a♪b\nc←\nx•y\n");
+}
+
+}  // namespace
