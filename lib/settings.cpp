@@ -228,13 +228,9 @@ PathParts SplitPath(const Text& path) {
   return parts;
 }
 
-bool DirectoryExists(const Text& path) {
-  Text remembered = dos::CurrentDirectory(0);
-  if (dos::ChangeDirectory(path) != dos::kErrorNone) return false;
-  int error = dos::ChangeDirectory(remembered);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", remembered);
-  return true;
-}
+// Tested without a change: a change and a change back would leave another
+// drive's current directory at the tested path.
+bool DirectoryExists(const Text& path) { return dos::TestChangeDirectory(path) == dos::kErrorNone; }
 
 bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
 

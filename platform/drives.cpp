@@ -741,23 +741,38 @@ bool QuickChange(std::string_view path, int& result) {
 
 }  // namespace
 
-int ChangeDirectory(std::string_view dosPath) {
-  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
+namespace {
+
+// The drive and the directories that a change to `dosPath` makes current,
+// opened but not yet made current; `path` stays empty for "D:" alone, which
+// makes the drive current and changes nothing else.
+int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
-  if (parts.components.empty() && !parts.absolute) {
-    // "D:" alone makes the drive current and changes nothing else.
-    if (!parts.hasDrive) return kErrorPathNotFound;
-    g_currentDrive = parts.drive;
-    return kErrorNone;
-  }
+  drive = parts.drive;
+  path.clear();
+  if (parts.components.empty() && !parts.absolute) return parts.hasDrive ? kErrorNone : kErrorPathNotFound;
   std::vector<std::string> components = AbsoluteComponents(parts);
+  return ResolveDirectories(parts.drive, components, components.size(), path);
+}
+
+}  // namespace
+
+int ChangeDirectory(std::string_view dosPath) {
+  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
+  int drive = 0;
   HandlePath path;
-  int error = ResolveDirectories(parts.drive, components, components.size(), path);
+  int error = ResolveChange(dosPath, drive, path);
   if (error != kErrorNone) return error;
-  g_drives[parts.drive].path = std::move(path);
-  g_currentDrive = parts.drive;
+  if (!path.empty()) g_drives[drive].path = std::move(path);
+  g_currentDrive = drive;
   return kErrorNone;
+}
+
+int TestChangeDirectory(std::string_view dosPath) {
+  int drive = 0;
+  HandlePath path;
+  return ResolveChange(dosPath, drive, path);
 }
 
 std::string HostPathOf(std::string_view dosPath, int* error) {

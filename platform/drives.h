@@ -28,6 +28,11 @@ std::string CurrentDirectory(int drive = 0);
 // kErrorInvalidDrive. Nothing changes on failure.
 int ChangeDirectory(std::string_view dosPath);
 
+// What ChangeDirectory(dosPath) would return, without changing anything: a
+// test of existence moves no drive's current directory and not the current
+// drive.
+int TestChangeDirectory(std::string_view dosPath);
+
 // The host path of an existing DOS path (file or directory). Empty with
 // `error` set when it does not resolve.
 std::string HostPathOf(std::string_view dosPath, int* error = nullptr);

@@ -209,13 +209,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, InvalidDriveTest,
                                            InvalidDriveCase{"AB:X", "AB:X"},
                                            InvalidDriveCase{"\\DIR\\C:X", "\\DIR\\C:X"}));
 
-TEST_F(LibTest, DirectoryExistsLeavesTheCurrentDriveButMovesTheTestedDrive) {
+TEST_F(LibTest, DirectoryExistsChangesNoDrivesCurrentDirectory) {
   EXPECT_TRUE(DirectoryExists("C:\\DOS\\UTIL"));
   EXPECT_TRUE(DirectoryExists("D:\\SUB"));
+  EXPECT_TRUE(DirectoryExists("D:SUB"));
+  EXPECT_TRUE(DirectoryExists("D:"));
   EXPECT_FALSE(DirectoryExists("C:\\NOPE"));
   EXPECT_FALSE(DirectoryExists("E:\\"));
+  EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_EQ(dos::CurrentDirectory(0), "C:\\WORK");
-  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\SUB");
+  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\");
 }
 
 TEST_F(LibTest, FileExistsIsFalseForADirectory) {

@@ -256,6 +256,19 @@ TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
   EXPECT_EQ(drives.d.Read("found.lst"), expected);
 }
 
+// The report path's directory is tested on drive D before the search: the
+// test must not leave D in that directory, or the search of D: would start
+// there and list its own report file.
+TEST_F(VfindTest, AReportPathOnTheSearchedDriveDoesNotMoveItsSearch) {
+  TwoDrives drives;
+  vt_test::RunResult result =
+      RunIn(drives.Drives(), drives.c.Root(), {"D:*.TXT", "/S", "/R=D:\\SUB\\OUT.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<std::string> expected = {"D:\\", " V.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_TRUE(drives.d.Exists("sub/out.txt"));
+}
+
 TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
   TwoDrives drives;
   vt_test::RunOptions options;
