@@ -36,10 +36,8 @@ Text TargetOf(const PathParts& parts) {
   return target;
 }
 
-void ListDirectory(const Text& target, const Text& mask) {
-  ChangeDirectory(target);
-  ListMatchingEntries(target, mask, MatchingFiles, Bytes);
-}
+// Called with the target current.
+void ListDirectory(const Text& target, const Text& mask) { ListMatchingEntries(target, mask, MatchingFiles, Bytes); }
 
 void StartUp() {
   InitSettings(kVdirrun, 1, dos::ParameterCount());
@@ -69,6 +67,16 @@ void StartUp() {
   }
 }
 
+// The target is entered once, before the first group. One that cannot be
+// entered is reported once and ends the run: the directory still current is
+// another one, and its programs must not be listed or counted under the
+// target's name.
+void EnterTarget() {
+  const bool exists = DirectoryExists(Target);
+  ChangeDirectory(Target);  // reports the target that does not exist
+  if (!exists) ErrorExit();
+}
+
 void Totals() {
   ClearCurrentLine();
   Text currentNow = dos::CurrentDirectory(0);
@@ -86,6 +94,7 @@ void Totals() {
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   StartUp();
+  EnterTarget();
   for (const char* mask : kRunnableMasks) {
     ListDirectory(Target, mask);
     ClearCurrentLine();

@@ -148,15 +148,28 @@ INSTANTIATE_TEST_SUITE_P(Arguments, VdirrunTargetTest,
                                            TargetCase{{"C:"}, "C:\\WORK\\"},
                                            TargetCase{{"..\\WORK\\SUB"}, "C:\\WORK\\..\\WORK\\SUB\\"}));
 
-TEST_F(VdirrunTest, MissingDirectoryIsReportedAtEachGroupAndTheCurrentOneListed) {
-  vt_test::RunResult result = RunVdirrun({"NOPE", "/R=C:\\OUT.TXT"});
-  ASSERT_EQ(result.exitCode, 0) << result.error;
+// Nothing of the directory still current is listed or counted in the
+// missing one's place; the error comes once and the run ends as an error.
+class VdirrunMissingTargetTest : public VdirrunTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(VdirrunMissingTargetTest, IsReportedOnceAndNothingIsListed) {
+  std::vector<std::string> arguments = GetParam();
+  arguments.push_back("/R=C:\\OUT.TXT");
+  vt_test::RunResult result = RunVdirrun(arguments);
+  EXPECT_EQ(result.exitCode, 1) << result.error;
+  const std::string missing = arguments[0] == "NOPE" ? "C:\\WORK\\NOPE" : arguments[0] + "\\";
   EXPECT_EQ(Occurrences(result.output, "ERROR: Attempt to change to invalid directory.\n"
-                                       "       Directory:C:\\WORK\\NOPE\n"),
-            3)
+                                       "       Directory:" + missing + "\n"),
+            1)
       << result.output;
-  EXPECT_EQ(fixture_.Read("out.txt").rfind(std::string("C:\\WORK\\NOPE\\\n") + kBatLines, 0), 0u);
+  EXPECT_EQ(Occurrences(result.output, "ERROR"), 1) << result.output;
+  EXPECT_FALSE(Contains(result.output, ".BAT")) << result.output;
+  EXPECT_FALSE(Contains(result.output, "Total number")) << result.output;
+  EXPECT_EQ(fixture_.Read("out.txt"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, VdirrunMissingTargetTest,
+                         ::testing::Values(std::vector<std::string>{"NOPE"}, std::vector<std::string>{"E:"}));
 
 TEST_F(VdirrunTest, LargeFilesAreCountedInSixtyFourBits) {
   std::filesystem::resize_file(fixture_.HostPath("WORK/D.EXE"), 3'000'000'000);
