@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -eu
-packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev"
+# cups, its PDF backend and poppler-utils serve the print-queue test.
+packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev cups printer-driver-cups-pdf poppler-utils"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
