@@ -169,6 +169,16 @@ TEST_F(Drives, AbsolutePathsAreLexical) {
   EXPECT_EQ(dos::AbsoluteDosPath("e:\\y\\.\\z"), "E:\\Y\\Z");
 }
 
+TEST_F(Drives, ANameEndingInADotIsFoundWithoutIt) {
+  tree.Directory("data.").File("data./x.txt");
+  StartInTree();
+  ASSERT_EQ(dos::ChangeDirectory("C:\\DATA"), 0);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\DATA");
+  EXPECT_EQ(dos::HostPathOf("C:\\DATA\\X.TXT"), tree.HostPath("data./x.txt"));
+  ASSERT_EQ(dos::ChangeDirectory("\\data."), 0);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\DATA");
+}
+
 TEST_F(Drives, SeesChangesMadeOnTheHost) {
   StartInTree();
   EXPECT_EQ(dos::ChangeDirectory("LATER"), dos::kErrorPathNotFound);
