@@ -187,6 +187,7 @@ void AddExclusion(const Text& directory) {
     dos::Delay(1000);
   } else if (directory != kClearStack) {
     ExcludeList.entries[ExcludeList.count] = directory;
+    ExcludeList.completed[ExcludeList.count] = false;
     ++ExcludeList.count;
   }
 }
@@ -225,7 +226,15 @@ PathParts SplitPath(const Text& path) {
     parts.directory = current + "\\" + parts.directory;
   }
   if (parts.directory != "\\" && parts.directory.back() == '\\') parts.directory.pop_back();
+  // Headings, the walk's paths and the exclusion test all start from here.
+  parts.directory = CanonicalPath(parts.drive + parts.directory).substr(2);
   return parts;
+}
+
+Text CanonicalPath(const Text& path) {
+  if (path.find('/') != Text::npos) return path;
+  Text canonical = dos::AbsoluteDosPath(path);
+  return canonical.empty() ? path : canonical;
 }
 
 // Tested without a change: a change and a change back would leave another

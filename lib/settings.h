@@ -25,6 +25,9 @@ struct SettingsRecord {
 struct ExclusionList {
   int count = 0;
   std::array<Text, 10> entries;
+  // Whether an entry has had its first use: completed with a drive and made
+  // canonical (IsExcluded).
+  std::array<bool, 10> completed{};
 };
 
 extern int UtilityId;
@@ -42,6 +45,12 @@ struct PathParts {
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch);
 void ApplySettingLine(const Text& line);
 PathParts SplitPath(const Text& path);
+// The canonical form of a path, the one that programs show, store and
+// compare: drive and absolute path, "." and ".." resolved, each existing
+// component the DOS name a listing shows (a long host name typed in full
+// becomes its alias), the rest upper case. A path that holds "/" is given
+// back as it is: the programs refuse it as a switch typed into a path.
+Text CanonicalPath(const Text& path);
 bool DirectoryExists(const Text& path);
 bool FileExists(const Text& path);
 void UpperCaseText(Text& text);

@@ -870,10 +870,43 @@ std::string DosPathOfHost(const std::string& hostPath) {
   return DosPathText(drive, dosParts);
 }
 
+namespace {
+
+// Each component that names an existing entry becomes the DOS name that a
+// listing of its directory shows (a long host name typed in full becomes
+// its alias); from the first one that does not, the rest stays as typed,
+// upper case. The drive's current path serves the part it shares.
+void UseDosNames(int drive, std::vector<std::string>& components) {
+  if (!Mapped(drive)) return;
+  const HandlePath& current = g_drives[drive].path;
+  HandlePtr directory = current[0];
+  bool onCurrentPath = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    auto table = TableOf(*directory);
+    long index = table ? table->Find(components[i]) : -1;
+    if (index < 0) return;
+    const TableEntry& entry = table->entries[static_cast<std::size_t>(index)];
+    components[i] = entry.dosName;
+    if (i + 1 == components.size() || !entry.isDirectory) return;
+    onCurrentPath = onCurrentPath && i + 1 < current.size() && current[i + 1]->dosName == entry.dosName;
+    if (onCurrentPath) {
+      directory = current[i + 1];
+      continue;
+    }
+    HandlePtr child;
+    if (OpenChildEntry(directory, entry, child) != kErrorNone) return;
+    directory = std::move(child);
+  }
+}
+
+}  // namespace
+
 std::string AbsoluteDosPath(std::string_view dosPath) {
   PathParts parts = SplitDosPath(dosPath);
   if (parts.drive < 1 || parts.drive > 26) return {};
-  return DosPathText(parts.drive, AbsoluteComponents(parts));
+  std::vector<std::string> components = AbsoluteComponents(parts);
+  UseDosNames(parts.drive, components);
+  return DosPathText(parts.drive, components);
 }
 
 }  // namespace dos

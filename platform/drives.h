@@ -46,8 +46,12 @@ std::string HostPathForCreate(std::string_view dosPath, int* error = nullptr);
 // mapping and the directory tables; empty when no drive holds it.
 std::string DosPathOfHost(const std::string& hostPath);
 
-// The absolute, normalised DOS form of a path typed relative to the current
-// drive and directories (no resolution on disk, ".." floored at the root).
+// The canonical DOS form of a path typed relative to the current drive and
+// directories: absolute, "." and ".." resolved as ChangeDirectory resolves
+// them (lexically, ".." floored at the root), and each component that names
+// an existing entry given as the DOS name a listing shows ("C:\LONG DIR
+// NAME" is "C:\LONGDI~1"); the components from the first missing one on stay
+// as typed, upper case. An unmapped drive gives the lexical form.
 std::string AbsoluteDosPath(std::string_view dosPath);
 
 }  // namespace dos

@@ -26,14 +26,15 @@ std::int64_t MatchingFiles = 0;
 std::int64_t Bytes = 0;
 
 // The drive and directory of the parts, and the name below them: the whole
-// argument names the directory to list.
+// argument names the directory to list. Canonical, as the name may be ".."
+// or a long host name.
 Text TargetOf(const PathParts& parts) {
   Text target = parts.drive + parts.directory;
   if (!parts.name.empty()) {
     if (parts.directory != "\\") target += "\\";
     target += parts.name;
   }
-  return target;
+  return CanonicalPath(target);
 }
 
 // Called with the target current.

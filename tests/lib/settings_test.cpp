@@ -172,11 +172,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a:\\temp", "A:", "\\", "TEMP"},
                       SplitCase{"d:", "D:", "\\", ""},
                       SplitCase{"D:SUB\\*.*", "D:", "\\SUB", "*.*"},
-                      SplitCase{"..\\X", "C:", "\\WORK\\..", "X"},
+                      SplitCase{"..\\X", "C:", "\\", "X"},
+                      SplitCase{"..\\work\\.\\sub\\X", "C:", "\\WORK\\SUB", "X"},
+                      SplitCase{"C:\\DOS\\..\\..\\TEMP\\*.*", "C:", "\\TEMP", "*.*"},
                       SplitCase{"sub\\deeper\\", "C:", "\\WORK\\SUB\\DEEPER", ""},
                       // An unmapped drive is split like any other; changing
                       // into it is what reports it.
                       SplitCase{"F:X", "F:", "\\", "X"}));
+
+// The directory part is given with the DOS names a listing shows, so that
+// headings, walked paths and exclusions meet in one form.
+TEST_F(LibTest, SplitPathGivesTheDirectoryWithItsDosNames) {
+  driveC_.Directory("Long Dir Name/inner long name");
+  PathParts parts = SplitPath("C:\\long dir name\\INNERL~1\\*.TXT");
+  EXPECT_EQ(parts.directory, "\\LONGDI~1\\INNERL~1");
+  EXPECT_EQ(parts.name, "*.TXT");
+  parts = SplitPath("\\LONGDI~1\\Inner Long Name\\MISSING\\X");
+  EXPECT_EQ(parts.directory, "\\LONGDI~1\\INNERL~1\\MISSING");
+  EXPECT_EQ(CanonicalPath("C:\\Long Dir Name\\."), "C:\\LONGDI~1");
+  // A slash is refused later as a switch character, so it stays as typed.
+  EXPECT_EQ(SplitPath("C:\\LONG DIR NAME/S\\*.*").directory, "\\LONG DIR NAME/S");
+}
 
 TEST_F(LibTest, SplitPathKeepsPathsLongerThan255Characters) {
   std::string directory;

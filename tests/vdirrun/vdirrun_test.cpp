@@ -131,6 +131,7 @@ class VdirrunTargetTest : public VdirrunTest, public ::testing::WithParamInterfa
 TEST_P(VdirrunTargetTest, ArgumentNamesTheDirectoryListed) {
   fixture_.File("WORK/SUB/IN.BAT", 1);
   fixture_.File("RUN.COM", 2);
+  fixture_.File("Long Directory/LONG.BAT", 3);
   std::vector<std::string> arguments = GetParam().arguments;
   arguments.push_back("/R=C:\\OUT.TXT");
   vt_test::RunResult result = RunVdirrun(arguments);
@@ -146,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, VdirrunTargetTest,
                                            TargetCase{{"C:\\"}, "C:\\"},
                                            TargetCase{{"\\"}, "C:\\"},
                                            TargetCase{{"C:"}, "C:\\WORK\\"},
-                                           TargetCase{{"..\\WORK\\SUB"}, "C:\\WORK\\..\\WORK\\SUB\\"}));
+                                           TargetCase{{"..\\WORK\\SUB"}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{".."}, "C:\\"},
+                                           TargetCase{{"sub\\."}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{"C:\\Long Directory"}, "C:\\LONGDI~1\\"}));
 
 // Nothing of the directory still current is listed or counted in the
 // missing one's place; the error comes once and the run ends as an error.

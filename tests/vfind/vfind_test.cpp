@@ -270,6 +270,21 @@ TEST_F(VfindTest, AReportPathOnTheSearchedDriveDoesNotMoveItsSearch) {
   EXPECT_TRUE(drives.d.Exists("sub/out.txt"));
 }
 
+// Headings, and the exclusion test, take the DOS names a listing shows,
+// whichever form the user typed.
+TEST_F(VfindTest, TypedLongNamesAndDotsAreShownAndExcludedInTheirDosForm) {
+  vt_test::FixtureTree tree;
+  tree.File("Long Dir Name/inner long name/x.txt").File("Long Dir Name/skipped dir/x.txt").File("b/x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.HostPath("b"),
+                                    {"C:\\long dir name\\..\\Long Dir Name\\*.TXT", "/E=\\LONGDI~1\\skipped dir"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<std::string> expected = {"C:\\LONGDI~1\\INNERL~1\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  result = RunIn("C=" + tree.Root(), tree.HostPath("b"), {"..\\LONG DIR NAME\\INNERL~1\\*.TXT", "/S"});
+  const std::vector<std::string> single = {"C:\\LONGDI~1\\INNERL~1\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), single) << result.output;
+}
+
 TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
   TwoDrives drives;
   vt_test::RunOptions options;
