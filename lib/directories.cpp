@@ -54,3 +54,20 @@ bool IsExcluded(const Text& directory) {
   }
   return excluded;
 }
+
+bool CurrentDirectoryListable(const Text& directory) {
+  if (dos::CurrentDirectoryReadable()) return true;
+  WarnAccessDenied(directory);
+  return false;
+}
+
+// A directory that the user may not enter or read is not a reason to give up
+// the whole run (a home directory of another user, a lost+found): say so and
+// go on.
+void WarnAccessDenied(const Text& directory) {
+  ClearCurrentLine();
+  SetColour(12);
+  ScreenLine("WARNING: Access denied, directory skipped: " + directory);
+  SetColour(15);
+  PageControl(1);
+}

@@ -775,6 +775,12 @@ int TestChangeDirectory(std::string_view dosPath) {
   return ResolveChange(dosPath, drive, path);
 }
 
+bool CurrentDirectoryReadable() {
+  if (!Mapped(g_currentDrive)) return false;
+  // The table read here is the one the search that follows uses.
+  return TableOf(*g_drives[g_currentDrive].path.back()) != nullptr;
+}
+
 std::string HostPathOf(std::string_view dosPath, int* error) {
   ResolvedPath resolved;
   int e = ResolveEntry(dosPath, resolved);

@@ -33,6 +33,11 @@ int ChangeDirectory(std::string_view dosPath);
 // drive.
 int TestChangeDirectory(std::string_view dosPath);
 
+// Whether the entries of the current directory can be read: false for a
+// directory that may be entered but not read (mode 711), whose search would
+// end at once as if it were empty.
+bool CurrentDirectoryReadable();
+
 // The host path of an existing DOS path (file or directory). Empty with
 // `error` set when it does not resolve.
 std::string HostPathOf(std::string_view dosPath, int* error = nullptr);

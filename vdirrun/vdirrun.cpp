@@ -71,11 +71,13 @@ void StartUp() {
 // The target is entered once, before the first group. One that cannot be
 // entered is reported once and ends the run: the directory still current is
 // another one, and its programs must not be listed or counted under the
-// target's name.
-void EnterTarget() {
+// target's name. Gives whether its entries can be read (one that cannot gets
+// a warning, and its groups are not searched).
+bool EnterTarget() {
   const bool exists = DirectoryExists(Target);
   ChangeDirectory(Target);  // reports the target that does not exist
   if (!exists) ErrorExit();
+  return CurrentDirectoryListable(Target);
 }
 
 void Totals() {
@@ -95,10 +97,11 @@ void Totals() {
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   StartUp();
-  EnterTarget();
-  for (const char* mask : kRunnableMasks) {
-    ListDirectory(Target, mask);
-    ClearCurrentLine();
+  if (EnterTarget()) {
+    for (const char* mask : kRunnableMasks) {
+      ListDirectory(Target, mask);
+      ClearCurrentLine();
+    }
   }
   Totals();
   dos::EndProgram(0);

@@ -23,17 +23,6 @@ namespace {
   dos::EndProgram(ErrorExitCode);
 }
 
-// A subdirectory that the user may not enter is not a reason to give up the
-// whole walk (a home directory of another user, a lost+found): say so and go
-// on with its siblings.
-void WarnAccessDenied(const Text& directory) {
-  ClearCurrentLine();
-  SetColour(12);
-  ScreenLine("WARNING: Access denied, directory skipped: " + directory);
-  SetColour(15);
-  PageControl(1);
-}
-
 Text SubdirectoryPath(const Text& directory, const Text& name) {
   Text sub = directory;
   if (sub.empty() || sub.back() != '\\') sub += '\\';
@@ -65,6 +54,9 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // The exclusion test runs with the directory current, so that entries
   // without a drive are completed with the drive being walked.
   if (IsExcluded(directory)) return;
+  // One that may be entered but not read is skipped with a warning, like one
+  // that may not be entered, rather than walked as if it were empty.
+  if (!CurrentDirectoryListable(directory)) return;
 
   if (AskEnterDirectory(directory)) {
     walk.visitDirectory(directory, walk.mask);
