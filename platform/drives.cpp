@@ -547,6 +547,15 @@ HandlePath CurrentHandlePath() {
   return g_drives[g_currentDrive].path;
 }
 
+int DriveWithRoot(dev_t device, ino_t inode) {
+  for (int d = 1; d <= 26; ++d) {
+    if (!g_drives[d].mapped) continue;
+    const struct stat& root = g_drives[d].path[0]->opened;
+    if (root.st_dev == device && root.st_ino == inode) return d;
+  }
+  return 0;
+}
+
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;

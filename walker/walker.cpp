@@ -1,5 +1,7 @@
 #include "walker/walker.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "lib/directories.h"
@@ -21,6 +23,20 @@ namespace {
   // What the report file already holds must survive the abrupt end.
   if (Settings.Report) CloseReportFile();
   dos::EndProgram(ErrorExitCode);
+}
+
+// The drives the all-drives loop walks (1 = A), while it runs; empty for
+// the walk of one tree. A drive mapped inside another is walked as itself,
+// so the walk of the other drive does not descend into its root.
+std::array<bool, 27> DrivesOfTheLoop{};
+
+// Whether the subdirectory found by the search is the root of another drive
+// that the all-drives loop walks.
+bool IsRootOfAnotherWalkedDrive(dos::DirectorySearch& search, const Walk& walk) {
+  // The walk of one tree enters every directory, as the user asked for it.
+  if (walk.startPath.empty() || std::count(DrivesOfTheLoop.begin(), DrivesOfTheLoop.end(), true) < 2) return false;
+  const int drive = search.DriveOfRoot();
+  return drive != 0 && drive != walk.startPath[0] - 'A' + 1 && DrivesOfTheLoop[static_cast<std::size_t>(drive)];
 }
 
 Text SubdirectoryPath(const Text& directory, const Text& name) {
@@ -75,6 +91,12 @@ void WalkEntered(Walk& walk, const Text& directory) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
+    // Found, and counted as an excluded one is; its files are the other
+    // drive's, listed once under that drive.
+    if (IsRootOfAnotherWalkedDrive(search, walk)) {
+      walk.directories += 1;
+      continue;
+    }
     const Text sub = SubdirectoryPath(directory, name);
     // Where the walk comes back, this directory is current and the
     // subdirectory's own name is the cheapest change. In the start directory
@@ -126,8 +148,32 @@ bool AskEnterDirectory(const Text& directory) {
   return answer != 'N';
 }
 
+namespace {
+
+// Which drives the loop walks is known before its first walk (the existence
+// tests change nothing): the start drive and those after it, until the
+// second drive whose root cannot be entered.
+void MarkDrivesOfTheLoop(char letter) {
+  DrivesOfTheLoop.fill(false);
+  int failures = 0;
+  while (failures < 2) {
+    const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
+    if (isDriveLetter && DirectoryExists(Text(1, letter) + ":\\")) {
+      DrivesOfTheLoop[static_cast<std::size_t>(letter - 'A' + 1)] = true;
+    } else {
+      ++failures;
+    }
+    ++letter;
+  }
+}
+
+}  // namespace
+
 void WalkAllDrives(Walk& walk) {
   char letter = walk.startPath.empty() ? 'C' : walk.startPath[0];
+  // A drive mapped inside another is walked as itself, not also within the
+  // other, whichever of the two comes first.
+  MarkDrivesOfTheLoop(letter);
   int failures = 0;
   while (failures < 2) {
     const Text root = Text(1, letter) + ":\\";
@@ -141,4 +187,5 @@ void WalkAllDrives(Walk& walk) {
       ++failures;
     }
   }
+  DrivesOfTheLoop.fill(false);
 }
