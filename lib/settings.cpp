@@ -103,7 +103,8 @@ const SettingRule* FindSettingRule(char letter) {
 
 void ReadConfigurationFile() {
   dos::TextReader reader;
-  int error = reader.Open(ConfigFilePath);
+  // A host path when the file lies on no drive: it is read wherever it is.
+  int error = reader.OpenConfiguration(ConfigFilePath);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "open", ConfigFilePath);
   Text line;
   while (!reader.AtEnd()) {
@@ -241,6 +242,8 @@ Text CanonicalPath(const Text& path) {
 // drive's current directory at the tested path.
 bool DirectoryExists(const Text& path) { return dos::TestChangeDirectory(path) == dos::kErrorNone; }
 
+Text ConfigurationOnNoDrive() { return dos::NoDriveHoldsMessage(ConfigFilePath); }
+
 bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
 
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
@@ -256,7 +259,7 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   ReportPath.clear();
   ConfigFilePath = GetEnvironmentEntry("VTOOLS=");
   if (!ConfigFilePath.empty()) ConfigFilePath.erase(0, ConfigFilePath.find('=') + 1);
-  if (!ConfigFilePath.empty() && !FileExists(ConfigFilePath)) MissingConfigurationFile();
+  if (!ConfigFilePath.empty() && !dos::CanOpenConfigurationForReading(ConfigFilePath)) MissingConfigurationFile();
   if (!ConfigFilePath.empty()) ReadConfigurationFile();
 
   ApplySwitches(firstSwitch, lastSwitch);

@@ -56,6 +56,14 @@ bool FileExists(const Text& path);
 void UpperCaseText(Text& text);
 Text GetEnvironmentEntry(const Text& key);
 void AddExclusion(const Text& directory);
+// The menu shell takes the directory of the configuration file as its suite
+// directory, which needs a DOS path. A configuration file on no drive is read
+// from its host path all the same; then this gives the line that says so
+// and which VDRIVES would cover it, for the shell to show instead of a suite
+// directory:
+//   /home/me/vt is on no drive: VDRIVES='C=/srv;D=/home/me/vt' would cover it.
+// Empty when ConfigFilePath is a DOS path (or empty).
+Text ConfigurationOnNoDrive();
 
 // The last entry whose name is `key` ("VTOOLS=", name and equals sign,
 // case-sensitive), or the empty text: the rule by which GetEnvironmentEntry

@@ -885,6 +885,34 @@ std::string DosPathOfHost(const std::string& hostPath) {
   return DosPathText(drive, dosParts);
 }
 
+std::string NoDriveHoldsMessage(std::string_view path) {
+  if (path.empty() || path[0] != '/') return {};
+  std::string directory(path.substr(0, path.rfind('/')));
+  if (directory.empty()) directory = "/";
+  if (std::string real = RealPath(directory); !real.empty()) directory = real;
+  const char* env = std::getenv("VDRIVES");
+  std::string mapping = env != nullptr ? env : "";
+  while (!mapping.empty() && (mapping.back() == ';' || mapping.back() == ' ' || mapping.back() == '\t'))
+    mapping.pop_back();
+  if (mapping.find_first_not_of(" \t;") == std::string::npos) mapping = "C=/";
+  char letter = 0;
+  for (char candidate : {'C', 'D', 'E', 'F', 'A', 'B'}) {
+    if (!Mapped(candidate - 'A' + 1)) {
+      letter = candidate;
+      break;
+    }
+  }
+  std::string text = directory + " is on no drive: VDRIVES='" + mapping;
+  if (letter != 0) {
+    text += ";" + std::string(1, letter) + "=" + directory + "' would cover it.";
+  } else {
+    text += "' leaves no drive letter A to F for it.";
+  }
+  std::string converted;
+  Utf8ToCp437Lossy(text, converted);
+  return converted;
+}
+
 namespace {
 
 // Each component that names an existing entry becomes the DOS name that a

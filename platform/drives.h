@@ -51,6 +51,15 @@ std::string HostPathForCreate(std::string_view dosPath, int* error = nullptr);
 // mapping and the directory tables; empty when no drive holds it.
 std::string DosPathOfHost(const std::string& hostPath);
 
+// For a program that needs the DOS directory of the configuration file (the
+// menu shell's suite directory) when VTOOLS names a file that no drive holds:
+// the environment view leaves such a path in host form (beginning with "/"),
+// and this gives the line that says its directory is on no drive and which
+// VDRIVES would cover it, in code page 437:
+//   /home/me/vt is on no drive: VDRIVES='C=/srv;D=/home/me/vt' would cover it.
+// (the first free letter of C to F, then A and B). Empty for a DOS path.
+std::string NoDriveHoldsMessage(std::string_view path);
+
 // The canonical DOS form of a path typed relative to the current drive and
 // directories: absolute, "." and ".." resolved as ChangeDirectory resolves
 // them (lexically, ".." floored at the root), and each component that names

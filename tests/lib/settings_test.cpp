@@ -321,6 +321,39 @@ TEST_F(InitSettingsTest, MissingConfigurationFileReport) {
   EXPECT_TRUE(RowBeginsWith(row + 4, "To point to desired configuration file. "));
 }
 
+// A configuration file that no drive holds is read from its host path; only
+// the DOS directory the menu shell would need is missing, and
+// ConfigurationOnNoDrive says so.
+TEST_F(InitSettingsTest, AConfigurationFileOnNoDriveIsReadWhereItIs) {
+  vt_test::FixtureTree elsewhere;
+  elsewhere.TextFile("vt/vtools.cfg", "MONO=NO\r\nE=\\TEMP\r\n");
+  const std::string path = std::filesystem::canonical(elsewhere.HostPath("vt/vtools.cfg")).string();
+  setenv("VTOOLS", path.c_str(), 1);
+  StartWith({"*.*"});
+  EXPECT_EQ(EndCodeOf([] { InitSettings(kVfind, 1, 1); }), -1);
+  EXPECT_EQ(ConfigFilePath, path);
+  EXPECT_FALSE(Settings.Mono);
+  EXPECT_EQ(ExcludeList.count, 1);
+  const std::string directory = path.substr(0, path.rfind('/'));
+  EXPECT_EQ(ConfigurationOnNoDrive(), directory + " is on no drive: VDRIVES='C=" + driveC_.Root() + ";D=" +
+                                          driveD_.Root() + ";E=" + directory + "' would cover it.");
+
+  // Missing there, it is reported as any missing configuration file.
+  setenv("VTOOLS", (directory + "/nope.cfg").c_str(), 1);
+  EXPECT_EQ(EndCodeOf([] { InitSettings(kVfind, 1, 1); }), 1);
+  EXPECT_GT(RowStartingWith("Configuration File Does Not Exist." + directory + "/nope.cfg"), 0);
+}
+
+TEST_F(InitSettingsTest, AConfigurationFileOnADriveHasItsDosPath) {
+  driveD_.TextFile("vtools.cfg", "MONO=NO\r\n");
+  setenv("VTOOLS", driveD_.HostPath("vtools.cfg").c_str(), 1);
+  StartWith({"*.*"});
+  InitSettings(kVfind, 1, 1);
+  EXPECT_EQ(ConfigFilePath, "D:\\VTOOLS.CFG");
+  EXPECT_FALSE(Settings.Mono);
+  EXPECT_EQ(ConfigurationOnNoDrive(), "");
+}
+
 TEST_F(InitSettingsTest, DefaultsThenConfigurationThenSwitches) {
   driveC_.TextFile("CFG/VT.CFG",
                    "Subdirectories=no\r\nP=YES\r\n\r\nMono=no\nE=\\TEMP\r\nReport=C:\\OUT.TXT\r\n"

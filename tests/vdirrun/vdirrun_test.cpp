@@ -188,6 +188,14 @@ TEST_F(VdirrunTest, ADirectoryThatMayBeEnteredButNotReadIsReported) {
   EXPECT_TRUE(Contains(result.output, "Total number of matching files:                0\n")) << result.output;
 }
 
+TEST_F(VdirrunTest, AConfigurationFileOnNoDriveIsRead) {
+  vt_test::FixtureTree elsewhere;
+  elsewhere.TextFile("vtools.cfg", "R=C:\\OUT.TXT\r\n");
+  vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", elsewhere.HostPath("vtools.cfg")}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(Contains(fixture_.Read("out.txt"), "    A.BAT ")) << result.output;
+}
+
 TEST_F(VdirrunTest, LargeFilesAreCountedInSixtyFourBits) {
   std::filesystem::resize_file(fixture_.HostPath("WORK/D.EXE"), 3'000'000'000);
   std::filesystem::resize_file(fixture_.HostPath("WORK/C.COM"), 2'500'000'000);
