@@ -259,6 +259,8 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   ReportPath.clear();
   ConfigFilePath = GetEnvironmentEntry("VTOOLS=");
   if (!ConfigFilePath.empty()) ConfigFilePath.erase(0, ConfigFilePath.find('=') + 1);
+  // The shell's suite directory is taken from it (a host path stays as it is).
+  if (!ConfigFilePath.empty()) ConfigFilePath = CanonicalPath(ConfigFilePath);
   if (!ConfigFilePath.empty() && !dos::CanOpenConfigurationForReading(ConfigFilePath)) MissingConfigurationFile();
   if (!ConfigFilePath.empty()) ReadConfigurationFile();
 

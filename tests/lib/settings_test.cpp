@@ -344,14 +344,17 @@ TEST_F(InitSettingsTest, AConfigurationFileOnNoDriveIsReadWhereItIs) {
   EXPECT_GT(RowStartingWith("Configuration File Does Not Exist." + directory + "/nope.cfg"), 0);
 }
 
-TEST_F(InitSettingsTest, AConfigurationFileOnADriveHasItsDosPath) {
-  driveD_.TextFile("vtools.cfg", "MONO=NO\r\n");
-  setenv("VTOOLS", driveD_.HostPath("vtools.cfg").c_str(), 1);
-  StartWith({"*.*"});
-  InitSettings(kVfind, 1, 1);
-  EXPECT_EQ(ConfigFilePath, "D:\\VTOOLS.CFG");
-  EXPECT_FALSE(Settings.Mono);
-  EXPECT_EQ(ConfigurationOnNoDrive(), "");
+TEST_F(InitSettingsTest, AConfigurationFileOnADriveHasItsCanonicalDosPath) {
+  driveD_.TextFile("Long Name/vtools.cfg", "MONO=NO\r\nR=..\\OUT.TXT\r\n");
+  for (const std::string& named : {driveD_.HostPath("Long Name/vtools.cfg"), std::string("d:\\long name\\.\\vtools.cfg")}) {
+    setenv("VTOOLS", named.c_str(), 1);
+    StartWith({"*.*"});
+    InitSettings(kVfind, 1, 1);
+    EXPECT_EQ(ConfigFilePath, "D:\\LONGNA~1\\VTOOLS.CFG") << named;
+    EXPECT_FALSE(Settings.Mono);
+    EXPECT_EQ(ReportPath, "C:\\OUT.TXT");
+    EXPECT_EQ(ConfigurationOnNoDrive(), "");
+  }
 }
 
 TEST_F(InitSettingsTest, DefaultsThenConfigurationThenSwitches) {
