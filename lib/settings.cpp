@@ -242,7 +242,7 @@ Text CanonicalPath(const Text& path) {
 // drive's current directory at the tested path.
 bool DirectoryExists(const Text& path) { return dos::TestChangeDirectory(path) == dos::kErrorNone; }
 
-Text ConfigurationOnNoDrive() { return dos::NoDriveHoldsMessage(ConfigFilePath); }
+Text ConfigurationOnNoDriveLine() { return dos::NoDriveHoldsMessage(ConfigFilePath); }
 
 bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
 

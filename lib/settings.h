@@ -63,7 +63,7 @@ void AddExclusion(const Text& directory);
 // directory:
 //   /home/me/vt is on no drive: VDRIVES='C=/srv;D=/home/me/vt' would cover it.
 // Empty when ConfigFilePath is a DOS path (or empty).
-Text ConfigurationOnNoDrive();
+Text ConfigurationOnNoDriveLine();
 
 // The last entry whose name is `key` ("VTOOLS=", name and equals sign,
 // case-sensitive), or the empty text: the rule by which GetEnvironmentEntry

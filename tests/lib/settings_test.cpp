@@ -323,7 +323,7 @@ TEST_F(InitSettingsTest, MissingConfigurationFileReport) {
 
 // A configuration file that no drive holds is read from its host path; only
 // the DOS directory the menu shell would need is missing, and
-// ConfigurationOnNoDrive says so.
+// ConfigurationOnNoDriveLine says so.
 TEST_F(InitSettingsTest, AConfigurationFileOnNoDriveIsReadWhereItIs) {
   vt_test::FixtureTree elsewhere;
   elsewhere.TextFile("vt/vtools.cfg", "MONO=NO\r\nE=\\TEMP\r\n");
@@ -335,7 +335,7 @@ TEST_F(InitSettingsTest, AConfigurationFileOnNoDriveIsReadWhereItIs) {
   EXPECT_FALSE(Settings.Mono);
   EXPECT_EQ(ExcludeList.count, 1);
   const std::string directory = path.substr(0, path.rfind('/'));
-  EXPECT_EQ(ConfigurationOnNoDrive(), directory + " is on no drive: VDRIVES='C=" + driveC_.Root() + ";D=" +
+  EXPECT_EQ(ConfigurationOnNoDriveLine(), directory + " is on no drive: VDRIVES='C=" + driveC_.Root() + ";D=" +
                                           driveD_.Root() + ";E=" + directory + "' would cover it.");
 
   // Missing there, it is reported as any missing configuration file.
@@ -353,7 +353,7 @@ TEST_F(InitSettingsTest, AConfigurationFileOnADriveHasItsCanonicalDosPath) {
     EXPECT_EQ(ConfigFilePath, "D:\\LONGNA~1\\VTOOLS.CFG") << named;
     EXPECT_FALSE(Settings.Mono);
     EXPECT_EQ(ReportPath, "C:\\OUT.TXT");
-    EXPECT_EQ(ConfigurationOnNoDrive(), "");
+    EXPECT_EQ(ConfigurationOnNoDriveLine(), "");
   }
 }
 
