@@ -286,6 +286,17 @@ TEST_F(VfindTest, TypedLongNamesAndDotsAreShownAndExcludedInTheirDosForm) {
   EXPECT_EQ(Listing(result.output), single) << result.output;
 }
 
+TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt").File("media/usb/data./y.txt");
+  vt_test::RunResult result =
+      RunIn("C=" + tree.Root() + ";D=" + tree.HostPath("media/usb"), tree.Root(), {"*.TXT", "/A"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<std::string> expected = {"C:\\", " X.TXT", "D:\\DATA\\", " Y.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), 2) << result.output;
+}
+
 TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
   TwoDrives drives;
   vt_test::RunOptions options;
