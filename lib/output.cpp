@@ -138,6 +138,7 @@ void ShowBanner() {
 void OpenReportFile(const Text& value) {
   ReportPath = value;
   UpperCaseText(ReportPath);
+  ReportPath = CanonicalPath(ReportPath);
   PathParts parts = SplitPath(ReportPath);
   if (!DirectoryExists(parts.drive + parts.directory)) {
     SetColour(12);
