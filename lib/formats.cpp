@@ -2,6 +2,8 @@
 // directory entry that the listing utilities share.
 #include "lib/formats.h"
 
+#include <vector>
+
 #include "lib/output.h"
 #include "platform/dos.h"
 
@@ -153,13 +155,17 @@ void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
 }
 
 void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes) {
+  ShowTotalsBlock({
+      {"Total number of directories searched: ", directories},
+      {"Total number of matching files:       ", files},
+      {"  occupying a total, in bytes, of:    ", bytes},
+  });
+}
+
+void ShowTotalsBlock(std::initializer_list<TotalsLine> totals) {
   constexpr int kTotalsWidth = 9;
-  const Text lines[] = {
-      Text(65, '-'),
-      "Total number of directories searched: " + FormatThousands(directories, kTotalsWidth),
-      "Total number of matching files:       " + FormatThousands(files, kTotalsWidth),
-      "  occupying a total, in bytes, of:    " + FormatThousands(bytes, kTotalsWidth),
-  };
+  std::vector<Text> lines{Text(65, '-')};
+  for (const TotalsLine& total : totals) lines.push_back(total.label + FormatThousands(total.figure, kTotalsWidth));
   ScreenLineEnd();
   SetColour(9);
   for (const Text& line : lines) ScreenLine(line);

@@ -1,6 +1,7 @@
 #pragma once
 // Number and attribute texts, the command tail and the file entry line.
 #include <cstdint>
+#include <initializer_list>
 
 #include "lib/settings.h"
 #include "platform/search.h"
@@ -28,6 +29,12 @@ void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter);
 // between empty lines to ReportFile and PrinterOutput when they are on. The
 // caller has counted the block's lines for PageControl.
 void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes);
+// The same block with a program's own labels and figures.
+struct TotalsLine {
+  const char* label;
+  std::int64_t figure;
+};
+void ShowTotalsBlock(std::initializer_list<TotalsLine> totals);
 
 // Lists the entries of the current directory that match the mask, as the
 // listing programs show a directory: the directory's path (with a trailing
