@@ -421,7 +421,9 @@ void TakeParameterOne() {
   const Text parameter = dos::Parameter(1);
   Search.startPath = dos::CurrentDirectory(0);
   if (parameter.empty() || parameter.find('=') != Text::npos) {
-    ApplySwitches(0, 1);
+    // DOS never passes an empty parameter; one given from a Linux shell ("")
+    // stands for none, not for a switch without a letter.
+    if (!parameter.empty()) ApplySwitches(0, 1);
     CurrentSaved = dos::CurrentDirectory(0);
     TargetSaved.clear();
     return;
