@@ -471,8 +471,8 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dos::StartProgram(argc, argv);
   try {
+    dos::StartProgram(argc, argv);
     Run();
   } catch (const std::bad_alloc&) {
     NotEnoughMemory();

@@ -358,3 +358,42 @@ TEST(VdupsTest, CountsBytesBeyondTheRangeOfA32BitCounter) {
 }
 
 }  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Under a limit of the address space (setrlimit RLIMIT_AS through the
+// shell's ulimit -v) the table cannot grow without end: each limit, from one
+// too small to start the program up to one that lets the run complete, ends
+// in the memory error or in the complete run, never in a crash.
+TEST(VdupsTest, AnAllocationThatFailsGivesTheMemoryError) {
+  vt_test::FixtureTree tree;
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 2000; ++f) tree.File("d" + std::to_string(d) + "/f" + std::to_string(d * 2000 + f));
+  }
+  int memoryErrors = 0;
+  bool completed = false;
+  for (int limitKb = 1024; limitKb <= 256 * 1024 && !completed; limitKb += 256) {
+    vt_test::RunOptions options;
+    options.arguments = {"-c", "ulimit -v " + std::to_string(limitKb) + " && exec \"$0\"",
+                         vt_test::ProgramPath("vdups")};
+    options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+    options.workingDirectory = tree.Root();
+    vt_test::RunResult result = vt_test::Run("/bin/sh", options);
+    if (Total(result.output, kFilesLabel) == 8000) {
+      EXPECT_EQ(result.exitCode, 0) << limitKb;
+      completed = true;
+    } else if (result.output.find("ERROR: Not Enough Memory To Load File Table.") != std::string::npos) {
+      EXPECT_EQ(result.exitCode, kErrorExitCode) << limitKb;
+      EXPECT_EQ(result.output.find("Total number"), std::string::npos) << limitKb;
+      ++memoryErrors;
+    } else {
+      // Too little to load the program: the loader or the C++ run-time
+      // gives up before the program's first line.
+      EXPECT_TRUE(result.exitCode == 127 || result.error.find("error while loading") != std::string::npos ||
+                  result.output.empty())
+          << limitKb << " KB: exit " << result.exitCode << "\n" << result.output << result.error;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(memoryErrors, 0);
+}
+#endif
