@@ -445,6 +445,12 @@ void Run() {
   Settings.SubDirectories = true;
   ApplySettingLine("Xclude_Off=YES");
   Bytes = 0;
+  Directories.clear();
+  Names.clear();
+  Later.clear();
+  Slots.clear();
+  Repeated.clear();
+  FirstDetails.clear();
 
   TakeParameterOne();
   FilesCounted = 0;
