@@ -26,9 +26,11 @@ if [ ! -x "$vdups" ]; then
   exit 0
 fi
 
-locations_awk='$1 != name { if (count > 1) printf "%s", group; name = $1; count = 0; group = $1 "\n" }
-{ count++; group = group "    " $2 "\t" $3 "\t" $4 "\n" }
-END { if (count > 1) printf "%s", group }'
+# A group's lines are kept until its name changes, then printed when the name
+# was found more than once.
+locations_awk='$1 != name { if (count > 1) { print name; for (i = 1; i <= count; i++) print line[i] } name = $1; count = 0 }
+{ line[++count] = "    " $2 "\t" $3 "\t" $4 }
+END { if (count > 1) { print name; for (i = 1; i <= count; i++) print line[i] } }'
 
 # One run of each for the counts (and as a first warm-up).
 out=$(dirname "$results")/vdups-screen.txt

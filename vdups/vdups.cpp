@@ -160,7 +160,8 @@ constexpr int kCountRow = 8;
 // A terminal draws each change, so the count is sent at most this often; the
 // last value is always sent when the walk ends.
 constexpr auto kCountInterval = std::chrono::milliseconds(5);
-std::int64_t CountShown = -1;
+// Nothing is written before the first file is counted.
+std::int64_t CountShown = 0;
 std::chrono::steady_clock::time_point CountShownAt;
 
 void ShowProgressIndicator() {
@@ -457,6 +458,7 @@ void Run() {
   Search.directories = 0;
   NamesDuplicated = 0;
   DuplicateFileNames = 0;
+  CountShown = 0;
   Search.mask = "*.*";
   Search.visitDirectory = VisitDirectory;
 
