@@ -89,6 +89,13 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   EndProgram(FailureExitCode(dosError));
 }
 
+void WritePlainOutput(std::string_view text) {
+  FlushScreen();
+  std::string bytes = Cp437ToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
 void WriteErrorLine(std::string_view text) {
   std::string line = Cp437ToUtf8(text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);

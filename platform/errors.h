@@ -43,4 +43,8 @@ void CopyToStandardError(std::string_view lines);
 // terminal too small for it).
 void WriteErrorLine(std::string_view text);
 
+// Text straight to standard output as UTF-8, past the screen: a program's
+// help, which is read like any command's, not drawn.
+void WritePlainOutput(std::string_view text);
+
 }  // namespace dos

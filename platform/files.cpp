@@ -226,7 +226,7 @@ bool CanOpenForReading(std::string_view dosPath) {
   return true;
 }
 
-int DeleteFile(std::string_view dosPath) {
+int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
   ResolvedPath resolved;
   int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
@@ -236,7 +236,9 @@ int DeleteFile(std::string_view dosPath) {
   if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return kErrorAccessDenied;
+  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) {
+    return kErrorAccessDenied;
+  }
   // The directory's new mtime tells the next search; lookups of the other
   // names may go on with the table as it was.
   if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);

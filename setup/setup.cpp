@@ -4,6 +4,7 @@
 // uses no colours.
 #include <string>
 
+#include "help/usage.h"
 #include "platform/dos.h"
 #include "platform/names.h"
 #include "platform/text_replacement.h"
@@ -253,6 +254,10 @@ void ClosingPage() {
 
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
+  if (AsksForHelp(dos::Parameter(1))) {
+    dos::WritePlainOutput(UsageText(*FindProgramHelp("setup")));
+    dos::EndProgram(0);
+  }
   AskFilePlace();
   Answers answers = AskPreferences();
   while (!ConfirmSummary(answers)) answers = AskPreferences();

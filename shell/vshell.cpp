@@ -8,7 +8,7 @@
 #include "lib/output.h"
 #include "lib/settings.h"
 #include "platform/dos.h"
-#include "shell/help_pages.h"
+#include "help/help_pages.h"
 
 namespace {
 

@@ -404,13 +404,16 @@ void ShowDuplicateTotals() {
   if (!TargetSaved.empty() && DirectoryExists(TargetSaved)) ChangeDirectory(TargetSaved);
   ChangeDirectory(CurrentSaved);
   PageControl(9);
-  ShowTotalsBlock({
-      {"Total number of directories searched: ", Search.directories},
-      {"Total number of files counted:        ", FilesCounted},
-      {"Number of filenames duplicated:       ", NamesDuplicated},
-      {"Number of duplicate filenames:        ", DuplicateFileNames},
-      {"  occupying a total, in bytes, of:    ", Bytes},
-  });
+  const Text labels[] = {
+      "Total number of directories searched: ", "Total number of files counted:        ",
+      "Number of filenames duplicated:       ", "Number of duplicate filenames:        ",
+      "  occupying a total, in bytes, of:    ",
+  };
+  ShowTotalLines({{labels[0], labels[0], Search.directories},
+                  {labels[1], labels[1], FilesCounted},
+                  {labels[2], labels[2], NamesDuplicated},
+                  {labels[3], labels[3], DuplicateFileNames},
+                  {labels[4], labels[4], Bytes}});
   ClosingStep();
 }
 

@@ -42,6 +42,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(tail -5 "$work/dpkg.log")"
 installed=yes
 
+[ -f /usr/share/man/man1/vfind.1 ] && [ -f /usr/share/man/man7/vantorelware.7 ] || fail "the manual pages are not installed"
+
 # Every program is linked from /usr/bin; setup under a name of its own.
 for program in vfind vdirrun; do
   [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program is missing"
@@ -83,4 +85,5 @@ dpkg -P vantorelware >"$work/dpkg.log" 2>&1 || fail "dpkg -P: $(tail -5 "$work/d
 installed=no
 [ ! -e /usr/lib/vantorelware ] || fail "/usr/lib/vantorelware is left after purge"
 [ ! -e /etc/profile.d/vantorelware.sh ] || fail "the profile snippet is left after purge"
+[ ! -e /usr/share/man/man1/vfind.1 ] || fail "a manual page is left after purge"
 echo "PASSED: installed, ran through /usr/bin, removed cleanly"

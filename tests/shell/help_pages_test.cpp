@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/help_pages.h"
+#include "help/help_pages.h"
 
 namespace {
 

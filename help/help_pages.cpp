@@ -1,5 +1,5 @@
 // The help pages and parameter rules, as data.
-#include "shell/help_pages.h"
+#include "help/help_pages.h"
 
 namespace {
 
