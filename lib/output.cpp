@@ -8,9 +8,6 @@ int LineCount = 0;
 
 namespace {
 
-// Counted lines after which PageControl stops for the user: with the banner's
-// six lines this fills the first screen.
-constexpr int kLinesPerScreen = 23;
 constexpr int kPauseStepMilliseconds = 100;
 const Text kPrinterDevice = "LPT1";
 
