@@ -133,6 +133,23 @@ int TextReader::Open(std::string_view dosPath) {
   return OpenForRead(host, s.fd);
 }
 
+namespace {
+
+// A path that the environment view left in host form (on no drive).
+bool IsHostConfigurationPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+}  // namespace
+
+int TextReader::OpenConfiguration(std::string_view path) {
+  if (!IsHostConfigurationPath(path)) return Open(path);
+  Close();
+  State& s = *state_;
+  s.begin = s.end = 0;
+  s.ended = false;
+  s.error = kErrorNone;
+  return OpenForRead(std::string(path), s.fd);
+}
+
 bool TextReader::AtEnd() { return !state_->Fill(); }
 
 int TextReader::ReadLine(std::string& line, std::size_t limit) {
@@ -222,6 +239,14 @@ bool CanOpenForReading(std::string_view dosPath) {
   if (host.empty()) return false;
   int fd = -1;
   if (OpenForRead(host, fd) != kErrorNone) return false;
+  close(fd);
+  return true;
+}
+
+bool CanOpenConfigurationForReading(std::string_view path) {
+  if (!IsHostConfigurationPath(path)) return CanOpenForReading(path);
+  int fd = -1;
+  if (OpenForRead(std::string(path), fd) != kErrorNone) return false;
   close(fd);
   return true;
 }
