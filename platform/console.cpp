@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,13 +247,6 @@ void SendRow(int row) {
   s.terminalColumn = -1;
 }
 
-// The terminal's height, 0 when it does not say.
-int TerminalRows() {
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_row;
-}
-
 // The whole screen from the model: at the first drawing, and after a resume.
 void DrawAll(bool resumed) {
   Screen& s = S();
@@ -265,7 +257,8 @@ void DrawAll(bool resumed) {
     s.out.clear();
     // Below our 25 rows the shell wrote its job messages and the typed
     // command; that is not part of the program's screen any more.
-    if (TerminalRows() > kScreenRows) Send("\x1b[0m\x1b[26;1H\x1b[J");
+    int columns = 0, rows = 0;
+    if (TerminalSize(columns, rows) && rows > kScreenRows) Send("\x1b[0m\x1b[26;1H\x1b[J");
   }
   // The scroll region makes a line end on row 25 scroll only the rows that
   // are ours, as it would on DOS, also in a taller terminal.
