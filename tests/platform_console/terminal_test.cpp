@@ -237,6 +237,8 @@ TEST(TerminalSignals, ResumeClearsWhatTheShellWroteBelowOurRows) {
     normal = screen->TerminalInNormalMode();
   }
   ASSERT_TRUE(normal);
+  // The restore was written before the modes were set back: read it all.
+  screen->WaitFor("never shown", 100);
   // The cursor went below the last row we sent.
   EXPECT_EQ(screen->CursorRow(), 26);
   EXPECT_EQ(screen->CursorColumn(), 1);
