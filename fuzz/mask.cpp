@@ -15,22 +15,15 @@ namespace {
 // The directory search finds nothing for a text with more than one dot, and
 // case never matters to it: the mask is taken in upper case.
 bool ReferenceMatch(const std::string& name, const std::string& mask) {
-  if (mask.empty()) return false;
-  std::size_t dot = mask.find('.');
-  if (dot != std::string::npos && mask.find('.', dot + 1) != std::string::npos) return false;
+  if (!vt_fuzz::SearchAnswers(mask)) return false;
   return vt_fuzz::SpreadMatches(vt_fuzz::Spread(dos::Cp437UpperText(mask)), vt_fuzz::Spread(name));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  std::size_t split = text.find('\0');
-  if (split == std::string::npos) return 0;
-  std::string name = text.substr(0, split);
-  std::string mask = text.substr(split + 1);
-  // The matcher is given the names a listing shows.
-  if (!dos::IsValidShortName(name)) return 0;
+  std::string name, mask;
+  if (!vt_fuzz::NameAndMask(data, size, name, mask)) return 0;
   if (dos::MatchesMask(name, mask) != ReferenceMatch(name, mask)) std::abort();
   return 0;
 }

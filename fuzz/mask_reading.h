@@ -4,6 +4,7 @@
 // extension part each padded with blanks, a "*" filling the rest of its
 // part with "?", a part longer than 8 or 3 cut.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vt_fuzz {
@@ -29,5 +30,15 @@ inline bool SpreadMatches(const std::string& spreadMask, const std::string& spre
   }
   return true;
 }
+
+// Whether the search answers a mask at all: not empty, at most one dot.
+inline bool SearchAnswers(const std::string& mask) {
+  std::size_t dot = mask.find('.');
+  return !mask.empty() && (dot == std::string::npos || mask.find('.', dot + 1) == std::string::npos);
+}
+
+// A fuzz input as a listed name and a mask, split at the first NUL; false
+// when there is none or the name is not one a listing shows.
+bool NameAndMask(const std::uint8_t* data, std::size_t size, std::string& name, std::string& mask);
 
 }  // namespace vt_fuzz
