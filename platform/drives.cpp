@@ -168,7 +168,8 @@ SortKey MakeSortKey(const std::string& name, std::size_t index) {
 }
 
 std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& dirStat) {
-  const int dirFd = dir.fd;
+  const int dirFd = dir.Fd();
+  if (dirFd < 0) return nullptr;
   auto table = std::make_shared<NameTable>();
   table->device = dirStat.st_dev;
   table->inode = dirStat.st_ino;
@@ -334,43 +335,9 @@ std::string DosPathText(int drive, const std::vector<std::string>& components) {
   return text;
 }
 
-int OpenDirectory(int parentFd, const char* name, int& fd, struct stat& st) {
-  fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES ? kErrorAccessDenied : DosErrorFromErrno(errno, false, true);
-  if (fstat(fd, &st) != 0) {
-    int e = errno;
-    close(fd);
-    fd = -1;
-    return DosErrorFromErrno(e, false, true);
-  }
-  if ((st.st_mode & 0111) != 0111) {
-    // Entering needs search permission, which the mode alone does not tell
-    // for every user.
-    int probe = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (probe < 0) {
-      close(fd);
-      fd = -1;
-      return kErrorAccessDenied;
-    }
-    close(probe);
-  }
-  return kErrorNone;
-}
-
 int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
   if (!entry.isDirectory) return kErrorPathNotFound;
-  int fd = -1;
-  struct stat st;
-  int error = OpenDirectory(parent->fd, entry.hostName.c_str(), fd, st);
-  if (error != kErrorNone) return error;
-  child = std::make_shared<DirHandle>();
-  child->fd = fd;
-  child->opened = st;
-  child->hostPath = JoinHost(parent->hostPath, entry.hostName);
-  child->dosName = entry.dosName;
-  child->isLink = entry.isLink;
-  return kErrorNone;
+  return OpenChildHandle(parent, entry, child);
 }
 
 // The directories of `components` on `drive`, sharing what they can with the
@@ -383,12 +350,13 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
     ++common;
   out.assign(current.begin(), current.begin() + static_cast<long>(common) + 1);
   for (std::size_t i = common; i < count; ++i) {
-    auto table = TableOf(*out.back());
-    if (!table) return kErrorPathNotFound;
+    int error = kErrorNone;
+    auto table = TableOf(*out.back(), &error);
+    if (!table) return error;
     long index = table->Find(components[i]);
     if (index < 0) return kErrorPathNotFound;
     HandlePtr child;
-    int error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child);
+    error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child);
     if (error != kErrorNone) return error;
     out.push_back(std::move(child));
   }
@@ -398,7 +366,7 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
 HandlePtr OpenRoot(const std::string& root) {
   int fd = -1;
   struct stat st;
-  if (OpenDirectory(AT_FDCWD, root.c_str(), fd, st) != kErrorNone) return nullptr;
+  if (OpenDirectoryAt(AT_FDCWD, root.c_str(), true, fd, st) != kErrorNone) return nullptr;
   auto handle = std::make_shared<DirHandle>();
   handle->fd = fd;
   handle->opened = st;
@@ -444,10 +412,6 @@ int DriveHolding(const std::string& path) {
 
 }  // namespace
 
-DirHandle::~DirHandle() {
-  if (fd >= 0) close(fd);
-}
-
 std::string JoinHost(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == '/') return directory + name;
   return directory + "/" + name;
@@ -486,6 +450,16 @@ long NameTable::FindHost(const std::string& hostName) const {
   return -1;
 }
 
+namespace {
+
+// A directory that cannot be read is not found, unless the descriptors ran
+// out, which the program must say.
+int DirectoryError() {
+  return errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles : kErrorPathNotFound;
+}
+
+}  // namespace
+
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
   // An open directory keeps its device and inode.
   Key key{dir.opened.st_dev, dir.opened.st_ino};
@@ -499,8 +473,8 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       if (lenient) {
         fresh = true;
       } else {
-        if (fstat(dir.fd, &st) != 0) {
-          if (error) *error = kErrorPathNotFound;
+        if (fstat(dir.Fd(), &st) != 0) {
+          if (error) *error = DirectoryError();
           return nullptr;
         }
         haveStat = true;
@@ -517,15 +491,15 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       // Taken before this read, so a change since then shows as a newer
       // mtime the next time.
       st = dir.opened;
-    } else if (fstat(dir.fd, &st) != 0) {
-      if (error) *error = kErrorPathNotFound;
+    } else if (fstat(dir.Fd(), &st) != 0) {
+      if (error) *error = DirectoryError();
       return nullptr;
     }
   }
   dir.openedStatUnused = false;
   std::shared_ptr<const NameTable> table = ReadTable(dir, st);
   if (!table) {
-    if (error) *error = kErrorPathNotFound;
+    if (error) *error = DirectoryError();
     if (it != g_cache.end()) ForgetTable(it);
     return nullptr;
   }
@@ -587,6 +561,7 @@ bool InitializeDrives() {
   ClearCache();
   ++g_generation;
   LoadPseudoMounts();
+  SetDescriptorBudget();
 
   const char* env = std::getenv("VDRIVES");
   std::string mapping = env != nullptr ? env : "";
@@ -724,10 +699,11 @@ bool QuickChange(std::string_view path, int& result) {
     return true;
   }
   const DirHandle& parent = *current[keep - 1];
-  auto table = TableOf(parent);
+  int tableError = kErrorNone;
+  auto table = TableOf(parent, &tableError);
   long index = table ? table->Find(Cp437UpperText(extra)) : -1;
   if (index < 0) {
-    result = kErrorPathNotFound;
+    result = table ? kErrorPathNotFound : tableError;
     return true;
   }
   HandlePtr child;
@@ -844,7 +820,7 @@ std::string DosPathOfHost(const std::string& hostPath) {
       }
       struct stat st;
       // Present on the host but not in the DOS view (a pseudo file system).
-      if (fstatat(current->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
+      if (fstatat(current->Fd(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
       missing = true;
     }
     // Not there yet (a file about to be created): its name upper-cased.
