@@ -335,15 +335,18 @@ std::string DosPathText(int drive, const std::vector<std::string>& components) {
   return text;
 }
 
-int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
+// `followLinks` false: a link is refused (5), as the walk of a tree that was
+// listed must never be led through one put in a directory's place.
+int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child, bool followLinks = true) {
   if (!entry.isDirectory) return kErrorPathNotFound;
+  if (entry.isLink && !followLinks) return kErrorAccessDenied;
   return OpenChildHandle(parent, entry, child);
 }
 
 // The directories of `components` on `drive`, sharing what they can with the
 // drive's current path.
 int ResolveDirectories(int drive, const std::vector<std::string>& components, std::size_t count,
-                       HandlePath& out) {
+                       HandlePath& out, bool followLinks = true) {
   const HandlePath& current = g_drives[drive].path;
   std::size_t common = 0;
   while (common < count && common + 1 < current.size() && current[common + 1]->dosName == components[common])
@@ -356,7 +359,7 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
     long index = table->Find(components[i]);
     if (index < 0) return kErrorPathNotFound;
     HandlePtr child;
-    error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child);
+    error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child, followLinks);
     if (error != kErrorNone) return error;
     out.push_back(std::move(child));
   }
@@ -653,7 +656,7 @@ bool EqualsUpper(std::string_view typed, const std::string& dosName) {
 // or a full path that shares all but its last component with the current
 // path. Gives false for every other path, which the general way resolves;
 // the outcome is the same either way.
-bool QuickChange(std::string_view path, int& result) {
+bool QuickChange(std::string_view path, int& result, bool followLinks) {
   int drive = g_currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = Cp437Upper(path[0]);
@@ -707,7 +710,7 @@ bool QuickChange(std::string_view path, int& result) {
     return true;
   }
   HandlePtr child;
-  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child);
+  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child, followLinks);
   if (result != kErrorNone) return true;
   current.resize(keep);
   current.push_back(std::move(child));
@@ -715,10 +718,9 @@ bool QuickChange(std::string_view path, int& result) {
   return true;
 }
 
-}  // namespace
-
-int ChangeDirectory(std::string_view dosPath) {
-  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
+// One way for both changes; a walk's refuses links.
+int ChangeDirectoryTo(std::string_view dosPath, bool followLinks) {
+  if (int result = kErrorNone; QuickChange(dosPath, result, followLinks)) return result;
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   if (parts.components.empty() && !parts.absolute) {
@@ -729,12 +731,18 @@ int ChangeDirectory(std::string_view dosPath) {
   }
   std::vector<std::string> components = AbsoluteComponents(parts);
   HandlePath path;
-  int error = ResolveDirectories(parts.drive, components, components.size(), path);
+  int error = ResolveDirectories(parts.drive, components, components.size(), path, followLinks);
   if (error != kErrorNone) return error;
   g_drives[parts.drive].path = std::move(path);
   g_currentDrive = parts.drive;
   return kErrorNone;
 }
+
+}  // namespace
+
+int ChangeDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, true); }
+
+int ChangeIntoListedDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, false); }
 
 std::string HostPathOf(std::string_view dosPath, int* error) {
   ResolvedPath resolved;

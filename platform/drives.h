@@ -28,6 +28,11 @@ std::string CurrentDirectory(int drive = 0);
 // kErrorInvalidDrive. Nothing changes on failure.
 int ChangeDirectory(std::string_view dosPath);
 
+// ChangeDirectory for a tree walk, into a directory that a listing showed:
+// no directory it opens is entered through a symbolic link (one put in a
+// directory's place since the listing is refused with kErrorAccessDenied).
+int ChangeIntoListedDirectory(std::string_view dosPath);
+
 // The host path of an existing DOS path (file or directory). Empty with
 // `error` set when it does not resolve.
 std::string HostPathOf(std::string_view dosPath, int* error = nullptr);

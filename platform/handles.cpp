@@ -41,12 +41,12 @@ void CloseHandle(const DirHandle& handle) {
   handle.counted = false;
 }
 
-// Closes the descriptors used least recently down to `keep`, never the ones
-// used last (a caller may be about to open below them).
+// Closes the descriptors used least recently down to `keep`, never the one
+// used last (a caller may be about to open below it).
 bool CloseLeastUsed(std::size_t keep) {
   std::list<const DirHandle*>& handles = OpenHandles();
   bool closed = false;
-  while (handles.size() > std::max<std::size_t>(keep, 2)) {
+  while (handles.size() > std::max<std::size_t>(keep, 1)) {
     CloseHandle(*handles.back());
     closed = true;
   }

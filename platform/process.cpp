@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,16 +198,38 @@ bool ChildRunning() { return childRunning != 0; }
 
 }  // namespace internal
 
+namespace {
+
+// A deep walk holds directories open: the soft limit goes up to the hard one
+// (the drives take their share of it from there).
+// A started program gets the limit it would have had from the shell (some
+// still use select, which fails on descriptors from 1024 up).
+struct rlimit g_shellLimit {};
+bool g_limitRaised = false;
+
+void RaiseDescriptorLimit() {
+  if (g_limitRaised || ::getrlimit(RLIMIT_NOFILE, &g_shellLimit) != 0) return;
+  if (g_shellLimit.rlim_cur >= g_shellLimit.rlim_max) return;
+  struct rlimit raised = g_shellLimit;
+  raised.rlim_cur = raised.rlim_max;
+  g_limitRaised = ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
+}
+
+}  // namespace
+
 void StartProgram(int argc, char** argv) {
   std::vector<std::string>& parameters = Parameters();
   parameters.clear();
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  RaiseDescriptorLimit();
   if (!InitializeDrives()) {
-    char cwd[4096];
-    const char* where = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+    // Any length: a working directory may be longer than PATH_MAX.
+    char* cwd = ::getcwd(nullptr, 0);
+    const char* where = cwd != nullptr ? cwd : "the working directory";
     const char* drives = std::getenv("VDRIVES");
     std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", ProgramName(argc > 0 ? argv[0] : nullptr).c_str(),
                  where, drives != nullptr ? drives : "C=/");
+    std::free(cwd);
     std::exit(1);
   }
   if (started) return;
@@ -287,6 +310,7 @@ int RunProgram(const std::string& dosProgramPath, const std::string& commandTail
     for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
       ::signal(signalNumber, SIG_DFL);
     }
+    if (g_limitRaised) ::setrlimit(RLIMIT_NOFILE, &g_shellLimit);
     if (::chdir(directory.c_str()) == 0) ::execve(program.c_str(), argv.data(), environ);
     int failure = errno;
     ssize_t ignored = ::write(report[1], &failure, sizeof failure);
