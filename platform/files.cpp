@@ -278,7 +278,9 @@ int DeleteFile(std::string_view dosPath) {
   if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
   struct stat st;
   if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+  // Only what the listing showed: a directory is never a file to delete, and
+  // a link put in a file's place (or a file in a link's) is not the entry.
+  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) != entry.isLink) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
   if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return kErrorAccessDenied;
   // The directory's new mtime tells the next search; lookups of the other

@@ -18,6 +18,7 @@
 #include "platform/console_internal.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/fs_internal.h"
 #include "platform/keyboard_internal.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
@@ -282,8 +283,11 @@ int RunProgram(const std::string& dosProgramPath, const std::string& commandTail
   std::string program = !dosProgramPath.empty() && dosProgramPath[0] == '/' ? dosProgramPath
                                                                              : HostPathOf(dosProgramPath, &error);
   if (program.empty()) return -(error != kErrorNone ? error : kErrorFileNotFound);
-  std::string directory = HostPathOf(CurrentDirectory(), &error);
-  if (directory.empty()) return -(error != kErrorNone ? error : kErrorPathNotFound);
+  // The child starts in the current directory as it is held open, not by a
+  // host path resolved again (which may be longer than PATH_MAX).
+  HandlePath current = CurrentHandlePath();
+  const int directoryFd = current.empty() ? -1 : current.back()->Fd();
+  if (directoryFd < 0) return -kErrorPathNotFound;
 
   std::vector<std::string> arguments = internal::SplitCommandTail(commandTail);
   std::vector<char*> argv;
@@ -311,7 +315,7 @@ int RunProgram(const std::string& dosProgramPath, const std::string& commandTail
       ::signal(signalNumber, SIG_DFL);
     }
     if (g_limitRaised) ::setrlimit(RLIMIT_NOFILE, &g_shellLimit);
-    if (::chdir(directory.c_str()) == 0) ::execve(program.c_str(), argv.data(), environ);
+    if (::fchdir(directoryFd) == 0) ::execve(program.c_str(), argv.data(), environ);
     int failure = errno;
     ssize_t ignored = ::write(report[1], &failure, sizeof failure);
     (void)ignored;
