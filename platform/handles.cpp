@@ -73,10 +73,12 @@ int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd,
   if (fd < 0 && errno == EACCES) fd = openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC | noFollow);
   if (fd < 0) {
     int e = errno;
-    // O_DIRECTORY may tell a link as ENOTDIR.
-    struct stat link;
-    if (!followLink && e == ENOTDIR && fstatat(parentFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(link.st_mode))
+    // O_DIRECTORY may tell a link as ENOTDIR. What is there by now may have
+    // changed again (a directory swapped for a link and back): only a
+    // non-directory that is no link is "not a directory".
+    struct stat now;
+    if (!followLink && e == ENOTDIR &&
+        (fstatat(parentFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(now.st_mode) || S_ISDIR(now.st_mode)))
       e = ELOOP;
     return e;
   }
