@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "platform/attributes.h"
+#include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "platform/search.h"
 #include "tests/platform_fs/drive_fixture.h"
+#include "tests/support/descriptors.h"
 
 namespace {
 
@@ -287,6 +289,29 @@ TEST_F(Hostile, AFileIsCreatedAndReadInADirectoryLongerThanPathMax) {
   EXPECT_EQ(dos::DeleteFile(report), dos::kErrorNone);
   EXPECT_NE(fstatat(fd, "report.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
   close(fd);
+}
+
+TEST_F(Hostile, DirectoriesNoLongerNeededOpenAreClosedWhenDescriptorsRunOut) {
+  tree.Directory("d/d/d/d");
+  StartInTree();
+  vt_test::UsedUpDescriptors used(1);
+  if (!used.Unavailable().empty()) GTEST_SKIP() << used.Unavailable();
+  // One descriptor left: C:\D takes it, and C:\D\D has none, as its parent
+  // is the only directory held open and is needed to open it.
+  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorTooManyOpenFiles);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\D");
+  // With one more, the walk goes down any depth: C:\D is closed to open
+  // C:\D\D\D, and opened again when the walk comes back to it.
+  used.Free();
+  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\D\\D\\D\\D");
+  EXPECT_EQ(dos::ChangeDirectory("C:\\D"), dos::kErrorNone);
+  dos::DirectorySearch search;
+  EXPECT_EQ(search.FindFirst("D", dos::kAttributeDirectory), dos::kErrorNone);
+  EXPECT_EQ(search.Name(), "D");
 }
 
 }  // namespace

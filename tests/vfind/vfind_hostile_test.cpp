@@ -120,16 +120,6 @@ TEST(VfindHostile, ATreeDeeperThanTheDescriptorLimitIsWalkedToTheEnd) {
   for (char c : result.output)
     if (c != '\n') unbroken += c;
   EXPECT_NE(unbroken.find(deepestPath + "\\    HIT.TXT"), std::string::npos);
-
-  // Where even two directories cannot be held open (standard input, output
-  // and error, the root and one more; whatever else the test's own parent
-  // left open is closed), the run ends with the real cause and the directory
-  // it could not enter.
-  options.arguments[1] = "exec 3>&- 4>&-; ulimit -n 5 && exec \"$0\" \"$@\"";
-  result = vt_test::Run("/bin/sh", options);
-  EXPECT_EQ(result.exitCode, 4) << result.error;
-  EXPECT_EQ(result.error.rfind("Runtime error 4 change directory C:\\D", 0), 0u) << result.error;
-  EXPECT_EQ(result.output.find("Invalid Directoty"), std::string::npos);
 }
 
 TEST(VfindHostile, AReportFileIsCreatedInADirectoryLongerThanPathMax) {
