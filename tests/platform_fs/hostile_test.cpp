@@ -294,6 +294,14 @@ TEST_F(Hostile, AFileIsCreatedAndReadInADirectoryLongerThanPathMax) {
 TEST_F(Hostile, DirectoriesNoLongerNeededOpenAreClosedWhenDescriptorsRunOut) {
   tree.Directory("d/d/d/d");
   StartInTree();
+  // The same calls once with descriptors to spare: the sanitizer build's
+  // type checks then know every type and need no descriptor of their own.
+  for (const char* change : {"D", "D", "D", "D", "C:\\D"}) EXPECT_EQ(dos::ChangeDirectory(change), dos::kErrorNone);
+  {
+    dos::DirectorySearch warm;
+    EXPECT_EQ(warm.FindFirst("D", dos::kAttributeDirectory), dos::kErrorNone);
+  }
+  ASSERT_EQ(dos::ChangeDirectory("C:\\"), dos::kErrorNone);
   vt_test::UsedUpDescriptors used(1);
   if (!used.Unavailable().empty()) GTEST_SKIP() << used.Unavailable();
   // One descriptor left: C:\D takes it, and C:\D\D has none, as its parent

@@ -57,6 +57,10 @@ TEST(VfindDescriptors, ADirectoryThatCannotBeHeldOpenEndsTheWalkWithRuntimeError
   tree.File("hit.txt").File("d/hit.txt").File("d/d/hit.txt").File("d/d/d/hit.txt");
   vt_test::InProcessRun run;
   ASSERT_TRUE(run.MapDrives("C=" + tree.Root(), tree.Root()));
+  // One run with descriptors to spare: the sanitizer build's type checks then
+  // know every type and need no descriptor of their own.
+  ASSERT_EQ(vt_test::RunMainInProcess(VfindMain, "vfind", {"HIT.TXT", "/N"}), 0);
+  ASSERT_TRUE(run.MapDrives("C=" + tree.Root(), tree.Root()));
   // The report goes to standard error, kept in a file for the test.
   const std::string errorFile = tree.HostPath("stderr.txt");
   std::fflush(stderr);
