@@ -476,7 +476,7 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       if (lenient) {
         fresh = true;
       } else {
-        if (fstat(dir.Fd(), &st) != 0) {
+        if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
           if (error) *error = DirectoryError();
           return nullptr;
         }
@@ -494,7 +494,7 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       // Taken before this read, so a change since then shows as a newer
       // mtime the next time.
       st = dir.opened;
-    } else if (fstat(dir.Fd(), &st) != 0) {
+    } else if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
       if (error) *error = DirectoryError();
       return nullptr;
     }
