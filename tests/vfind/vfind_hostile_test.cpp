@@ -51,11 +51,19 @@ vt_test::RunResult RunVfind(const std::string& root, std::vector<std::string> ar
 
 // Makes `levels` nested directories `name` below `root`, each opened from
 // the one above (no host path is ever built), and `file` in each of them
-// when given; returns a descriptor of the deepest.
-int MakeNested(const std::string& root, int levels, const std::string& name, const char* file) {
+// when given; with `sibling`, each level also gets a directory of that name
+// holding `file`. Returns a descriptor of the deepest.
+int MakeNested(const std::string& root, int levels, const std::string& name, const char* file,
+               const char* sibling = nullptr) {
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (int level = 0; level < levels && fd >= 0; ++level) {
     if (mkdirat(fd, name.c_str(), 0755) != 0) return -1;
+    if (sibling != nullptr) {
+      if (mkdirat(fd, sibling, 0755) != 0) return -1;
+      int side = openat(fd, sibling, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(openat(side, file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+      close(side);
+    }
     int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(fd);
     fd = next;
@@ -93,12 +101,14 @@ TEST(VfindHostile, ADirectorySwappedForALinkDuringTheWalkNeverListsWhatIsOutside
 }
 
 TEST(VfindHostile, ATreeDeeperThanTheDescriptorLimitIsWalkedToTheEnd) {
-  // 1,200 levels below the root, each with HIT.TXT, walked under a limit of
-  // 256 descriptors (soft and hard, so that the program cannot raise it).
+  // 1,200 levels below the root, each with HIT.TXT and a directory Z beside
+  // the next level (entered when the walk comes back from the depths, long
+  // after its parent was last used), walked under a limit of 256
+  // descriptors (soft and hard, so that the program cannot raise it).
   constexpr int kLevels = 1200;
   vt_test::FixtureTree tree;
   tree.File("hit.txt");
-  int deepest = MakeNested(tree.Root(), kLevels, "d", "hit.txt");
+  int deepest = MakeNested(tree.Root(), kLevels, "d", "hit.txt", "z");
   ASSERT_GE(deepest, 0);
   close(deepest);
   vt_test::RunOptions options;
@@ -110,8 +120,8 @@ TEST(VfindHostile, ATreeDeeperThanTheDescriptorLimitIsWalkedToTheEnd) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   EXPECT_EQ(result.output.find("Invalid Directoty"), std::string::npos) << result.output.substr(0, 2000);
-  EXPECT_EQ(Total(result.output, kDirectoriesLabel), kLevels + 1);
-  EXPECT_EQ(Total(result.output, kFilesLabel), kLevels + 1);
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 2 * kLevels + 1);
+  EXPECT_EQ(Total(result.output, kFilesLabel), 2 * kLevels + 1);
   // The deepest directory is listed under its full path (which the screen
   // breaks into rows of 80 columns).
   std::string deepestPath = "C:";
@@ -120,6 +130,8 @@ TEST(VfindHostile, ATreeDeeperThanTheDescriptorLimitIsWalkedToTheEnd) {
   for (char c : result.output)
     if (c != '\n') unbroken += c;
   EXPECT_NE(unbroken.find(deepestPath + "\\    HIT.TXT"), std::string::npos);
+  // And the first directory beside it, the last one the walk enters.
+  EXPECT_NE(unbroken.find("C:\\Z\\    HIT.TXT"), std::string::npos);
 }
 
 TEST(VfindHostile, AReportFileIsCreatedInADirectoryLongerThanPathMax) {
