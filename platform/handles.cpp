@@ -25,7 +25,8 @@ namespace dos {
 
 namespace {
 
-// Never destroyed: handles of the drives are destroyed after it otherwise.
+// Never destroyed: the drives' handles, destroyed at exit after it would
+// be, still take themselves out of it.
 std::list<const DirHandle*>& OpenHandles() {
   static auto* handles = new std::list<const DirHandle*>;  // used last first
   return *handles;
@@ -82,8 +83,7 @@ int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd,
       e = ELOOP;
     return e;
   }
-  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? errno : ENOTDIR;
+  if (int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR; e != 0) {
     close(fd);
     fd = -1;
     return e;
