@@ -24,13 +24,6 @@ namespace {
 constexpr const char* kXattrName = "user.DOSATTRIB";
 constexpr std::uint8_t kStoredBits = kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-// The stored bits of the file an O_PATH descriptor holds.
-std::optional<std::uint8_t> ReadStored(const std::string& descriptorPath) {
-  char buffer[512];
-  ssize_t n = getxattr(descriptorPath.c_str(), kXattrName, buffer, sizeof buffer);
-  if (n < 0) return std::nullopt;
-  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
-}
 
 // The stored bits of an entry of an open directory, a link followed only
 // when `followLink`: getxattrat (Linux 6.13) reads it relative to the
@@ -70,17 +63,47 @@ std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::
   return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-// An entry held by an O_PATH descriptor, closed at the end of the change.
+// The entry being changed, held by a descriptor for the whole change and
+// closed at its end: one opened for reading where that is allowed (root,
+// or an owner who may read), else an O_PATH one, reached through its
+// descriptor path (which needs /proc).
 struct HeldEntry {
   int fd = -1;
-  std::string path;  // its descriptor path
+  bool pathOnly = false;
+  std::string path;  // the descriptor path of an O_PATH descriptor
   ~HeldEntry() {
     if (fd >= 0) close(fd);
   }
+  int Open(const ResolvedPath& resolved, struct stat& st) {
+    int error = OpenEntryNoFollow(resolved, O_RDONLY, fd, st);
+    if (error == kErrorAccessDenied && resolved.index >= 0 && !resolved.Entry().isLink) {
+      // No read permission (a refused kind would be refused again).
+      pathOnly = true;
+      error = OpenEntryNoFollow(resolved, O_PATH, fd, st);
+      path = DescriptorPath(fd);
+    }
+    return error;
+  }
+  int ChangeMode(mode_t mode) const { return pathOnly ? chmod(path.c_str(), mode) : fchmod(fd, mode); }
+  ssize_t Read(void* buffer, std::size_t size) const {
+    return pathOnly ? getxattr(path.c_str(), kXattrName, buffer, size) : fgetxattr(fd, kXattrName, buffer, size);
+  }
+  int Write(const std::string& value) const {
+    return pathOnly ? setxattr(path.c_str(), kXattrName, value.data(), value.size(), 0)
+                    : fsetxattr(fd, kXattrName, value.data(), value.size(), 0);
+  }
 };
 
+// The stored bits of the held entry.
+std::optional<std::uint8_t> ReadStored(const HeldEntry& held) {
+  char buffer[512];
+  ssize_t n = held.Read(buffer, sizeof buffer);
+  if (n < 0) return std::nullopt;
+  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
 int ChangeMode(const HeldEntry& held, mode_t mode) {
-  if (chmod(held.path.c_str(), mode) != 0) return DosErrorFromErrno(errno, true);
+  if (held.ChangeMode(mode) != 0) return DosErrorFromErrno(errno, true);
   return kErrorNone;
 }
 
@@ -164,8 +187,7 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   // goes to the file that descriptor holds, whatever happens to its name.
   HeldEntry held;
   struct stat st;
-  if ((error = OpenEntryNoFollow(resolved, O_PATH, held.fd, st)) != kErrorNone) return error;
-  held.path = DescriptorPath(held.fd);
+  if ((error = held.Open(resolved, st)) != kErrorNone) return error;
   const bool isDirectory = S_ISDIR(st.st_mode);
 
   const mode_t mode = st.st_mode & 07777;
@@ -184,7 +206,7 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
     }
   }
 
-  std::optional<std::uint8_t> stored = ReadStored(held.path);
+  std::optional<std::uint8_t> stored = ReadStored(held);
   std::uint8_t current = stored ? (*stored & kStoredBits) : (isDirectory ? 0 : kAttributeArchive);
   std::uint8_t wanted = attributes & kStoredBits;
   const bool widening = (newMode & 0222) != 0 && (mode & 0222) == 0;
@@ -195,20 +217,20 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   mode_t modeNow = widening ? newMode : mode;
   if (wanted != current) {
     std::string value = EncodeDosAttrib(wanted);
-    int result = setxattr(held.path.c_str(), kXattrName, value.data(), value.size(), 0);
+    int result = held.Write(value);
     if (result != 0 && (errno == EACCES || errno == EPERM) && (modeNow & S_IWUSR) == 0) {
       // The kernel wants write permission for user attributes: lend the owner
       // write permission for the change.
-      if (chmod(held.path.c_str(), modeNow | S_IWUSR) == 0) {
-        result = setxattr(held.path.c_str(), kXattrName, value.data(), value.size(), 0);
+      if (held.ChangeMode(modeNow | S_IWUSR) == 0) {
+        result = held.Write(value);
         int saved = errno;
-        chmod(held.path.c_str(), modeNow);
+        held.ChangeMode(modeNow);
         errno = saved;
       }
     }
     if (result != 0) {
       int e = errno;
-      if (widening) chmod(held.path.c_str(), mode);
+      if (widening) held.ChangeMode(mode);
       // A file system without extended attributes cannot keep the bits.
       if (e == ENOTSUP) return kErrorAccessDenied;
       return DosErrorFromErrno(e, true);

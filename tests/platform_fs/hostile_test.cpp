@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -289,6 +290,29 @@ TEST_F(Hostile, AFileIsCreatedAndReadInADirectoryLongerThanPathMax) {
   EXPECT_EQ(dos::DeleteFile(report), dos::kErrorNone);
   EXPECT_NE(fstatat(fd, "report.txt", &st, AT_SYMLINK_NOFOLLOW), 0);
   close(fd);
+}
+
+TEST_F(Hostile, AnOwnerWhoMayNotReadAFileStillSetsItsAttributes) {
+  // The entry is then held by an O_PATH descriptor and changed through it.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  tree.File("f.txt", 0, 0200);
+  ASSERT_EQ(chown(tree.HostPath("f.txt").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(tree.Root().c_str(), 0755), 0);
+  StartInTree();
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    bool done = dos::SetAttributes("C:\\F.TXT", dos::kAttributeHidden) == dos::kErrorNone &&
+                dos::SetAttributes("C:\\F.TXT", dos::kAttributeReadOnly | dos::kAttributeHidden) == dos::kErrorNone;
+    _exit(done ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ModeOf(tree.HostPath("f.txt")), 0u);
+  char value[64] = {};
+  EXPECT_EQ(getxattr(tree.HostPath("f.txt").c_str(), "user.DOSATTRIB", value, sizeof value - 1), 3);
+  EXPECT_STREQ(value, "0x2");
 }
 
 TEST_F(Hostile, DirectoriesNoLongerNeededOpenAreClosedWhenDescriptorsRunOut) {
