@@ -183,4 +183,5 @@ done
 
 [ "$have_dosview" = yes ] || echo "(dosview_walk not built: the DOS view is missing from this build)" >> "$results"
 [ "$have_vfind" = yes ] || echo "(vfind not built: $vfind missing)" >> "$results"
+BENCH_DIR=$bench_dir BENCH_RUNS=$runs sh "$(dirname "$0")/vglobal.sh" "$build" >> "$results" || echo "(vglobal.sh failed)" >> "$results"
 cat "$results"

@@ -5,15 +5,15 @@
 #include "lib/output.h"
 #include "platform/dos.h"
 
-void ChangeDirectory(const Text& path) {
+bool ChangeDirectory(const Text& path) {
   // Compared as texts, so the directory already current is kept even when it
   // has gone from the disk.
-  if (path == dos::CurrentDirectory(0)) return;
+  if (path == dos::CurrentDirectory(0)) return true;
   // One change attempt tells existence and enters: the platform changes
   // nothing when it fails, so a failed attempt leaves every drive as the
   // existence test would have left it, and a successful one ends where the
   // test followed by the change would have.
-  if (dos::ChangeDirectory(path) == dos::kErrorNone) return;
+  if (dos::ChangeDirectory(path) == dos::kErrorNone) return true;
   SetColour(12);
   ScreenLineEnd();
   ScreenLineEnd();
@@ -21,6 +21,24 @@ void ChangeDirectory(const Text& path) {
   ScreenLine("       Directory:" + path);
   SetColour(15);
   ScreenLineEnd();
+  return false;
+}
+
+void ChangeDirectoryChecked(const Text& path) {
+  int error = dos::ChangeDirectory(path);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", path);
+}
+
+Text SavedTargetDirectory(const Text& currentSaved, const Text& drive) {
+  if (drive.empty() || (!currentSaved.empty() && currentSaved[0] == drive[0])) return "";
+  return dos::CurrentDirectory(drive[0] - 'A' + 1);
+}
+
+void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved, MissingTarget missingTarget) {
+  if (!targetSaved.empty() && (missingTarget == MissingTarget::kReported || DirectoryExists(targetSaved))) {
+    ChangeDirectory(targetSaved);
+  }
+  ChangeDirectory(currentSaved);
 }
 
 bool IsExcluded(const Text& directory) {

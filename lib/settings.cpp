@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "help/usage.h"
 #include "lib/output.h"
 #include "lib/switches.h"
 #include "platform/dos.h"
@@ -112,6 +113,27 @@ void ReadConfigurationFile() {
     if (!line.empty()) ApplySettingLine(line);
   }
   reader.Close();
+}
+
+// The command of each program, for its help text.
+struct ProgramName {
+  int utilityId;
+  const char* program;
+};
+constexpr ProgramName kProgramNames[] = {
+    {kVshell, "vshell"}, {kVask, "vask"},       {kVfind, "vfind"}, {kVglobal, "vglobal"}, {kVrep, "vrep"},
+    {kVdelbut, "vdelbut"}, {kVdirrun, "vdirrun"}, {kVflag, "vflag"}, {kVdups, "vdups"},
+};
+
+// `/?` and `--help` print the help and end: before the banner clears the
+// screen and before the configuration file is read, so that help works
+// whatever the setup.
+[[noreturn]] void ShowHelp(int utilityId) {
+  for (const ProgramName& name : kProgramNames) {
+    if (name.utilityId != utilityId) continue;
+    if (const ProgramHelp* help = FindProgramHelp(name.program)) dos::WritePlainOutput(UsageText(*help));
+  }
+  dos::EndProgram(0);
 }
 
 // Drive letters as DOS numbers them: 1 = A.
@@ -228,6 +250,16 @@ PathParts SplitPath(const Text& path) {
   return parts;
 }
 
+void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument) {
+  if (!startPath.empty() && startPath.find('/') == Text::npos && mask.find('/') == Text::npos) return;
+  SetColour(12);
+  ScreenLine("\a");
+  ScreenLine("ERROR: Invalid character '/' in path or file name.");
+  ScreenLine("      " + argument);
+  SetColour(14);
+  ErrorExit();
+}
+
 bool DirectoryExists(const Text& path) {
   Text remembered = dos::CurrentDirectory(0);
   if (dos::ChangeDirectory(path) != dos::kErrorNone) return false;
@@ -239,6 +271,7 @@ bool DirectoryExists(const Text& path) {
 bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
 
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
+  if (AsksForHelp(dos::Parameter(1))) ShowHelp(utilityId);
   UtilityId = utilityId;
   for (const char* line : kDefaultLines) ApplySettingLine(line);
   if (UtilityId == kVflag) Settings.changes = AttributeChangeRequests{};

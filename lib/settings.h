@@ -42,6 +42,10 @@ struct PathParts {
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch);
 void ApplySettingLine(const Text& line);
 PathParts SplitPath(const Text& path);
+// Ends the run with the invalid-character error when the start path is empty
+// or it or the mask holds "/": a switch typed straight after the file
+// specification (*.BAK/S), or given in its place (/S).
+void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument);
 bool DirectoryExists(const Text& path);
 bool FileExists(const Text& path);
 void UpperCaseText(Text& text);

@@ -268,7 +268,7 @@ bool CanOpenForReading(std::string_view dosPath) {
   return true;
 }
 
-int DeleteFile(std::string_view dosPath) {
+int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
   ResolvedPath resolved;
   int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
@@ -282,7 +282,9 @@ int DeleteFile(std::string_view dosPath) {
   // a link put in a file's place (or a file in a link's) is not the entry.
   if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) != entry.isLink) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return kErrorAccessDenied;
+  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) {
+    return kErrorAccessDenied;
+  }
   // The directory's new mtime tells the next search; lookups of the other
   // names may go on with the table as it was.
   if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);

@@ -47,8 +47,12 @@ class TextWriter {
 // Whether a file can be opened for reading (a directory cannot).
 bool CanOpenForReading(std::string_view dosPath);
 
-// Deletes a file; a symbolic link is removed itself, never its target.
-int DeleteFile(std::string_view dosPath);
+// Deletes a file; a symbolic link is removed itself, never its target, and a
+// directory is refused. A read-only file is refused as DOS refuses it, unless
+// the caller asks for it to go as it is: nothing of it is changed before it is
+// unlinked, since a change of its mode would reach its other hard links.
+enum class ReadOnlyFile { kRefused, kDeleted };
+int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
 
 // Binary files moved in blocks, with the count of bytes actually moved.
 class BinaryFile {
