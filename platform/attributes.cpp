@@ -211,7 +211,7 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   std::uint8_t wanted = attributes & kStoredBits;
   // A name that begins with a dot shows hidden whatever is stored, so bits
   // written back as they show must leave the attribute as it is.
-  const bool hiddenByName = name[0] == '.';
+  const bool hiddenByName = resolved.Entry().hostName[0] == '.';
   if (hiddenByName && (wanted | kAttributeHidden) == (current | kAttributeHidden)) wanted = current;
   const bool widening = (newMode & 0222) != 0 && (mode & 0222) == 0;
 
