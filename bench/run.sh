@@ -179,6 +179,7 @@ for size in $sizes; do
         "peak memory $(get vfind 5) KB"
     fi
   } >> "$results"
+  sh "$(dirname "$0")/vdups.sh" "$build" "$tree" "$files" "$runs" "$results" "$log"
 done
 
 [ "$have_dosview" = yes ] || echo "(dosview_walk not built: the DOS view is missing from this build)" >> "$results"

@@ -8,9 +8,6 @@ int LineCount = 0;
 
 namespace {
 
-// Counted lines after which PageControl stops for the user: with the banner's
-// six lines this fills the first screen.
-constexpr int kLinesPerScreen = 23;
 constexpr int kPauseStepMilliseconds = 100;
 const Text kPrinterDevice = "LPT1";
 
@@ -138,6 +135,7 @@ void ShowBanner() {
 void OpenReportFile(const Text& value) {
   ReportPath = value;
   UpperCaseText(ReportPath);
+  ReportPath = CanonicalPath(ReportPath);
   PathParts parts = SplitPath(ReportPath);
   if (!DirectoryExists(parts.drive + parts.directory)) {
     SetColour(12);

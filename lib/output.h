@@ -6,6 +6,9 @@
 #include "lib/settings.h"
 
 extern int LineCount;
+// Counted lines after which PageControl stops for the user: with the banner's
+// six lines this fills the first screen.
+inline constexpr int kLinesPerScreen = 23;
 
 void ShowBanner();
 void SetColour(int colour);

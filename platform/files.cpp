@@ -53,6 +53,22 @@ int OpenForRead(std::string_view dosPath, int& fd) {
   return kErrorNone;
 }
 
+// Opens a file named by a host path for reading (the configuration file on
+// no drive, which the user names): only a regular file, never waited on.
+int OpenHostForRead(const std::string& hostPath, int& fd) {
+  fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kErrorAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return kErrorNone;
+}
+
 // Writes all of it; a write that falls short is the disk being full.
 int WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -177,6 +193,23 @@ int TextReader::Open(std::string_view dosPath) {
   return OpenForRead(dosPath, s.fd);
 }
 
+namespace {
+
+// A path that the environment view left in host form (on no drive).
+bool IsHostConfigurationPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+}  // namespace
+
+int TextReader::OpenConfiguration(std::string_view path) {
+  if (!IsHostConfigurationPath(path)) return Open(path);
+  Close();
+  State& s = *state_;
+  s.begin = s.end = 0;
+  s.ended = false;
+  s.error = kErrorNone;
+  return OpenHostForRead(std::string(path), s.fd);
+}
+
 bool TextReader::AtEnd() { return !state_->Fill(); }
 
 int TextReader::ReadLine(std::string& line, std::size_t limit) {
@@ -264,6 +297,14 @@ int TextWriter::Close() {
 bool CanOpenForReading(std::string_view dosPath) {
   int fd = -1;
   if (OpenForRead(dosPath, fd) != kErrorNone) return false;
+  close(fd);
+  return true;
+}
+
+bool CanOpenConfigurationForReading(std::string_view path) {
+  if (!IsHostConfigurationPath(path)) return CanOpenForReading(path);
+  int fd = -1;
+  if (OpenHostForRead(std::string(path), fd) != kErrorNone) return false;
   close(fd);
   return true;
 }

@@ -153,8 +153,10 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
     std::string entry = *e;
     if (entry.rfind("VTOOLS=/", 0) == 0) {
       std::string dosPath = DosPathOfHost(entry.substr(7));
-      // A host path outside every drive stays as it was: the program then
-      // reports the configuration file it cannot find.
+      // A host path outside every drive stays as it was: the configuration
+      // file is read from there (TextReader::OpenConfiguration), and a
+      // program that needs its DOS directory says that it is on no drive
+      // (NoDriveHoldsMessage).
       if (!dosPath.empty()) entry = "VTOOLS=" + dosPath;
     }
     if (entry.rfind("COMSPEC=", 0) == 0) haveComspec = true;

@@ -71,7 +71,7 @@ void RefuseSmallTerminal() {
   SetColour(12);
   ScreenLineEnd();
   ScreenLine("ERROR: The configuration file is on no drive: " + path);
-  ScreenLine("       Map a drive that holds it in VDRIVES (for example VDRIVES='C=/').");
+  ScreenLine("       " + ConfigurationOnNoDriveLine());
   ErrorExit();
 }
 

@@ -24,15 +24,14 @@ Walk Search;
 // Only in single-directory mode does the visit have to enter the directory
 // itself. One that cannot be entered is reported and searched no further:
 // the directory still current is another one, and its entries must not be
-// listed under this path.
+// listed under this path. One that cannot be read gets the walk's warning.
 bool EnterDirectory(const Text& path) {
-  if (path == dos::CurrentDirectory()) return true;
-  if (!DirectoryExists(path)) {
-    ChangeDirectory(path);
-    return false;
+  if (path != dos::CurrentDirectory()) {
+    const bool exists = DirectoryExists(path);
+    ChangeDirectory(path);  // reports the directory that does not exist
+    if (!exists) return false;
   }
-  ChangeDirectory(path);
-  return true;
+  return CurrentDirectoryListable(path);
 }
 
 void VisitDirectory(const Text& path, const Text& mask) {
