@@ -434,6 +434,12 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
       length = s.converted.size();
       addExe = NeedsExe(e);
       if (addExe) {
+        // As for ASCII: only a base of up to eight characters keeps its
+        // plain name with ".EXE" (and the twelve bytes of `plain` hold it).
+        if (length > 8) {
+          s.needAlias.push_back(static_cast<std::uint32_t>(i));
+          continue;
+        }
         std::memcpy(plain + length, ".EXE", 4);
         length += 4;
       }

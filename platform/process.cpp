@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/console_internal.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/fs_internal.h"
 #include "platform/keyboard_internal.h"
 #include "platform/names.h"
 #include "platform/printer.h"
@@ -218,18 +220,34 @@ int ReportedRuntimeError() { return reportedRuntimeError; }
 
 }  // namespace internal
 
+namespace {
+
+// A deep walk holds directories open: the soft limit goes up to the hard one
+// (the drives take their share of it from there).
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
 void StartProgram(int argc, char** argv) {
   std::vector<std::string>& parameters = Parameters();
   parameters.clear();
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  RaiseDescriptorLimit();
   if (!InitializeDrives()) {
-    char cwd[4096];
-    const char* where = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+    // Any length: a working directory may be longer than PATH_MAX.
+    char* cwd = ::getcwd(nullptr, 0);
+    const char* where = cwd != nullptr ? cwd : "the working directory";
     const char* drives = std::getenv("VDRIVES");
     // Host texts, shown with their control characters made visible.
     std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n",
                  VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr)).c_str(), VisibleHostText(where).c_str(),
                  VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+    std::free(cwd);
     std::exit(FailureExitCode(1));
   }
   if (started) return;
@@ -294,10 +312,12 @@ std::string HostProgramPath(const std::string& dosProgramPath, int* error) {
 // whether Ctrl-C or Ctrl-\ came while it ran.
 CommandResult RunHostProgram(const std::string& program, std::vector<std::string>& arguments) {
   CommandResult outcome;
-  int error = kErrorNone;
-  std::string directory = HostPathOf(CurrentDirectory(), &error);
-  if (directory.empty()) {
-    outcome.startError = error != kErrorNone ? error : kErrorPathNotFound;
+  // The child starts in the current directory as it is held open, not by a
+  // host path resolved again (which may be longer than PATH_MAX).
+  HandlePath current = CurrentHandlePath();
+  const int directoryFd = current.empty() ? -1 : current.back()->Fd();
+  if (directoryFd < 0) {
+    outcome.startError = kErrorPathNotFound;
     return outcome;
   }
   std::vector<char*> argv;
@@ -336,7 +356,7 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int startErrno = ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  int startErrno = ::posix_spawn_file_actions_addfchdir_np(&actions, directoryFd);
   pid_t pid = -1;
   if (startErrno == 0) startErrno = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
