@@ -45,7 +45,7 @@ bench_time() {
   bench_timed=$1
   shift
   timings=$("$interleave" --warmup 1 --runs "$runs" --log "$log" --progress "${BENCH_PROGRESS:-}$bench_timed" "$@")
-  printf '%s\n' "$timings" > "$bench_dir/timings-$bench_timed.txt"
+  printf '%s\n' "$timings" > "$bench_dir/timings-$(printf '%s' "$bench_timed" | tr -c 'A-Za-z0-9_.-' '-').txt"
 }
 
 # Field C of the result line of LABEL in $timings: 2 median ns, 3 min, 4 max,
