@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "lib/output.h"
 #include "lib/settings.h"
@@ -42,6 +43,12 @@ void Prepare() {
 
 void ResetLibrary() {
   CloseReportFile();
+  // Report files an input created go, so that the scratch directory stays
+  // small and one input's files do not slow down the next.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchDrive, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
   Settings = SettingsRecord{};
   ExcludeList = ExclusionList{};
   ReportPath.clear();
