@@ -55,6 +55,15 @@ void ResetLibrary() {
   LineCount = 0;
 }
 
+void RunMain(int (*programMain)(int, char**), std::vector<std::string> parameters) {
+  std::vector<std::string> arguments = {"fuzz"};
+  arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  Tolerating([&] { programMain(static_cast<int>(arguments.size()), argv.data()); });
+}
+
 std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std::size_t limit) {
   std::vector<std::string> pieces(1);
   for (std::size_t i = 0; i < size; ++i) {
