@@ -27,7 +27,7 @@ fi
 ours=$bench_dir/delete-vdelbut
 peer=$bench_dir/delete-find
 fresh() {
-  echo "rm -rf '$1' && cp -a '$master' '$1'"
+  echo "rm -rf '$1' && cp -r '$master' '$1'"
 }
 
 bench_time vdelbut \
@@ -37,7 +37,7 @@ bench_time vdelbut \
   find_delete "exec find '$peer' -mindepth 1 -maxdepth 1 ! -name '*.TXT' -delete"
 
 bench_row "flat 100k" "vdelbut '*.TXT' /N" vdelbut "find -maxdepth 1 ! -name '*.TXT' -delete" find_delete -
-bench_note "flat 100k: files left after the last run: vdelbut $(ls -f "$ours" | grep -vc '^\.\.\?$'), find" \
-  "$(ls -f "$peer" | grep -vc '^\.\.\?$') (10,000 expected)"
+bench_note "flat 100k: files left after the last run: vdelbut $(find "$ours" -mindepth 1 | wc -l), find" \
+  "$(find "$peer" -mindepth 1 | wc -l) (10,000 expected)"
 rm -rf "$ours" "$peer"
 bench_finish
