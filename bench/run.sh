@@ -183,4 +183,5 @@ done
 
 [ "$have_dosview" = yes ] || echo "(dosview_walk not built: the DOS view is missing from this build)" >> "$results"
 [ "$have_vfind" = yes ] || echo "(vfind not built: $vfind missing)" >> "$results"
+[ -x "$build/bin/vrep" ] && { sh "$(dirname "$0")/vrep.sh" "$build" || echo "(bench/vrep.sh failed: see $bench_dir/vrep.log)" >> "$results"; }
 cat "$results"

@@ -37,8 +37,13 @@ constexpr const char* kXattrName = "user.DOSATTRIB";
 // against the copy, small enough that a nearly full disk is seen in time.
 constexpr std::size_t kBlockSize = 1 << 20;
 // Whether the new content is on the disk before the rename makes it the
-// target's; see docs/platform.md for what it costs.
+// target's; see docs/platform.md for what it costs. The benchmark builds
+// the other choice too.
+#ifdef VT_REPLACE_FDATASYNC
+constexpr bool kSyncBeforeRename = true;
+#else
 constexpr bool kSyncBeforeRename = false;
+#endif
 
 // The signals that end the program and must not leave a named new file.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
