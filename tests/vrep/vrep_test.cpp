@@ -336,21 +336,28 @@ TEST(VrepTest, TargetsTheUserCouldNotWriteInPlaceAreRefused) {
   tree.TextFile("b/x.txt", "root's, written by all").Mode("b/x.txt", 0666);
   tree.TextFile("c/x.txt", "the user's, read-only").Mode("c/x.txt", 0444);
   tree.TextFile("d/x.txt", "the user's").Mode("d/x.txt", 0640);
+  // The user's own file in a directory the user may not write: no new file
+  // can be made beside it, so the copy fails.
+  tree.TextFile("e/x.txt", "the user's, in root's directory").Mode("e/x.txt", 0644);
   for (const char* directory : {"a", "b", "c", "d"}) {
     tree.Mode(directory, 0777);
   }
   ASSERT_EQ(lchown(tree.HostPath("c/x.txt").c_str(), nobody, nobody), 0);
   ASSERT_EQ(lchown(tree.HostPath("d/x.txt").c_str(), nobody, 0), 0);
+  ASSERT_EQ(lchown(tree.HostPath("e/x.txt").c_str(), nobody, nobody), 0);
   vt_test::RunResult result = user.Run(tree.Root(), {"SRC\\X.TXT", "/O"});
   EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
   const std::vector<std::string> expected = {"C:\\A\\X.TXT  File not replaced.", "C:\\B\\X.TXT  File not replaced.",
-                                             "C:\\C\\X.TXT", "C:\\D\\X.TXT  File not replaced."};
+                                             "C:\\C\\X.TXT", "C:\\D\\X.TXT  File not replaced.",
+                                             "C:\\E\\    :File not copied over itself"};
   // D's group (root) is not one the user is in: the copy could not keep it.
   EXPECT_EQ(FileLines(result.output), expected) << result.output;
   EXPECT_EQ(tree.Read("a/x.txt"), "root's, read by all");
   EXPECT_EQ(tree.Read("b/x.txt"), "root's, written by all");
   EXPECT_EQ(tree.Read("c/x.txt"), "new");
   EXPECT_EQ(tree.Read("d/x.txt"), "the user's");
+  EXPECT_EQ(tree.Read("e/x.txt"), "the user's, in root's directory");
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 1);
   struct stat st {};
   ASSERT_EQ(lstat(tree.HostPath("b/x.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
