@@ -73,15 +73,20 @@ tree_replaced=$(count_replaced "$tree" 'D:\DATA.BIN')
 floor_written=$("$tools/replace_floor" "$tree" data.bin "$source_dir/data.bin")
 find_matches=$(find "$tree" -name data.bin | wc -l)
 
+# Each command leaves its writes dirty in the page cache, and the next would
+# pay for their writeback: a sync (timed apart, not shown) after every
+# command lets each start from the same state.
 echo "vrep: timing, $runs rounds ..." >&2
 timings=$("$tools/interleave" --warmup 1 --runs "$runs" --log "$log" \
-  cp_1g "exec cp '$source_dir/big.bin' '$big_tree/big.bin'" \
-  vrep_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep' 'D:\\BIG.BIN'" \
+  cp_1g "exec cp '$source_dir/big.bin' '$big_tree/big.bin'" settle_1 "exec sync" \
+  vrep_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep' 'D:\\BIG.BIN'" settle_2 "exec sync" \
   vrep_fdatasync_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep_sync' 'D:\\BIG.BIN'" \
-  replace_floor "exec '$tools/replace_floor' '$tree' data.bin '$source_dir/data.bin'" \
-  vrep_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep' 'D:\\DATA.BIN'" \
+  settle_3 "exec sync" \
+  replace_floor "exec '$tools/replace_floor' '$tree' data.bin '$source_dir/data.bin'" settle_4 "exec sync" \
+  vrep_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep' 'D:\\DATA.BIN'" settle_5 "exec sync" \
   vrep_fdatasync_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep_sync' 'D:\\DATA.BIN'" \
-  find_exec_cp "exec find '$tree' -name data.bin -exec cp '$source_dir/data.bin' {} \\;")
+  settle_6 "exec sync" \
+  find_exec_cp "exec find '$tree' -name data.bin -exec cp '$source_dir/data.bin' {} \\;" settle_7 "exec sync")
 printf '%s\n' "$timings" > "$bench_dir/timings-vrep.txt"
 
 get() { printf '%s\n' "$timings" | awk -v l="$1" -v c="$2" '$1 == l { print $c }'; }
