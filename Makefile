@@ -2,11 +2,11 @@
 # every test, `make run` starts the menu shell on a default setup.
 BUILD     ?= build
 TESTBUILD ?= build-test
-PREFIX    ?= $(HOME)/vantorelware
+PREFIX    ?= $(HOME)/.local
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test sanitize run install bench clean deps
+.PHONY: all build test sanitize run install deb bench fuzz clean deps
 
 all: build
 
@@ -18,7 +18,7 @@ deps:
 	sh scripts/install-deps.sh
 
 test: deps
-	cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON
+	cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_PACKAGE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -31,8 +31,23 @@ sanitize: deps
 run: build
 	sh scripts/run-shell.sh $(BUILD)
 
+# PREFIX/lib/vantorelware holds the programs and vtools.cfg (kept when it
+# exists), PREFIX/bin a link to each program.
 install: build
-	sh scripts/make-suite.sh $(BUILD) $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same layout under /usr: build-deb/vantorelware_*.deb.
+deb:
+	cmake -S . -B build-deb $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_PACKAGE=ON
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+
+# Every fuzz target under ASan and UBSan for FUZZ_SECONDS (default 60) each.
+fuzz: deps
+	sh scripts/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	sh scripts/run-fuzz.sh build-fuzz
 
 bench: deps
 	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON
@@ -40,4 +55,4 @@ bench: deps
 	sh bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-bench
+	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-bench build-deb build-fuzz

@@ -38,16 +38,11 @@ void AppendTwoPlaces(Text& out, int value, char fill) {
 }
 
 // "  4/10/1991    5:00:a": the date and time that follow the size in both
-// forms, on the 12-hour clock (00:30 and 12:30 both show 12:30 with "a").
+// forms, on the 12-hour clock: 00:30 is 12:30 "a", 12:30 is 12:30 "p".
 void AppendDateAndTime(Text& out, const dos::DateTime& time) {
-  int hour = time.hour;
-  char half = 'a';
-  if (hour == 0) {
-    hour = 12;
-  } else if (hour > 12) {
-    hour -= 12;
-    half = 'p';
-  }
+  int hour = time.hour % 12;
+  if (hour == 0) hour = 12;
+  const char half = time.hour >= 12 ? 'p' : 'a';
   out += "   ";
   AppendTwoPlaces(out, time.month, ' ');
   out += '/';

@@ -137,6 +137,23 @@ void CopyLine(const Text& text) {
   if (Settings.Print) PrinterLine(text);
 }
 
+int ErrorExitCode = 1;
+
+namespace {
+
+// The way out after a message: the user's Q, which is an answer, ends with 0;
+// an error with ErrorExitCode, so that a script can tell it from success.
+[[noreturn]] void EndAfterMessage(int exitCode) {
+  SetColour(15);
+  ScreenWrite("\a");
+  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Report) CloseReportFile();
+  if (Settings.ZPause) PressAnyKey();
+  dos::EndProgram(exitCode);
+}
+
+}  // namespace
+
 void PageControl(int lines) {
   if (lines == 0) {
     LineCount = 0;
@@ -173,19 +190,12 @@ void PageControl(int lines) {
     const Text aborted = "PROGRAM ABORTED AT USER REQUEST.";
     ScreenLine(aborted);
     CopyLine(aborted);
-    ErrorExit();
+    EndAfterMessage(0);
   }
   SetColour(14);
 }
 
-void ErrorExit() {
-  SetColour(15);
-  ScreenWrite("\a");
-  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
-  if (Settings.Report) CloseReportFile();
-  if (Settings.ZPause) PressAnyKey();
-  dos::EndProgram(0);
-}
+void ErrorExit() { EndAfterMessage(ErrorExitCode); }
 
 void ClosingStep() {
   SetColour(15);

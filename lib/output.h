@@ -12,7 +12,10 @@ void SetColour(int colour);
 void SetBackground(int colour);
 void WriteAt(int column, int row, const Text& text);
 void PageControl(int lines);
+// Ends the run after a reported error, with ErrorExitCode (1). VASK, whose
+// exit codes 1 to 10 are answers, sets it to 0 before its start-up.
 [[noreturn]] void ErrorExit();
+extern int ErrorExitCode;
 void ClosingStep();
 
 // Screen writing, checked.

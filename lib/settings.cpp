@@ -119,10 +119,10 @@ int DriveNumber(char letter) { return letter - 'A' + 1; }
 
 }  // namespace
 
-Text LastEntryContaining(const std::vector<Text>& entries, const Text& key) {
+Text LastEntryNamed(const std::vector<Text>& entries, const Text& key) {
   Text found;
   for (const Text& entry : entries) {
-    if (entry.find(key) != Text::npos) found = entry;
+    if (entry.compare(0, key.size(), key) == 0) found = entry;
   }
   return found;
 }
@@ -136,7 +136,7 @@ void UpperCaseText(Text& text) {
 Text GetEnvironmentEntry(const Text& key) {
   Text upperKey = key;
   UpperCaseText(upperKey);
-  return LastEntryContaining(dos::EnvironmentEntries(), upperKey);
+  return LastEntryNamed(dos::EnvironmentEntries(), upperKey);
 }
 
 void ApplySettingLine(const Text& line) {

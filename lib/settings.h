@@ -48,6 +48,9 @@ void UpperCaseText(Text& text);
 Text GetEnvironmentEntry(const Text& key);
 void AddExclusion(const Text& directory);
 
-// The last entry that holds `key` anywhere (case-sensitive), or the empty text:
-// the rule by which GetEnvironmentEntry picks among the environment entries.
-Text LastEntryContaining(const std::vector<Text>& entries, const Text& key);
+// The last entry whose name is `key` ("VTOOLS=", name and equals sign,
+// case-sensitive), or the empty text: the rule by which GetEnvironmentEntry
+// picks among the environment entries. The name must match whole, so that
+// OLDVTOOLS= or MYCOMSPEC= never decides which file is read or which
+// interpreter runs.
+Text LastEntryNamed(const std::vector<Text>& entries, const Text& key);

@@ -42,6 +42,8 @@ constexpr SequenceCode kSequences[] = {
 
 }  // namespace
 
+constexpr int kCtrlAtScanCode = 3;
+
 void KeyDecoder::Finish(int scanCode) {
   sequence_.clear();
   keys_.push_back(0);
@@ -64,6 +66,11 @@ void KeyDecoder::Feed(unsigned char byte) {
         return;
       case 127:
         keys_.push_back(8);
+        return;
+      case 0:
+        // Ctrl-@ (Ctrl-Space): DOS gives it as the extended key 3. A bare 0
+        // would make the next key read as its scan code.
+        Finish(kCtrlAtScanCode);
         return;
       default:
         keys_.push_back(byte);
@@ -118,7 +125,14 @@ void KeyDecoder::Timeout() {
   std::vector<unsigned char> bytes(sequence_.begin() + 1, sequence_.end());
   sequence_.clear();
   keys_.push_back(27);
-  for (unsigned char b : bytes) keys_.push_back(b);
+  for (unsigned char b : bytes) {
+    if (b == 0) {
+      keys_.push_back(0);
+      keys_.push_back(kCtrlAtScanCode);
+    } else {
+      keys_.push_back(b);
+    }
+  }
 }
 
 std::vector<int> DecodeTerminalKeys(std::string_view bytes) {

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -eu
-packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev"
+# cups, its PDF backend and poppler-utils serve the print-queue test.
+packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev cups printer-driver-cups-pdf poppler-utils"
+# `install-deps.sh fuzz`: clang and its libFuzzer runtime instead.
+[ "${1:-}" = fuzz ] && packages="clang libclang-rt-14-dev"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

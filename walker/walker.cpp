@@ -9,7 +9,7 @@
 namespace {
 
 // A directory of the walk that cannot be entered ends the run at once: no
-// bell, no form feed, no pause, exit code 0.
+// bell, no form feed, no pause; the exit code of an error.
 [[noreturn]] void EndAtInvalidDirectory(const Text& directory) {
   ScreenLineEnd();
   SetColour(12);
@@ -20,7 +20,7 @@ namespace {
   ScreenLineEnd();
   // What the report file already holds must survive the abrupt end.
   if (Settings.Report) CloseReportFile();
-  dos::EndProgram(0);
+  dos::EndProgram(ErrorExitCode);
 }
 
 // A subdirectory that the user may not enter is not a reason to give up the

@@ -70,14 +70,14 @@ TEST_F(LibTest, PageControlNeverPausesWithoutATerminal) {
   EXPECT_FALSE(Settings.Non_Stop);
 }
 
-TEST_F(LibTest, ErrorExitEndsWithZero) {
-  EXPECT_EQ(EndCodeOf([] { ErrorExit(); }), 0);
+TEST_F(LibTest, ErrorExitEndsWithOne) {
+  EXPECT_EQ(EndCodeOf([] { ErrorExit(); }), 1);
 }
 
 TEST_F(LibTest, ErrorExitClosesTheReportFile) {
   OpenReportFile("C:\\OUT.TXT");
   ReportLine("kept");
-  EXPECT_EQ(EndCodeOf([] { ErrorExit(); }), 0);
+  EXPECT_EQ(EndCodeOf([] { ErrorExit(); }), 1);
   EXPECT_FALSE(Settings.Report);
   EXPECT_EQ(driveC_.Read("out.txt"), "kept\n");
 }
@@ -110,7 +110,7 @@ TEST_F(LibTest, ReportFileEmptiedWhenItExists) {
 }
 
 TEST_F(LibTest, ReportPathInAMissingDirectory) {
-  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=C:\\NOPE\\OUT.TXT"); }), 0);
+  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=C:\\NOPE\\OUT.TXT"); }), 1);
   int row = RowStartingWith("ERROR: Path to Report File Does Not Exist.");
   EXPECT_GT(row, 0);
   EXPECT_FALSE(Settings.Report);
@@ -118,7 +118,7 @@ TEST_F(LibTest, ReportPathInAMissingDirectory) {
 }
 
 TEST_F(LibTest, ReportPathOnAnInvalidDrive) {
-  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=G:\\OUT.TXT"); }), 0);
+  EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=G:\\OUT.TXT"); }), 1);
   int row = RowStartingWith("ERROR: Invalid Drive Reference.");
   ASSERT_GT(row, 0);
   EXPECT_EQ(TrimmedRow(row + 1), "       \\OUT.TXT");

@@ -63,7 +63,7 @@ class InvalidSettingLineTest : public LibTest, public ::testing::WithParamInterf
 
 TEST_P(InvalidSettingLineTest, EndsWithInvalidSwitchAndTheLineInUpperCase) {
   std::string line = GetParam();
-  EXPECT_EQ(EndCodeOf([&] { ApplySettingLine(line); }), 0);
+  EXPECT_EQ(EndCodeOf([&] { ApplySettingLine(line); }), 1);
   int row = RowStartingWith("ERROR: Invalid Switch");
   ASSERT_GT(row, 0);
   std::string upper = line;
@@ -121,19 +121,22 @@ void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.key << " -> 
 
 class EnvironmentRuleTest : public ::testing::TestWithParam<EnvironmentCase> {};
 
-TEST_P(EnvironmentRuleTest, LastEntryContainingTheKeyWins) {
+TEST_P(EnvironmentRuleTest, TheLastEntryOfThatWholeNameWins) {
   const EnvironmentCase& c = GetParam();
-  EXPECT_EQ(LastEntryContaining(c.entries, c.key), c.expected);
+  EXPECT_EQ(LastEntryNamed(c.entries, c.key), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, EnvironmentRuleTest,
     ::testing::Values(
-        EnvironmentCase{{"VTOOLS=A", "OLDVTOOLS=B"}, "VTOOLS=", "OLDVTOOLS=B"},
+        EnvironmentCase{{"VTOOLS=A", "OLDVTOOLS=B"}, "VTOOLS=", "VTOOLS=A"},
         EnvironmentCase{{"OLDVTOOLS=B", "VTOOLS=A"}, "VTOOLS=", "VTOOLS=A"},
+        EnvironmentCase{{"MYCOMSPEC=/bin/evil", "COMSPEC=/bin/sh"}, "COMSPEC=", "COMSPEC=/bin/sh"},
+        EnvironmentCase{{"COMSPEC=/bin/sh", "MYCOMSPEC=/bin/evil"}, "COMSPEC=", "COMSPEC=/bin/sh"},
+        EnvironmentCase{{"VTOOLSX=A"}, "VTOOLS=", ""},
         EnvironmentCase{{"PATH=/bin", "HOME=/root"}, "VTOOLS=", ""},
         EnvironmentCase{{"vtools=C:\\X.CFG"}, "VTOOLS=", ""},
-        EnvironmentCase{{"X=VTOOLS=C:\\X.CFG"}, "VTOOLS=", "X=VTOOLS=C:\\X.CFG"},
+        EnvironmentCase{{"X=VTOOLS=C:\\X.CFG"}, "VTOOLS=", ""},
         EnvironmentCase{{}, "COMSPEC=", ""}));
 
 struct SplitCase {
@@ -194,7 +197,7 @@ class InvalidDriveTest : public LibTest, public ::testing::WithParamInterface<In
 
 TEST_P(InvalidDriveTest, EndsWithInvalidDriveReference) {
   const InvalidDriveCase& c = GetParam();
-  EXPECT_EQ(EndCodeOf([&] { SplitPath(c.path); }), 0);
+  EXPECT_EQ(EndCodeOf([&] { SplitPath(c.path); }), 1);
   int row = RowStartingWith("ERROR: Invalid Drive Reference.");
   ASSERT_GT(row, 0) << c.path;
   EXPECT_TRUE(RowBeginsWith(row + 1, std::string("       ") + c.shown)) << c.path;
@@ -267,7 +270,7 @@ TEST_P(NoParameterTest, MessageBeforeTheConfigurationIsLookedAt) {
   setenv("VTOOLS", "C:\\NOPE.CFG", 1);
   StartWith({});
   int code = EndCodeOf([&] { InitSettings(c.utilityId, 1, 0); });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   if (c.message != nullptr) {
     EXPECT_GT(RowStartingWith(c.message), 0);
     EXPECT_EQ(RowStartingWith("Configuration File Does Not Exist."), 0);
@@ -288,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Utilities, NoParameterTest,
 TEST_F(InitSettingsTest, MissingConfigurationFileReport) {
   setenv("VTOOLS", "C:\\NOPE.CFG", 1);
   StartWith({"X"});
-  EXPECT_EQ(EndCodeOf([] { InitSettings(kVfind, 1, 1); }), 0);
+  EXPECT_EQ(EndCodeOf([] { InitSettings(kVfind, 1, 1); }), 1);
   int row = RowStartingWith("Configuration File Does Not Exist.");
   ASSERT_GT(row, 1);
   EXPECT_EQ(TrimmedRow(row - 1), "");

@@ -97,7 +97,7 @@ class BadSwitchTest : public LibTest, public ::testing::WithParamInterface<BadSw
 
 TEST_P(BadSwitchTest, EndsWithTheMessageAndTheOffendingText) {
   const BadSwitchCase& c = GetParam();
-  EXPECT_EQ(EndCodeOf([&] { ApplySwitchText(c.text); }), 0);
+  EXPECT_EQ(EndCodeOf([&] { ApplySwitchText(c.text); }), 1);
   int row = RowStartingWith(c.message);
   ASSERT_GT(row, 0) << c.text;
   EXPECT_EQ(TrimmedRow(row), Trimmed(c.message));

@@ -42,6 +42,9 @@ const KeyCase kKeyCases[] = {
     {"EnterForms", "\r\n", {13, 13}},
     {"BackspaceForms", "\x7f\x08", {8, 8}},
     {"UnknownSequenceDropped", "\x1b[99~x", {'x'}},
+    // Found by fuzzing: a NUL byte was a lone 0, half an extended key.
+    {"CtrlAtIsExtendedKeyThree", std::string("(\x83\0", 3), {'(', 0x83, 0, 3}},
+    {"CtrlAtInsideAnUnfinishedSequence", std::string("\x1b[\0", 3), {27, '[', 0, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, testing::ValuesIn(kKeyCases),

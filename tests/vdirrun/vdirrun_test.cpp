@@ -197,7 +197,7 @@ TEST_F(VdirrunTest, SwitchGivenTwiceAsParametersOneAndTwoCancels) {
 TEST_F(VdirrunTest, ErrorWithPrintOnEjectsThePage) {
   std::string printer = fixture_.HostPath("lpt1.txt");
   vt_test::RunResult result = RunVdirrun({"C:\\WORK", "/P", "/K"}, {{"VPRINTER", printer}});
-  ASSERT_EQ(result.exitCode, 0) << result.error;
+  ASSERT_EQ(result.exitCode, 1) << result.error;
   EXPECT_EQ(fixture_.Read("lpt1.txt"), "\f");
 }
 
@@ -214,7 +214,7 @@ void PrintTo(const BadInputCase& c, std::ostream* os) {
 
 class VdirrunBadInputTest : public VdirrunTest, public ::testing::WithParamInterface<BadInputCase> {};
 
-TEST_P(VdirrunBadInputTest, EndsWithItsMessageAndExitCodeZero) {
+TEST_P(VdirrunBadInputTest, EndsWithItsMessageAndExitCodeOne) {
   const BadInputCase& c = GetParam();
   Environment environment;
   if (c.configuration != nullptr) {
@@ -222,7 +222,7 @@ TEST_P(VdirrunBadInputTest, EndsWithItsMessageAndExitCodeZero) {
     environment.push_back({"VTOOLS", "C:\\VT.CFG"});
   }
   vt_test::RunResult result = RunVdirrun(c.arguments, environment);
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_FALSE(result.timedOut);
   EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
   EXPECT_FALSE(Contains(result.output, "Total number")) << result.output;
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VdirrunTest, MissingConfigurationFile) {
   vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\NOPE.CFG"}});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output,
             "\nConfiguration File Does Not Exist.C:\\NOPE.CFG\n\n"
             "Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT\n\n"
@@ -268,6 +268,7 @@ struct OddConfigurationCase {
   const char* label;
   std::string content;
   bool reportExpected;  // whether the R line after the odd part is reached
+  int exitCode = 0;     // 1 where the odd part is an invalid setting line
 };
 
 void PrintTo(const OddConfigurationCase& c, std::ostream* os) { *os << c.label; }
@@ -279,7 +280,7 @@ TEST_P(VdirrunOddConfigurationTest, ReadWithoutACrash) {
   const OddConfigurationCase& c = GetParam();
   fixture_.TextFile("VT.CFG", c.content);
   vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\VT.CFG"}});
-  EXPECT_EQ(result.exitCode, 0) << c.label << ": " << result.error;
+  EXPECT_EQ(result.exitCode, c.exitCode) << c.label << ": " << result.error;
   EXPECT_FALSE(result.timedOut) << c.label;
   EXPECT_EQ(fixture_.Exists("cfg.txt"), c.reportExpected) << c.label << "\n" << result.output;
 }
@@ -317,11 +318,11 @@ std::string Huge() {
 INSTANTIATE_TEST_SUITE_P(
     Files, VdirrunOddConfigurationTest,
     ::testing::Values(
-        OddConfigurationCase{"binary", Binary(), false},
+        OddConfigurationCase{"binary", Binary(), false, 1},
         OddConfigurationCase{"long line", LongLine() + "\r\nR=C:\\CFG.TXT\r\n", true},
         OddConfigurationCase{"long line without end", LongLine(), false},
         OddConfigurationCase{"nul in value", Bytes("Mono=YES\0junk\r\nR=C:\\CFG.TXT\r\n"), true},
-        OddConfigurationCase{"nul first", Bytes("\0Mono=YES\r\nR=C:\\CFG.TXT\r\n"), false},
+        OddConfigurationCase{"nul first", Bytes("\0Mono=YES\r\nR=C:\\CFG.TXT\r\n"), false, 1},
         OddConfigurationCase{"huge", Huge(), true},
         OddConfigurationCase{"ctrl-z ends it", "Mono=YES\r\n\x1aR=C:\\CFG.TXT\r\n", false},
         OddConfigurationCase{"lf line ends", "Mono=YES\nR=C:\\CFG.TXT\n", true}));

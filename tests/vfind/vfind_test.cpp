@@ -166,7 +166,8 @@ TEST_P(VfindQuestionTest, AsksBeforeEachDirectory) {
   vt_test::FixtureTree tree;
   tree.File("x.txt").File("a/x.txt").File("a/a1/x.txt").File("b/x.txt");
   vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.TXT", "/Q"}, row.keys);
-  EXPECT_EQ(result.exitCode, 0);
+  // A run that the end of input cut short did not do what was asked.
+  EXPECT_EQ(result.exitCode, row.directories < 0 ? 1 : 0);
   std::vector<std::string> headings;
   for (const std::string& line : Listing(result.output)) {
     if (IsHeading(line)) headings.push_back(line);
@@ -197,7 +198,7 @@ TEST_P(VfindInvalidCharacterTest, RefusesASlashInTheFileArgument) {
   vt_test::FixtureTree tree;
   tree.File("x.bak");
   vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {GetParam()});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   const std::vector<std::string> lines = Lines(result.output);
   auto error = std::find(lines.begin(), lines.end(), "ERROR: Invalid character '/' in path or file name.");
   ASSERT_NE(error, lines.end()) << result.output;
@@ -214,7 +215,7 @@ TEST_F(VfindTest, AStartDirectoryThatDoesNotExistEndsTheTreeWalk) {
   vt_test::FixtureTree tree;
   tree.File("x.txt");
   vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"C:\\NOPE\\*.TXT"});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
   EXPECT_TRUE(HasLine(result.output, "       Directory:C:\\NOPE")) << result.output;
   EXPECT_EQ(Total(result.output, kFilesLabel), -1);
@@ -407,7 +408,7 @@ TEST_F(VfindTest, AStartDirectoryWithoutPermissionStillEndsTheWalk) {
   AsOrdinaryUser user;
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"LOCKED\\*.TXT"});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
   EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
   EXPECT_EQ(Total(result.output, kFilesLabel), -1);

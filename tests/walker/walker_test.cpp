@@ -165,7 +165,7 @@ TEST_F(WalkerTest, AStartDirectoryThatDoesNotExistEndsTheRunWithNothingVisited) 
     WalkFrom("C:\\NOPE");
     FAIL() << "the walk went on";
   } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.exitCode, 1);
   }
   EXPECT_TRUE(Visits.empty());
 }
@@ -286,7 +286,7 @@ TEST_F(WalkerTest, ASubdirectoryThatVanishesDuringTheWalkEndsTheRun) {
     WalkFrom("C:\\");
     FAIL() << "the walk went on";
   } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_EQ(ended.exitCode, 1);
   }
   const std::vector<std::string> expected = {"C:\\", "C:\\W", "C:\\W\\A"};
   EXPECT_EQ(Visits, expected);

@@ -1,0 +1,62 @@
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "platform/dos.h"
+
+namespace vt_fuzz {
+
+namespace {
+std::string ScratchDrive;
+}
+
+void Prepare() {
+  if (!ScratchDrive.empty()) return;
+  char pattern[] = "/tmp/vt-fuzz.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  ScratchDrive = pattern;
+  if (chdir(ScratchDrive.c_str()) != 0) std::abort();
+  setenv("VDRIVES", ("C=" + ScratchDrive).c_str(), 1);
+  setenv("VPRINTER", "/dev/null", 1);
+  unsetenv("VTOOLS");
+  int null = open("/dev/null", O_RDWR);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDIN_FILENO);
+  close(null);
+  dos::SetEndHook([](int exitCode) { throw ProgramEnded{exitCode}; });
+  char program[] = "fuzz";
+  char* argv[] = {program, nullptr};
+  dos::StartProgram(1, argv);
+}
+
+void ResetLibrary() {
+  CloseReportFile();
+  Settings = SettingsRecord{};
+  ExcludeList = ExclusionList{};
+  ReportPath.clear();
+  LineCount = 0;
+}
+
+std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+  std::vector<std::string> pieces(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      if (pieces.size() == limit) break;
+      pieces.emplace_back();
+    } else {
+      pieces.back() += static_cast<char>(data[i]);
+    }
+  }
+  return pieces;
+}
+
+}  // namespace vt_fuzz
