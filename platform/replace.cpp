@@ -210,6 +210,31 @@ class NewFile {
     int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0 && errno != EINTR) return errno;
+    // An exchange gives the target's name the new file in one step and the
+    // old file the reserved name, where it can be checked to be the file that
+    // was checked before it is removed. A rename over the old file would do
+    // the same without the check, and on ext4 it would also write the new
+    // data out at once, which then holds up the removal of the old data: the
+    // exchange lets the new data be written back as any other.
+    if (renameat2(directoryFd_, name_, directoryFd_, targetName.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat old;
+      if (fstatat(directoryFd_, name_, &old, AT_SYMLINK_NOFOLLOW) == 0 && old.st_dev == target.st_dev &&
+          old.st_ino == target.st_ino) {
+        unlinkat(directoryFd_, name_, 0);
+        named_ = false;
+        g_temporaryHeld = 0;
+        return 0;
+      }
+      // Another file was put under the target's name meanwhile: it gets its
+      // name back, and the new file is removed.
+      if (renameat2(directoryFd_, name_, directoryFd_, targetName.c_str(), RENAME_EXCHANGE) != 0) {
+        // Then that file keeps the reserved name rather than be removed.
+        named_ = false;
+      }
+      return EBUSY;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    // No exchange on this file system (vfat): a rename, after the check.
     struct stat now;
     if (fstatat(directoryFd_, targetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (now.st_dev != target.st_dev || now.st_ino != target.st_ino) return EBUSY;

@@ -139,7 +139,7 @@ void CheckSourceExists() {
   ScreenLine("       " + SourcePath);
   SetColour(15);
   ScreenLine("\a");
-  dos::EndProgram(1);
+  dos::EndProgram(ErrorExitCode);
 }
 
 void RunMode() {
