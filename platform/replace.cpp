@@ -138,11 +138,11 @@ mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
   return mode;
 }
 
-// A target may be replaced when it could have been written in place: the
-// user may write it, or it is read-only and the user's own (the owner could
-// make it writable) and read-only files are to be replaced, and root may do
-// both. Read-only files are refused unless asked for. And the new file must
-// keep its owner: only root can give a file to someone else.
+// The rename needs only write access to the directory, so a target is
+// replaced only when it could have been written in place: read-only ones
+// only when asked for, and then the user's own (whose owner could make it
+// writable); others when the user may write them. Root may write any. The
+// new file must keep the target's owner, and only root can give a file away.
 bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) {
   const bool readOnly = (target.st_mode & 0222) == 0;
   if (readOnly && !overrideReadOnly) return false;
@@ -198,9 +198,9 @@ class NewFile {
 
   int Fd() const { return fd_; }
 
-  // Gives the complete file its name, closes it and renames it over the
-  // target, after checking that the target's name still holds the file that
-  // was checked. Returns 0 or the errno of the step that failed.
+  // Gives the complete file its name, closes it and puts it in the target's
+  // place, as long as the target's name still holds the file that was
+  // checked. Returns 0 or the errno of the step that failed.
   int RenameOver(const std::string& targetName, const struct stat& target) {
     SignalsHeld held;
     if (!named_) {
