@@ -110,7 +110,8 @@ class SignalsHeld {
 // A reserved name not yet taken in the directory.
 void NextTemporaryName(char (&name)[64]) {
   static unsigned counter = 0;
-  std::snprintf(name, sizeof name, "%s%ld-%u", kTemporaryPrefix, static_cast<long>(getpid()), counter++);
+  static const long process = static_cast<long>(getpid());
+  std::snprintf(name, sizeof name, "%s%ld-%u", kTemporaryPrefix, process, counter++);
 }
 
 bool IsDiskFull(int errnoValue) { return errnoValue == ENOSPC || errnoValue == EDQUOT; }
@@ -146,7 +147,7 @@ mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
 bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) {
   const bool readOnly = (target.st_mode & 0222) == 0;
   if (readOnly && !overrideReadOnly) return false;
-  const uid_t user = geteuid();
+  static const uid_t user = geteuid();
   if (user != 0 && target.st_uid != user) return false;
   if (faccessat(targetFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return true;
   return readOnly && target.st_uid == user;
@@ -248,10 +249,13 @@ class NewFile {
   int LinkIn() {
     for (int attempt = 0; attempt < 100; ++attempt) {
       NextTemporaryName(name_);
-      // Linking by the descriptor's path needs no privilege; AT_EMPTY_PATH
-      // works without /proc but only for root.
-      int result = linkat(AT_FDCWD, DescriptorPath(fd_).c_str(), directoryFd_, name_, AT_SYMLINK_FOLLOW);
-      if (result != 0 && errno == ENOENT) result = linkat(fd_, "", directoryFd_, name_, AT_EMPTY_PATH);
+      // AT_EMPTY_PATH needs a privilege (root has it); linking by the
+      // descriptor's path needs /proc.
+      static const bool privileged = geteuid() == 0;
+      int result = privileged ? linkat(fd_, "", directoryFd_, name_, AT_EMPTY_PATH) : -1;
+      if (result != 0 && (!privileged || errno == ENOENT)) {
+        result = linkat(AT_FDCWD, DescriptorPath(fd_).c_str(), directoryFd_, name_, AT_SYMLINK_FOLLOW);
+      }
       if (result == 0) {
         named_ = true;
         return 0;
@@ -304,6 +308,10 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int& Fd() { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
 
  private:
   int fd_;
@@ -313,7 +321,7 @@ class Descriptor {
 // finds the end included, whether the target's file system still has the
 // minimum free. copy_file_range keeps the data in the kernel; where it cannot
 // be used, large blocks go through a buffer.
-ReplaceResult CopyContent(int sourceFd, int newFd, std::int64_t minimumFreeSpace) {
+ReplaceResult CopyContent(int sourceFd, std::int64_t sourceSize, int newFd, std::int64_t minimumFreeSpace) {
   static std::vector<char> buffer;
   bool inKernel = true;
   std::int64_t copied = 0;
@@ -325,6 +333,9 @@ ReplaceResult CopyContent(int sourceFd, int newFd, std::int64_t minimumFreeSpace
         return ReplaceResult::kDiskFull;
       }
     }
+    // The size the source had at its open is its end: the check before the
+    // read that would find the end is made, the read itself spared.
+    if (copied == sourceSize && copied > 0) return ReplaceResult::kReplaced;
     ssize_t n;
     if (inKernel) {
       n = copy_file_range(sourceFd, nullptr, newFd, nullptr, kBlockSize, 0);
@@ -438,11 +449,14 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
     }
   }
 
-  ReplaceResult copied = CopyContent(sourceFd.Fd(), newFile.Fd(), options.minimumFreeSpace);
+  ReplaceResult copied = CopyContent(sourceFd.Fd(), source.st_size, newFile.Fd(), options.minimumFreeSpace);
   if (copied != ReplaceResult::kReplaced) return copied;
   if (!GiveAttributes(newFile.Fd(), targetFd.Fd(), target, JoinHost(directory.hostPath, targetName), options)) {
     return ReplaceResult::kCopyFailed;
   }
+  // Closed first, so that the old file goes as soon as its name does
+  // (an open file would be kept as an orphan until its close).
+  targetFd.Close();
   if (kSyncBeforeRename && fdatasync(newFile.Fd()) != 0) return FailureOf(errno);
   if (int error = newFile.RenameOver(targetName, target); error != 0) return FailureOf(error);
   return ReplaceResult::kReplaced;
