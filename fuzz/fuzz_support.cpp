@@ -1,4 +1,5 @@
 #include "fuzz/fuzz_support.h"
+#include "fuzz/mask_reading.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include "lib/output.h"
 #include "lib/settings.h"
 #include "platform/dos.h"
+#include "platform/names.h"
 
 namespace vt_fuzz {
 
@@ -57,6 +59,15 @@ std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std:
     }
   }
   return pieces;
+}
+
+bool NameAndMask(const std::uint8_t* data, std::size_t size, std::string& name, std::string& mask) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t split = text.find('\0');
+  if (split == std::string::npos) return false;
+  name = text.substr(0, split);
+  mask = text.substr(split + 1);
+  return dos::IsValidShortName(name);
 }
 
 }  // namespace vt_fuzz

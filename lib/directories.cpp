@@ -5,15 +5,15 @@
 #include "lib/output.h"
 #include "platform/dos.h"
 
-void ChangeDirectory(const Text& path) {
+bool ChangeDirectory(const Text& path) {
   // Compared as texts, so the directory already current is kept even when it
   // has gone from the disk.
-  if (path == dos::CurrentDirectory(0)) return;
+  if (path == dos::CurrentDirectory(0)) return true;
   // One change attempt tells existence and enters: the platform changes
   // nothing when it fails, so a failed attempt leaves every drive as the
   // existence test would have left it, and a successful one ends where the
   // test followed by the change would have.
-  if (dos::ChangeDirectory(path) == dos::kErrorNone) return;
+  if (dos::ChangeDirectory(path) == dos::kErrorNone) return true;
   SetColour(12);
   ScreenLineEnd();
   ScreenLineEnd();
@@ -21,16 +21,71 @@ void ChangeDirectory(const Text& path) {
   ScreenLine("       Directory:" + path);
   SetColour(15);
   ScreenLineEnd();
+  return false;
 }
+
+void ChangeDirectoryChecked(const Text& path) {
+  int error = dos::ChangeDirectory(path);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", path);
+}
+
+Text SavedTargetDirectory(const Text& currentSaved, const Text& drive) {
+  if (drive.empty() || (!currentSaved.empty() && currentSaved[0] == drive[0])) return "";
+  return dos::CurrentDirectory(drive[0] - 'A' + 1);
+}
+
+void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved, MissingTarget missingTarget) {
+  if (!targetSaved.empty() && (missingTarget == MissingTarget::kReported || DirectoryExists(targetSaved))) {
+    ChangeDirectory(targetSaved);
+  }
+  ChangeDirectory(currentSaved);
+}
+
+namespace {
+
+// The walked paths are canonical, so an absolute entry is made canonical
+// too ("C:\LONG DIR NAME", "C:\A\..\B"); a trailing backslash is kept, so
+// that such an entry still matches no walked directory. A relative entry
+// ("C:TEMP") names no directory of its own and stays as it is.
+Text CanonicalEntry(const Text& entry) {
+  if (entry.size() < 3 || entry[2] != '\\') return entry;
+  const bool trailingBackslash = entry.size() > 3 && entry.back() == '\\';
+  Text canonical = CanonicalPath(entry);
+  if (trailingBackslash && canonical.back() != '\\') canonical += '\\';
+  return canonical;
+}
+
+}  // namespace
 
 bool IsExcluded(const Text& directory) {
   bool excluded = false;
   for (int i = 0; i < ExcludeList.count; ++i) {
     Text& entry = ExcludeList.entries[i];
-    // An entry without a drive takes the drive being walked on its first use
-    // and keeps it for the rest of the run.
-    if (entry.size() < 2 || entry[1] != ':') entry.insert(0, dos::CurrentDirectory(0).substr(0, 2));
+    // On its first use an entry without a drive takes the drive being walked,
+    // and every entry its canonical form; both stay for the rest of the run.
+    if (!ExcludeList.completed[i]) {
+      if (entry.size() < 2 || entry[1] != ':') entry.insert(0, dos::CurrentDirectory(0).substr(0, 2));
+      entry = CanonicalEntry(entry);
+      ExcludeList.completed[i] = true;
+    }
     if (directory == entry) excluded = true;
   }
   return excluded;
+}
+
+bool CurrentDirectoryListable(const Text& directory) {
+  if (dos::CurrentDirectoryReadable()) return true;
+  WarnAccessDenied(directory);
+  return false;
+}
+
+// A directory that the user may not enter or read is not a reason to give up
+// the whole run (a home directory of another user, a lost+found): say so and
+// go on.
+void WarnAccessDenied(const Text& directory) {
+  ClearCurrentLine();
+  SetColour(12);
+  ScreenLine("WARNING: Access denied, directory skipped: " + directory);
+  SetColour(15);
+  PageControl(1);
 }

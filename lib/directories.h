@@ -2,5 +2,27 @@
 // Directory changes and the exclusion test.
 #include "lib/settings.h"
 
-void ChangeDirectory(const Text& path);
+// True when the path is current afterwards; a directory that cannot be
+// entered is reported, and the caller goes on.
+bool ChangeDirectory(const Text& path);
+// A change whose failure ends the program as a failed checked operation.
+void ChangeDirectoryChecked(const Text& path);
+
+// TargetSaved of a one-directory program: the current directory of the
+// drive it works on when that is not the drive current at the start
+// (CurrentSaved), empty otherwise.
+Text SavedTargetDirectory(const Text& currentSaved, const Text& drive);
+// Back to the directories current at the start: the working drive's own
+// first (only when it still exists, if so asked), then the current drive's,
+// which makes that drive current again.
+enum class MissingTarget { kReported, kPassedOver };
+void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved, MissingTarget missingTarget);
 bool IsExcluded(const Text& directory);
+
+// Called with `directory` current: whether its entries can be read. One that
+// may be entered but not read (mode 711) would list as empty; it gets the
+// warning of a directory that may not be entered, and false.
+bool CurrentDirectoryListable(const Text& directory);
+// "WARNING: Access denied, directory skipped: " and the directory, in colour
+// 12, on the screen only, counted as one line.
+void WarnAccessDenied(const Text& directory);

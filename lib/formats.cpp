@@ -147,23 +147,31 @@ void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
   }
 }
 
-void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes) {
+void ShowTotalLines(const std::vector<TotalLine>& totals) {
   constexpr int kTotalsWidth = 9;
-  const Text lines[] = {
-      Text(65, '-'),
-      "Total number of directories searched: " + FormatThousands(directories, kTotalsWidth),
-      "Total number of matching files:       " + FormatThousands(files, kTotalsWidth),
-      "  occupying a total, in bytes, of:    " + FormatThousands(bytes, kTotalsWidth),
-  };
+  const Text rule(65, '-');
   ScreenLineEnd();
   SetColour(9);
-  for (const Text& line : lines) ScreenLine(line);
+  ScreenLine(rule);
+  for (const TotalLine& total : totals) ScreenLine(total.screenLabel + FormatThousands(total.figure, kTotalsWidth));
   CopyLine("");
-  for (const Text& line : lines) CopyLine(line);
+  CopyLine(rule);
+  for (const TotalLine& total : totals) CopyLine(total.reportLabel + FormatThousands(total.figure, kTotalsWidth));
   CopyLine("");
 }
 
-namespace {
+void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes) {
+  const Text labels[] = {
+      "Total number of directories searched: ",
+      "Total number of matching files:       ",
+      "  occupying a total, in bytes, of:    ",
+  };
+  ShowTotalLines({{labels[0], labels[0], directories}, {labels[1], labels[1], files}, {labels[2], labels[2], bytes}});
+}
+
+Text DirectoryHeading(const Text& directory) {
+  return (!directory.empty() && directory.back() == '\\') ? directory : directory + "\\";
+}
 
 void ShowStatusLine(const Text& heading) {
   ClearCurrentLine();
@@ -171,30 +179,19 @@ void ShowStatusLine(const Text& heading) {
   ScreenWrite(heading);
 }
 
-}  // namespace
-
-void ListMatchingEntries(const Text& directory, const Text& mask, std::int64_t& files, std::int64_t& bytes) {
-  const Text heading = (!directory.empty() && directory.back() == '\\') ? directory : directory + "\\";
-  ShowStatusLine(heading);
-
+void ListEntries(const Text& heading, const Text& mask, const EntryListing& listing) {
   std::int64_t listedHere = 0;
   dos::DirectorySearch search;
   for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
-    if (search.Name().starts_with(".")) continue;
+    if (!listing.isListed(search)) continue;
     if (listedHere == 0) {
       CopyLine(heading);
       // The status line stays on the screen as the heading of the entries.
       ScreenLineEnd();
       PageControl(1);
     }
-    // Size, date and attributes are fetched for the matches alone.
-    const DirectoryEntry entry = EntryFromSearch(search);
-    FileEntryLine(entry, Settings.Report, Settings.Print);
-    ScreenLineEnd();
-    PageControl(1);
-    bytes += entry.size;
-    files += 1;
+    listing.listEntry(search);
     listedHere += 1;
   }
   // The bottom line shows the directory being searched until the next status
@@ -204,4 +201,21 @@ void ListMatchingEntries(const Text& directory, const Text& mask, std::int64_t& 
   // writing it over itself would change nothing; a longer path has wrapped,
   // and its second writing starts on the row below.
   if (listedHere != 0 || heading.size() >= static_cast<std::size_t>(dos::kScreenColumns)) ShowStatusLine(heading);
+}
+
+void ListMatchingEntries(const Text& directory, const Text& mask, std::int64_t& files, std::int64_t& bytes) {
+  const Text heading = DirectoryHeading(directory);
+  ShowStatusLine(heading);
+  EntryListing listing;
+  listing.isListed = [](dos::DirectorySearch& search) { return !search.Name().starts_with("."); };
+  listing.listEntry = [&](dos::DirectorySearch& search) {
+    // Size, date and attributes are fetched for the matches alone.
+    const DirectoryEntry entry = EntryFromSearch(search);
+    FileEntryLine(entry, Settings.Report, Settings.Print);
+    ScreenLineEnd();
+    PageControl(1);
+    bytes += entry.size;
+    files += 1;
+  };
+  ListEntries(heading, mask, listing);
 }

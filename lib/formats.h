@@ -1,6 +1,8 @@
 #pragma once
 // Number and attribute texts, the command tail and the file entry line.
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "lib/settings.h"
 #include "platform/search.h"
@@ -23,11 +25,42 @@ Text FileEntryReportText(const DirectoryEntry& entry);
 // PrinterOutput when asked; the caller writes the line ends.
 void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter);
 
+// One figure of a totals block, with its label on the screen and in the
+// report file and on the printer.
+struct TotalLine {
+  Text screenLabel;
+  Text reportLabel;
+  std::int64_t figure = 0;
+};
+
 // The closing block of a listing: on the screen an empty line and, in colour
-// 9, a rule of 65 hyphens and the three totals; the same rule and totals
-// between empty lines to ReportFile and PrinterOutput when they are on. The
-// caller has counted the block's lines for PageControl.
+// 9, a rule of 65 hyphens and the totals; the same rule and totals between
+// empty lines to ReportFile and PrinterOutput when they are on. The caller
+// has counted the block's lines for PageControl.
+void ShowTotalLines(const std::vector<TotalLine>& totals);
+// The block with the three totals of directories, matching files and bytes.
 void ShowTotalsBlock(std::int64_t directories, std::int64_t files, std::int64_t bytes);
+
+// The directory's path with a trailing backslash, as the listings head it.
+Text DirectoryHeading(const Text& directory);
+// The heading in colour 11 on the current row, cleared first, without a line
+// end: it stays as the heading of the entries when something is listed.
+void ShowStatusLine(const Text& heading);
+
+// A listing program's part of the listing loop: which entries of the search
+// it lists, and how it lists one (its FileEntryLine and whatever follows,
+// the line end and PageControl included).
+struct EntryListing {
+  std::function<bool(dos::DirectorySearch&)> isListed;
+  std::function<void(dos::DirectorySearch&)> listEntry;
+};
+
+// The listing loop of the listing programs, below the status line that the
+// caller has written: the search's entries for the mask in the order it
+// returns them; before the first one listed, the heading to ReportFile and
+// PrinterOutput when on and the status line kept on the screen; the status
+// line again below the last one.
+void ListEntries(const Text& heading, const Text& mask, const EntryListing& listing);
 
 // Lists the entries of the current directory that match the mask, as the
 // listing programs show a directory: the directory's path (with a trailing

@@ -8,13 +8,17 @@ int LineCount = 0;
 
 namespace {
 
-// Counted lines after which PageControl stops for the user: with the banner's
-// six lines this fills the first screen.
-constexpr int kLinesPerScreen = 23;
 constexpr int kPauseStepMilliseconds = 100;
 const Text kPrinterDevice = "LPT1";
 
 dos::TextWriter ReportFile;
+// What the screen got since the banner, kept only while
+// MessagesToStandardError is on.
+Text MessageText;
+
+void KeepForMessage(const Text& text) {
+  if (MessagesToStandardError) MessageText += text;
+}
 
 // Indexed by UtilityId.
 constexpr const char* kBannerTitles[] = {
@@ -65,14 +69,37 @@ void PressAnyKey() {
 
 }  // namespace
 
-void ScreenWrite(const Text& text) { dos::WriteText(text); }
+bool MessagesToStandardError = false;
+
+void ScreenWrite(const Text& text) {
+  dos::WriteText(text);
+  KeepForMessage(text);
+}
 
 void ScreenLine(const Text& text) {
   dos::WriteText(text);
   dos::WriteLineEnd();
+  KeepForMessage(text + "\n");
 }
 
-void ScreenLineEnd() { dos::WriteLineEnd(); }
+void ScreenLineEnd() {
+  dos::WriteLineEnd();
+  KeepForMessage("\n");
+}
+
+void CopyMessageToStandardError() {
+  if (!MessagesToStandardError) return;
+  Text lines;
+  std::size_t start = 0;
+  while (start < MessageText.size()) {
+    std::size_t end = MessageText.find('\n', start);
+    if (end == Text::npos) end = MessageText.size();
+    if (end > start) lines += MessageText.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  MessageText.clear();
+  if (!lines.empty()) dos::CopyToStandardError(lines);
+}
 
 void ClearCurrentLine() {
   dos::SetCursor(1, dos::CursorRow());
@@ -102,11 +129,13 @@ void ShowBanner() {
   ScreenLineEnd();
   SetColour(15);
   ScreenLineEnd();
+  MessageText.clear();
 }
 
 void OpenReportFile(const Text& value) {
   ReportPath = value;
   UpperCaseText(ReportPath);
+  ReportPath = CanonicalPath(ReportPath);
   PathParts parts = SplitPath(ReportPath);
   if (!DirectoryExists(parts.drive + parts.directory)) {
     SetColour(12);
@@ -195,7 +224,10 @@ void PageControl(int lines) {
   SetColour(14);
 }
 
-void ErrorExit() { EndAfterMessage(ErrorExitCode); }
+void ErrorExit() {
+  CopyMessageToStandardError();
+  EndAfterMessage(ErrorExitCode);
+}
 
 void ClosingStep() {
   SetColour(15);

@@ -6,6 +6,9 @@
 #include "lib/settings.h"
 
 extern int LineCount;
+// Counted lines after which PageControl stops for the user: with the banner's
+// six lines this fills the first screen.
+inline constexpr int kLinesPerScreen = 23;
 
 void ShowBanner();
 void SetColour(int colour);
@@ -16,6 +19,14 @@ void PageControl(int lines);
 // exit codes 1 to 10 are answers, sets it to 0 before its start-up.
 [[noreturn]] void ErrorExit();
 extern int ErrorExitCode;
+// Off but for VASK, whose callers are scripts: every message that ends the run
+// goes to standard error too, so that a script's log shows it. The message is
+// the screen's text written since the banner (or since the start when no
+// banner was shown yet).
+extern bool MessagesToStandardError;
+// Copies that text, its empty lines left out, when MessagesToStandardError is
+// on; ErrorExit does it first. For a program's own ways out after a message.
+void CopyMessageToStandardError();
 void ClosingStep();
 
 // Screen writing, checked.

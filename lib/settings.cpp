@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "help/usage.h"
 #include "lib/output.h"
 #include "lib/switches.h"
 #include "platform/dos.h"
@@ -103,7 +104,8 @@ const SettingRule* FindSettingRule(char letter) {
 
 void ReadConfigurationFile() {
   dos::TextReader reader;
-  int error = reader.Open(ConfigFilePath);
+  // A host path when the file lies on no drive: it is read wherever it is.
+  int error = reader.OpenConfiguration(ConfigFilePath);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "open", ConfigFilePath);
   Text line;
   while (!reader.AtEnd()) {
@@ -112,6 +114,27 @@ void ReadConfigurationFile() {
     if (!line.empty()) ApplySettingLine(line);
   }
   reader.Close();
+}
+
+// The command of each program, for its help text.
+struct ProgramName {
+  int utilityId;
+  const char* program;
+};
+constexpr ProgramName kProgramNames[] = {
+    {kVshell, "vshell"}, {kVask, "vask"},       {kVfind, "vfind"}, {kVglobal, "vglobal"}, {kVrep, "vrep"},
+    {kVdelbut, "vdelbut"}, {kVdirrun, "vdirrun"}, {kVflag, "vflag"}, {kVdups, "vdups"},
+};
+
+// `/?` and `--help` print the help and end: before the banner clears the
+// screen and before the configuration file is read, so that help works
+// whatever the setup.
+[[noreturn]] void ShowHelp(int utilityId) {
+  for (const ProgramName& name : kProgramNames) {
+    if (name.utilityId != utilityId) continue;
+    if (const ProgramHelp* help = FindProgramHelp(name.program)) dos::WritePlainOutput(UsageText(*help));
+  }
+  dos::EndProgram(0);
 }
 
 // Drive letters as DOS numbers them: 1 = A.
@@ -187,6 +210,7 @@ void AddExclusion(const Text& directory) {
     dos::Delay(1000);
   } else if (directory != kClearStack) {
     ExcludeList.entries[ExcludeList.count] = directory;
+    ExcludeList.completed[ExcludeList.count] = false;
     ++ExcludeList.count;
   }
 }
@@ -225,20 +249,37 @@ PathParts SplitPath(const Text& path) {
     parts.directory = current + "\\" + parts.directory;
   }
   if (parts.directory != "\\" && parts.directory.back() == '\\') parts.directory.pop_back();
+  // Headings, the walk's paths and the exclusion test all start from here.
+  parts.directory = CanonicalPath(parts.drive + parts.directory).substr(2);
   return parts;
 }
 
-bool DirectoryExists(const Text& path) {
-  Text remembered = dos::CurrentDirectory(0);
-  if (dos::ChangeDirectory(path) != dos::kErrorNone) return false;
-  int error = dos::ChangeDirectory(remembered);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", remembered);
-  return true;
+void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument) {
+  if (!startPath.empty() && startPath.find('/') == Text::npos && mask.find('/') == Text::npos) return;
+  SetColour(12);
+  ScreenLine("\a");
+  ScreenLine("ERROR: Invalid character '/' in path or file name.");
+  ScreenLine("      " + argument);
+  SetColour(14);
+  ErrorExit();
 }
+
+Text CanonicalPath(const Text& path) {
+  if (path.find('/') != Text::npos) return path;
+  Text canonical = dos::AbsoluteDosPath(path);
+  return canonical.empty() ? path : canonical;
+}
+
+// Tested without a change: a change and a change back would leave another
+// drive's current directory at the tested path.
+bool DirectoryExists(const Text& path) { return dos::TestChangeDirectory(path) == dos::kErrorNone; }
+
+Text ConfigurationOnNoDriveLine() { return dos::NoDriveHoldsMessage(ConfigFilePath); }
 
 bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
 
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
+  if (AsksForHelp(dos::Parameter(1))) ShowHelp(utilityId);
   UtilityId = utilityId;
   for (const char* line : kDefaultLines) ApplySettingLine(line);
   if (UtilityId == kVflag) Settings.changes = AttributeChangeRequests{};
@@ -251,7 +292,9 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   ReportPath.clear();
   ConfigFilePath = GetEnvironmentEntry("VTOOLS=");
   if (!ConfigFilePath.empty()) ConfigFilePath.erase(0, ConfigFilePath.find('=') + 1);
-  if (!ConfigFilePath.empty() && !FileExists(ConfigFilePath)) MissingConfigurationFile();
+  // The shell's suite directory is taken from it (a host path stays as it is).
+  if (!ConfigFilePath.empty()) ConfigFilePath = CanonicalPath(ConfigFilePath);
+  if (!ConfigFilePath.empty() && !dos::CanOpenConfigurationForReading(ConfigFilePath)) MissingConfigurationFile();
   if (!ConfigFilePath.empty()) ReadConfigurationFile();
 
   ApplySwitches(firstSwitch, lastSwitch);

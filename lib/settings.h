@@ -25,6 +25,9 @@ struct SettingsRecord {
 struct ExclusionList {
   int count = 0;
   std::array<Text, 10> entries;
+  // Whether an entry has had its first use: completed with a drive and made
+  // canonical (IsExcluded).
+  std::array<bool, 10> completed{};
 };
 
 extern int UtilityId;
@@ -42,11 +45,29 @@ struct PathParts {
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch);
 void ApplySettingLine(const Text& line);
 PathParts SplitPath(const Text& path);
+// Ends the run with the invalid-character error when the start path is empty
+// or it or the mask holds "/": a switch typed straight after the file
+// specification (*.BAK/S), or given in its place (/S).
+void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument);
+// The canonical form of a path, the one that programs show, store and
+// compare: drive and absolute path, "." and ".." resolved, each existing
+// component the DOS name a listing shows (a long host name typed in full
+// becomes its alias), the rest upper case. A path that holds "/" is given
+// back as it is: the programs refuse it as a switch typed into a path.
+Text CanonicalPath(const Text& path);
 bool DirectoryExists(const Text& path);
 bool FileExists(const Text& path);
 void UpperCaseText(Text& text);
 Text GetEnvironmentEntry(const Text& key);
 void AddExclusion(const Text& directory);
+// The menu shell takes the directory of the configuration file as its suite
+// directory, which needs a DOS path. A configuration file on no drive is read
+// from its host path all the same; then this gives the line that says so
+// and which VDRIVES would cover it, for the shell to show instead of a suite
+// directory:
+//   /home/me/vt is on no drive: VDRIVES='C=/srv;D=/home/me/vt' would cover it.
+// Empty when ConfigFilePath is a DOS path (or empty).
+Text ConfigurationOnNoDriveLine();
 
 // The last entry whose name is `key` ("VTOOLS=", name and equals sign,
 // case-sensitive), or the empty text: the rule by which GetEnvironmentEntry

@@ -117,6 +117,20 @@ void ApplySwitchText(const Text& switchText) {
   InvalidOption(switchText);
 }
 
+bool IsSwitchText(const Text& switchText) {
+  if (switchText.empty()) return false;
+  if (switchText[0] == '+' || switchText[0] == '-') {
+    for (const AttributeRule& rule : kAttributeRules) {
+      if (switchText.size() > 1 && rule.letter == switchText[1]) return true;
+    }
+    return false;
+  }
+  for (const SwitchRule& rule : kSwitchRules) {
+    if (rule.letter == switchText[0]) return true;
+  }
+  return false;
+}
+
 void ApplySwitches(int firstSwitch, int lastSwitch) {
   if (dos::ParameterCount() <= firstSwitch || firstSwitch == -1 || firstSwitch + 1 > lastSwitch) {
     return;

@@ -168,6 +168,10 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   std::optional<std::uint8_t> stored = ReadStored(hostPath, false);
   std::uint8_t current = stored ? (*stored & kStoredBits) : (isDirectory ? 0 : kAttributeArchive);
   std::uint8_t wanted = attributes & kStoredBits;
+  // A name that begins with a dot shows hidden whatever is stored, so bits
+  // written back as they show must leave the attribute as it is.
+  const bool hiddenByName = name[0] == '.';
+  if (hiddenByName && (wanted | kAttributeHidden) == (current | kAttributeHidden)) wanted = current;
   const bool widening = (newMode & 0222) != 0 && (mode & 0222) == 0;
 
   if (widening) {

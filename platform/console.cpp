@@ -27,6 +27,8 @@ constexpr Attribute kDosColours = 0x100;
 constexpr Attribute kTerminalDefault = 0;
 // The colours DOS starts with, taken up when the first colour is set.
 constexpr Attribute kDosStart = kDosColours | 0x07;
+// Bit 9: the terminal's reverse video, for a highlight that needs no colour.
+constexpr Attribute kReverse = 0x200;
 
 struct Cell {
   unsigned char ch = ' ';
@@ -172,7 +174,7 @@ void SendAttribute(Attribute attribute) {
   if (s.terminalAttribute == attribute) return;
   s.terminalAttribute = attribute;
   if (!(attribute & kDosColours)) {
-    Send("\x1b[0m");
+    Send(attribute & kReverse ? "\x1b[0;7m" : "\x1b[0m");
     return;
   }
   int foreground = attribute & 0x0F;
@@ -183,6 +185,7 @@ void SendAttribute(Attribute attribute) {
   out += ';';
   AppendNumber(out, 40 + kAnsiOfDos[background]);
   if (attribute & 0x80) out += ";5";
+  if (attribute & kReverse) out += ";7";
   out += 'm';
 }
 
@@ -421,13 +424,18 @@ int CursorRow() { return S().row + 1; }
 void SetForeground(int colour, bool blink) {
   Screen& s = S();
   if (!(s.attribute & kDosColours)) s.attribute = kDosStart;
-  s.attribute = static_cast<Attribute>((s.attribute & 0x170) | (colour & 0x0F) | (blink ? 0x80 : 0));
+  s.attribute = static_cast<Attribute>((s.attribute & 0x370) | (colour & 0x0F) | (blink ? 0x80 : 0));
 }
 
 void SetBackground(int colour) {
   Screen& s = S();
   if (!(s.attribute & kDosColours)) s.attribute = kDosStart;
-  s.attribute = static_cast<Attribute>((s.attribute & 0x18F) | ((colour & 0x07) << 4));
+  s.attribute = static_cast<Attribute>((s.attribute & 0x38F) | ((colour & 0x07) << 4));
+}
+
+void SetReverseVideo(bool on) {
+  Screen& s = S();
+  s.attribute = static_cast<Attribute>(on ? s.attribute | kReverse : s.attribute & ~kReverse);
 }
 
 namespace {

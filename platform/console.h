@@ -23,6 +23,12 @@ int CursorRow();
 // Foreground 0 to 15 and the blink bit; background 0 to 7.
 void SetForeground(int colour, bool blink);
 void SetBackground(int colour);
+// The terminal's reverse video over the current colours (or over the
+// terminal's own while no colour was chosen).
+void SetReverseVideo(bool on);
+
+// The size of the terminal that standard output is; false when it is none.
+bool TerminalSize(int& columns, int& rows);
 
 // Writes text at the cursor, wrapping at column 80 and scrolling at row 25.
 // Character 7 rings the bell (on a terminal only) and takes no cell.

@@ -549,6 +549,15 @@ HandlePath CurrentHandlePath() {
   return g_drives[g_currentDrive].path;
 }
 
+int DriveWithRoot(dev_t device, ino_t inode) {
+  for (int d = 1; d <= 26; ++d) {
+    if (!g_drives[d].mapped) continue;
+    const struct stat& root = g_drives[d].path[0]->opened;
+    if (root.st_dev == device && root.st_ino == inode) return d;
+  }
+  return 0;
+}
+
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
@@ -743,23 +752,44 @@ bool QuickChange(std::string_view path, int& result) {
 
 }  // namespace
 
-int ChangeDirectory(std::string_view dosPath) {
-  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
+namespace {
+
+// The drive and the directories that a change to `dosPath` makes current,
+// opened but not yet made current; `path` stays empty for "D:" alone, which
+// makes the drive current and changes nothing else.
+int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
-  if (parts.components.empty() && !parts.absolute) {
-    // "D:" alone makes the drive current and changes nothing else.
-    if (!parts.hasDrive) return kErrorPathNotFound;
-    g_currentDrive = parts.drive;
-    return kErrorNone;
-  }
+  drive = parts.drive;
+  path.clear();
+  if (parts.components.empty() && !parts.absolute) return parts.hasDrive ? kErrorNone : kErrorPathNotFound;
   std::vector<std::string> components = AbsoluteComponents(parts);
+  return ResolveDirectories(parts.drive, components, components.size(), path);
+}
+
+}  // namespace
+
+int ChangeDirectory(std::string_view dosPath) {
+  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
+  int drive = 0;
   HandlePath path;
-  int error = ResolveDirectories(parts.drive, components, components.size(), path);
+  int error = ResolveChange(dosPath, drive, path);
   if (error != kErrorNone) return error;
-  g_drives[parts.drive].path = std::move(path);
-  g_currentDrive = parts.drive;
+  if (!path.empty()) g_drives[drive].path = std::move(path);
+  g_currentDrive = drive;
   return kErrorNone;
+}
+
+int TestChangeDirectory(std::string_view dosPath) {
+  int drive = 0;
+  HandlePath path;
+  return ResolveChange(dosPath, drive, path);
+}
+
+bool CurrentDirectoryReadable() {
+  if (!Mapped(g_currentDrive)) return false;
+  // The table read here is the one the search that follows uses.
+  return TableOf(*g_drives[g_currentDrive].path.back()) != nullptr;
 }
 
 std::string HostPathOf(std::string_view dosPath, int* error) {
@@ -857,10 +887,71 @@ std::string DosPathOfHost(const std::string& hostPath) {
   return DosPathText(drive, dosParts);
 }
 
+std::string NoDriveHoldsMessage(std::string_view path) {
+  if (path.empty() || path[0] != '/') return {};
+  std::string directory(path.substr(0, path.rfind('/')));
+  if (directory.empty()) directory = "/";
+  if (std::string real = RealPath(directory); !real.empty()) directory = real;
+  const char* env = std::getenv("VDRIVES");
+  std::string mapping = env != nullptr ? env : "";
+  while (!mapping.empty() && (mapping.back() == ';' || mapping.back() == ' ' || mapping.back() == '\t'))
+    mapping.pop_back();
+  if (mapping.find_first_not_of(" \t;") == std::string::npos) mapping = "C=/";
+  char letter = 0;
+  for (char candidate : {'C', 'D', 'E', 'F', 'A', 'B'}) {
+    if (!Mapped(candidate - 'A' + 1)) {
+      letter = candidate;
+      break;
+    }
+  }
+  std::string text = directory + " is on no drive: VDRIVES='" + mapping;
+  if (letter != 0) {
+    text += ";" + std::string(1, letter) + "=" + directory + "' would cover it.";
+  } else {
+    text += "' leaves no drive letter A to F for it.";
+  }
+  std::string converted;
+  Utf8ToCp437Lossy(text, converted);
+  return converted;
+}
+
+namespace {
+
+// Each component that names an existing entry becomes the DOS name that a
+// listing of its directory shows (a long host name typed in full becomes
+// its alias); from the first one that does not, the rest stays as typed,
+// upper case. The drive's current path serves the part it shares.
+void UseDosNames(int drive, std::vector<std::string>& components) {
+  if (!Mapped(drive)) return;
+  const HandlePath& current = g_drives[drive].path;
+  HandlePtr directory = current[0];
+  bool onCurrentPath = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    auto table = TableOf(*directory);
+    long index = table ? table->Find(components[i]) : -1;
+    if (index < 0) return;
+    const TableEntry& entry = table->entries[static_cast<std::size_t>(index)];
+    components[i] = entry.dosName;
+    if (i + 1 == components.size() || !entry.isDirectory) return;
+    onCurrentPath = onCurrentPath && i + 1 < current.size() && current[i + 1]->dosName == entry.dosName;
+    if (onCurrentPath) {
+      directory = current[i + 1];
+      continue;
+    }
+    HandlePtr child;
+    if (OpenChildEntry(directory, entry, child) != kErrorNone) return;
+    directory = std::move(child);
+  }
+}
+
+}  // namespace
+
 std::string AbsoluteDosPath(std::string_view dosPath) {
   PathParts parts = SplitDosPath(dosPath);
   if (parts.drive < 1 || parts.drive > 26) return {};
-  return DosPathText(parts.drive, AbsoluteComponents(parts));
+  std::vector<std::string> components = AbsoluteComponents(parts);
+  UseDosNames(parts.drive, components);
+  return DosPathText(parts.drive, components);
 }
 
 }  // namespace dos

@@ -28,6 +28,16 @@ std::string CurrentDirectory(int drive = 0);
 // kErrorInvalidDrive. Nothing changes on failure.
 int ChangeDirectory(std::string_view dosPath);
 
+// What ChangeDirectory(dosPath) would return, without changing anything: a
+// test of existence moves no drive's current directory and not the current
+// drive.
+int TestChangeDirectory(std::string_view dosPath);
+
+// Whether the entries of the current directory can be read: false for a
+// directory that may be entered but not read (mode 711), whose search would
+// end at once as if it were empty.
+bool CurrentDirectoryReadable();
+
 // The host path of an existing DOS path (file or directory). Empty with
 // `error` set when it does not resolve.
 std::string HostPathOf(std::string_view dosPath, int* error = nullptr);
@@ -41,8 +51,21 @@ std::string HostPathForCreate(std::string_view dosPath, int* error = nullptr);
 // mapping and the directory tables; empty when no drive holds it.
 std::string DosPathOfHost(const std::string& hostPath);
 
-// The absolute, normalised DOS form of a path typed relative to the current
-// drive and directories (no resolution on disk, ".." floored at the root).
+// For a program that needs the DOS directory of the configuration file (the
+// menu shell's suite directory) when VTOOLS names a file that no drive holds:
+// the environment view leaves such a path in host form (beginning with "/"),
+// and this gives the line that says its directory is on no drive and which
+// VDRIVES would cover it, in code page 437:
+//   /home/me/vt is on no drive: VDRIVES='C=/srv;D=/home/me/vt' would cover it.
+// (the first free letter of C to F, then A and B). Empty for a DOS path.
+std::string NoDriveHoldsMessage(std::string_view path);
+
+// The canonical DOS form of a path typed relative to the current drive and
+// directories: absolute, "." and ".." resolved as ChangeDirectory resolves
+// them (lexically, ".." floored at the root), and each component that names
+// an existing entry given as the DOS name a listing shows ("C:\LONG DIR
+// NAME" is "C:\LONGDI~1"); the components from the first missing one on stay
+// as typed, upper case. An unmapped drive gives the lexical form.
 std::string AbsoluteDosPath(std::string_view dosPath);
 
 }  // namespace dos

@@ -1,6 +1,9 @@
 // DOS error numbers of host failures, and the end of a failed checked operation.
 #include "platform/errors.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -56,6 +59,17 @@ int DosErrorFromErrno(int errnoValue, bool writing, bool directoryMissing) {
   }
 }
 
+void CopyToStandardError(std::string_view lines) {
+  struct stat screen{}, error{};
+  if (::fstat(STDOUT_FILENO, &screen) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+      screen.st_dev == error.st_dev && screen.st_ino == error.st_ino) {
+    return;
+  }
+  std::string text = Cp437ToUtf8(lines);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath) {
   // What the program had on the screen goes out first, so that the report is
   // the last line the user sees.
@@ -72,7 +86,20 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-  EndProgram(dosError);
+  EndProgram(FailureExitCode(dosError));
+}
+
+void WritePlainOutput(std::string_view text) {
+  FlushScreen();
+  std::string bytes = Cp437ToUtf8(text);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void WriteErrorLine(std::string_view text) {
+  std::string line = Cp437ToUtf8(text) + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace dos

@@ -33,4 +33,18 @@ int DosErrorFromErrno(int errnoValue, bool writing = false, bool directoryMissin
 // path on standard error, the terminal restored, N as exit code.
 [[noreturn]] void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath);
 
+// Writes lines (code page 437, each ended by a line end) to standard error as
+// UTF-8, so that a script's log shows a message that went to the screen;
+// nothing when standard error is where the screen goes (the same terminal, or
+// 2>&1), since the message stands there already.
+void CopyToStandardError(std::string_view lines);
+
+// One line on standard error, for what cannot be shown on the screen (a
+// terminal too small for it).
+void WriteErrorLine(std::string_view text);
+
+// Text straight to standard output as UTF-8, past the screen: a program's
+// help, which is read like any command's, not drawn.
+void WritePlainOutput(std::string_view text);
+
 }  // namespace dos

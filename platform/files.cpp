@@ -133,6 +133,23 @@ int TextReader::Open(std::string_view dosPath) {
   return OpenForRead(host, s.fd);
 }
 
+namespace {
+
+// A path that the environment view left in host form (on no drive).
+bool IsHostConfigurationPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+}  // namespace
+
+int TextReader::OpenConfiguration(std::string_view path) {
+  if (!IsHostConfigurationPath(path)) return Open(path);
+  Close();
+  State& s = *state_;
+  s.begin = s.end = 0;
+  s.ended = false;
+  s.error = kErrorNone;
+  return OpenForRead(std::string(path), s.fd);
+}
+
 bool TextReader::AtEnd() { return !state_->Fill(); }
 
 int TextReader::ReadLine(std::string& line, std::size_t limit) {
@@ -226,7 +243,15 @@ bool CanOpenForReading(std::string_view dosPath) {
   return true;
 }
 
-int DeleteFile(std::string_view dosPath) {
+bool CanOpenConfigurationForReading(std::string_view path) {
+  if (!IsHostConfigurationPath(path)) return CanOpenForReading(path);
+  int fd = -1;
+  if (OpenForRead(std::string(path), fd) != kErrorNone) return false;
+  close(fd);
+  return true;
+}
+
+int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
   ResolvedPath resolved;
   int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
@@ -236,7 +261,9 @@ int DeleteFile(std::string_view dosPath) {
   if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) return kErrorAccessDenied;
+  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) {
+    return kErrorAccessDenied;
+  }
   // The directory's new mtime tells the next search; lookups of the other
   // names may go on with the table as it was.
   if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);

@@ -17,6 +17,12 @@ class TextReader {
   TextReader();
   ~TextReader();
   int Open(std::string_view dosPath);
+  // The configuration file named by VTOOLS, which may lie where no drive
+  // reaches: the environment view then leaves its host path as it is
+  // (VTOOLS=/home/me/vt/vtools.cfg), and a DOS path from the environment
+  // view never begins with "/". Such a path is opened on the host, any other
+  // as a DOS path.
+  int OpenConfiguration(std::string_view path);
   bool AtEnd();
   int ReadLine(std::string& line, std::size_t limit = 255);
   void Close();
@@ -46,9 +52,15 @@ class TextWriter {
 
 // Whether a file can be opened for reading (a directory cannot).
 bool CanOpenForReading(std::string_view dosPath);
+// The same for the configuration file (see TextReader::OpenConfiguration).
+bool CanOpenConfigurationForReading(std::string_view path);
 
-// Deletes a file; a symbolic link is removed itself, never its target.
-int DeleteFile(std::string_view dosPath);
+// Deletes a file; a symbolic link is removed itself, never its target, and a
+// directory is refused. A read-only file is refused as DOS refuses it, unless
+// the caller asks for it to go as it is: nothing of it is changed before it is
+// unlinked, since a change of its mode would reach its other hard links.
+enum class ReadOnlyFile { kRefused, kDeleted };
+int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
 
 // Binary files moved in blocks, with the count of bytes actually moved.
 class BinaryFile {

@@ -79,6 +79,10 @@ void DirectoriesChanged();
 // The current directory of the current drive, and whether it is a root.
 HandlePath CurrentHandlePath();
 
+// The mapped drive whose root is this directory (the lowest letter when two
+// map it), 0 when none is.
+int DriveWithRoot(dev_t device, ino_t inode);
+
 // A DOS path resolved down to its parent directory and last component.
 struct ResolvedPath {
   int drive = 0;

@@ -289,8 +289,8 @@ void PackShortName(const char* text, std::size_t length, std::uint64_t& high, st
 }
 
 // A claim on a plain name: the name packed, the claim's priority in the
-// lowest byte of `low` (a real name before one that gains ".EXE", then a
-// name already in upper case).
+// lowest byte of `low` (a real name before one that gains ".EXE", both before
+// one whose trailing dots were dropped, then a name already in upper case).
 struct Claim {
   std::uint64_t high = 0, low = 0;
   std::uint32_t index = 0;
@@ -374,7 +374,15 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   for (std::size_t i = 0; i < n; ++i) {
     const NameInput& e = entries[i];
     char* plain = &s.plain[i * 12];
-    const std::string_view host = e.hostName;
+    // Windows and Linux's vfat drop the dots a name ends in ("data." is
+    // DATA): such a name claims its plain form last, after every real one.
+    std::string_view host = e.hostName;
+    const bool endsInDots = !host.empty() && host.back() == '.';
+    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    if (host.empty()) {
+      s.needAlias.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
     bool upperAlready = true;
     std::size_t length = 0;
     bool addExe = false;
@@ -407,7 +415,7 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
       length = host.size();
       // Only a name without a dot gains ".EXE", and only a base of up to
       // eight characters keeps its plain name with it.
-      addExe = form == ShortForm::kNoDot && e.isExecutable && !e.isDirectory;
+      addExe = form == ShortForm::kNoDot && !endsInDots && e.isExecutable && !e.isDirectory;
       if (addExe) {
         if (length > 8) {
           s.needAlias.push_back(static_cast<std::uint32_t>(i));
@@ -422,14 +430,15 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
     }
     Claim claim;
     PackShortName(plain, length, claim.high, claim.low);
-    claim.low = claim.low << 8 | (addExe ? 2u : 0u) | (upperAlready ? 0u : 1u);
+    claim.low = claim.low << 8 | (endsInDots ? 4u : 0u) | (addExe ? 2u : 0u) | (upperAlready ? 0u : 1u);
     claim.index = static_cast<std::uint32_t>(i);
     claim.length = static_cast<std::uint8_t>(length);
     s.claims.push_back(claim);
   }
 
-  // Claims on a plain name: a real name before one that gains ".EXE", a
-  // name already in upper case before one that is not, then byte order.
+  // Claims on a plain name: a real name before one that gains ".EXE", both
+  // before one that dropped its trailing dots, a name already in upper case
+  // before one that is not, then byte order.
   // Sorted, the claims on one name are neighbours and the first wins.
   std::sort(s.claims.begin(), s.claims.end(), [&](const Claim& a, const Claim& b) {
     if (a.high != b.high) return a.high < b.high;

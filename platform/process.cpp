@@ -3,8 +3,8 @@
 #include "platform/process.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include "platform/keyboard_internal.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
+#include "platform/text_replacement.h"
 
 extern char** environ;
 
@@ -37,13 +38,20 @@ std::function<void(int)>& EndHook() {
 }
 
 volatile sig_atomic_t childRunning = 0;
+volatile sig_atomic_t interruptedDuringChild = 0;
 bool started = false;
+int failureExitCode = -1;
+
+void OnInterruptDuringChild(int) { interruptedDuringChild = 1; }
 
 // Every way out puts the terminal back: the screen first (colours, scroll
 // region, cursor), then the keyboard's modes.
 void RestoreTerminal() {
   internal::ConsoleRestoreTerminalFromSignal();
   internal::KeyboardRestoreFromSignal();
+  // A file that was to replace another and was not finished is not left
+  // beside it.
+  internal::RemovePendingReplacement();
 }
 
 void OnFatalSignal(int signalNumber) {
@@ -126,7 +134,8 @@ std::string MakeCommandTail(const std::vector<std::string>& parameters) {
   std::string tail;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     tail += ' ';
-    if (i == 0 && !quoted) {
+    // A first parameter that begins with "/" is a switch, never a quoted text.
+    if (i == 0 && !quoted && parameters[i].rfind('/', 0) != 0) {
       tail += '"' + parameters[i] + '"';
     } else {
       tail += parameters[i];
@@ -142,8 +151,10 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
     std::string entry = *e;
     if (entry.rfind("VTOOLS=/", 0) == 0) {
       std::string dosPath = DosPathOfHost(entry.substr(7));
-      // A host path outside every drive stays as it was: the program then
-      // reports the configuration file it cannot find.
+      // A host path outside every drive stays as it was: the configuration
+      // file is read from there (TextReader::OpenConfiguration), and a
+      // program that needs its DOS directory says that it is on no drive
+      // (NoDriveHoldsMessage).
       if (!dosPath.empty()) entry = "VTOOLS=" + dosPath;
     }
     if (entry.rfind("COMSPEC=", 0) == 0) haveComspec = true;
@@ -157,14 +168,14 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
   return entries;
 }
 
-std::vector<std::string> SplitCommandTail(const std::string& tail) {
+std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpreterSwitch) {
   std::vector<std::string> arguments;
   std::size_t i = 0;
   auto skipBlanks = [&] {
     while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
   };
   skipBlanks();
-  if (i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'c' || tail[i + 1] == 'C') &&
+  if (interpreterSwitch && i + 1 < tail.size() && tail[i] == '/' && (tail[i + 1] == 'c' || tail[i + 1] == 'C') &&
       (i + 2 == tail.size() || tail[i + 2] == ' ' || tail[i + 2] == '\t')) {
     // "/c command": the command is one argument of the interpreter.
     i += 2;
@@ -207,7 +218,7 @@ void StartProgram(int argc, char** argv) {
     const char* drives = std::getenv("VDRIVES");
     std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", ProgramName(argc > 0 ? argv[0] : nullptr).c_str(),
                  where, drives != nullptr ? drives : "C=/");
-    std::exit(1);
+    std::exit(FailureExitCode(1));
   }
   if (started) return;
   started = true;
@@ -250,75 +261,117 @@ const std::vector<std::string>& EnvironmentEntries() {
   std::exit(exitCode);
 }
 
+void SetFailureExitCode(int exitCode) { failureExitCode = exitCode; }
+
+int FailureExitCode(int ownCode) { return failureExitCode >= 0 ? failureExitCode : ownCode; }
+
 void SetEndHook(std::function<void(int exitCode)> hook) { EndHook() = std::move(hook); }
 
-int RunProgram(const std::string& dosProgramPath, const std::string& commandTail) {
-  int error = kErrorNone;
-  // COMSPEC names a host program; every other program is found through the
-  // DOS view.
-  std::string program = !dosProgramPath.empty() && dosProgramPath[0] == '/' ? dosProgramPath
-                                                                             : HostPathOf(dosProgramPath, &error);
-  if (program.empty()) return -(error != kErrorNone ? error : kErrorFileNotFound);
-  std::string directory = HostPathOf(CurrentDirectory(), &error);
-  if (directory.empty()) return -(error != kErrorNone ? error : kErrorPathNotFound);
+namespace {
 
-  std::vector<std::string> arguments = internal::SplitCommandTail(commandTail);
+// A started program's host path: COMSPEC names a host program; every other
+// program is found through the DOS view.
+std::string HostProgramPath(const std::string& dosProgramPath, int* error) {
+  if (!dosProgramPath.empty() && dosProgramPath[0] == '/') return dosProgramPath;
+  return HostPathOf(dosProgramPath, error);
+}
+
+// Runs the host program with its arguments in the current directory and
+// waits for it. Gives the exit code, the DOS error of a failed start, and
+// whether Ctrl-C or Ctrl-\ came while it ran.
+CommandResult RunHostProgram(const std::string& program, std::vector<std::string>& arguments) {
+  CommandResult outcome;
+  int error = kErrorNone;
+  std::string directory = HostPathOf(CurrentDirectory(), &error);
+  if (directory.empty()) {
+    outcome.startError = error != kErrorNone ? error : kErrorPathNotFound;
+    return outcome;
+  }
   std::vector<char*> argv;
-  argv.push_back(program.data());
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return -DosErrorFromErrno(errno);
 
   internal::ConsoleBeforeChild();
   internal::KeyboardRestoreFromSignal();
   // Ctrl-C during the run is the child's: the terminal sends it to both, and
-  // we let it pass, as a shell does while it waits.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &oldInt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  // we only note it, as a shell does while it waits.
+  struct sigaction note{}, oldInt{}, oldQuit{};
+  note.sa_handler = OnInterruptDuringChild;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  interruptedDuringChild = 0;
+  ::sigaction(SIGINT, &note, &oldInt);
+  ::sigaction(SIGQUIT, &note, &oldQuit);
   childRunning = 1;
 
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
-      ::signal(signalNumber, SIG_DFL);
-    }
-    if (::chdir(directory.c_str()) == 0) ::execve(program.c_str(), argv.data(), environ);
-    int failure = errno;
-    ssize_t ignored = ::write(report[1], &failure, sizeof failure);
-    (void)ignored;
-    ::_exit(127);
+  // posix_spawn shares our memory until the exec instead of copying its
+  // tables, which is most of the cost of a start beside the program's own
+  // (a command in each of thousands of directories), and reports a failed
+  // change of directory or exec as its result. The child gets the default
+  // action of every signal that we catch or ignore, and no blocked signal.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
+    sigaddset(&defaults, signalNumber);
   }
-  int startError = 0;
-  int result = 0;
-  ::close(report[1]);
-  if (pid < 0) {
-    startError = errno;
-  } else {
-    int failure = 0;
-    ssize_t n;
-    while ((n = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    if (n == static_cast<ssize_t>(sizeof failure)) startError = failure;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int startErrno = ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = -1;
+  if (startErrno == 0) startErrno = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  if (startErrno == 0) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     // A child ended by a signal gives the shell's number for it.
-    result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  ::close(report[0]);
 
   childRunning = 0;
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  outcome.interrupted = interruptedDuringChild != 0;
   internal::KeyboardReenterRaw();
   internal::ConsoleAfterChild();
-  if (startError != 0) return -DosErrorFromErrno(startError);
-  return result;
+  if (startErrno != 0) outcome.startError = DosErrorFromErrno(startErrno);
+  return outcome;
 }
+
+}  // namespace
+
+int RunProgram(const std::string& dosProgramPath, const std::string& commandTail, TailForm form) {
+  int error = kErrorNone;
+  std::string program = HostProgramPath(dosProgramPath, &error);
+  if (program.empty()) return -(error != kErrorNone ? error : kErrorFileNotFound);
+  std::vector<std::string> arguments =
+      internal::SplitCommandTail(commandTail, form == TailForm::CommandInterpreter);
+  CommandResult outcome = RunHostProgram(program, arguments);
+  if (outcome.startError != kErrorNone) return -outcome.startError;
+  return outcome.exitCode;
+}
+
+CommandResult RunCommandInterpreter(const std::string& interpreter, const std::string& command) {
+  int error = kErrorNone;
+  std::string program = HostProgramPath(interpreter, &error);
+  if (program.empty()) {
+    CommandResult outcome;
+    outcome.startError = error != kErrorNone ? error : kErrorFileNotFound;
+    return outcome;
+  }
+  // DOS's "/c command" is the POSIX "-c command"; the command is never split.
+  std::vector<std::string> arguments = {"-c", command};
+  return RunHostProgram(program, arguments);
+}
+
+void EndByInterrupt() { internal::DieBySignal(SIGINT); }
 
 }  // namespace dos

@@ -20,8 +20,9 @@ int ParameterCount();
 std::string Parameter(int index);
 
 // The command tail: a blank, then the parameters joined by blanks; when no
-// parameter holds a double quote, the first one is put back between quotes.
-// Empty when there are no parameters.
+// parameter holds a double quote, the first one is put back between quotes,
+// unless it begins with "/" (a switch stays a switch). Empty when there are
+// no parameters.
 std::string CommandTail();
 
 // The environment as the programs see it: "NAME=value" entries in host order,
@@ -32,14 +33,46 @@ const std::vector<std::string>& EnvironmentEntries();
 // closed, terminal restored, exit code given.
 [[noreturn]] void EndProgram(int exitCode);
 
+// The exit code of every end through a failure of the platform (a failed
+// checked operation, the start refused outside every drive) instead of the
+// failure's own (its DOS number, 1). Negative: the failure's own. For a
+// program whose exit codes are answers (VASK); set before StartProgram.
+void SetFailureExitCode(int exitCode);
+// The exit code that a failure ending with `ownCode` ends with.
+int FailureExitCode(int ownCode);
+
 // Tests replace the end of a program (the hook must not return: it throws).
 // An empty hook restores the real end.
 void SetEndHook(std::function<void(int exitCode)> hook);
 
-// Runs a program given by DOS path with a command tail (split at blanks into
-// arguments), in the current directory, with the environment of this run. The
-// terminal is handed over in its normal mode and taken back afterwards.
-// Returns the program's exit code, or -(DOS error) when it cannot be started.
-int RunProgram(const std::string& dosProgramPath, const std::string& commandTail);
+// How a command tail becomes the started program's arguments: split at
+// blanks; for a command interpreter a leading switch /C also becomes "-c" and
+// the rest of the tail one argument. A utility takes plain words, where a "/C"
+// the user typed is a word like any other.
+enum class TailForm { CommandInterpreter, Words };
+
+// Runs a program given by DOS path with a command tail, in the current
+// directory, with the environment of this run. The terminal is handed over in
+// its normal mode and taken back afterwards. Returns the program's exit code,
+// or -(DOS error) when it cannot be started.
+int RunProgram(const std::string& dosProgramPath, const std::string& commandTail,
+               TailForm form = TailForm::CommandInterpreter);
+
+struct CommandResult {
+  int exitCode = 0;     // the command's own; 128 + N when a signal ended it
+  int startError = 0;   // the DOS error when the interpreter could not be started
+  bool interrupted = false;  // Ctrl-C (or Ctrl-\) was pressed while it ran
+};
+
+// Runs the command interpreter (a host program, as COMSPEC names it; a path
+// not beginning with "/" is a DOS path) as `interpreter -c command` in the
+// current directory: the command is one argument, exactly as given. The
+// terminal is handed over and taken back as RunProgram does; Ctrl-C reaches
+// the command, and `interrupted` tells the caller that the user asked to stop.
+CommandResult RunCommandInterpreter(const std::string& interpreter, const std::string& command);
+
+// Ends the program as Ctrl-C ends it: the terminal restored, then SIGINT
+// (status 130), so that a script that started it stops too.
+[[noreturn]] void EndByInterrupt();
 
 }  // namespace dos

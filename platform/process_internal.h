@@ -14,7 +14,7 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment);
 // The arguments of a started program from a command tail: split at blanks;
 // a tail that begins with the switch /C gives "-c" and the rest as one
 // argument, the POSIX form of a command interpreter's call.
-std::vector<std::string> SplitCommandTail(const std::string& tail);
+std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpreterSwitch = true);
 
 // Ends the program as if the signal had not been caught, after the terminal
 // is restored (a broken pipe on standard output ends this way, silently).

@@ -342,6 +342,12 @@ bool DirectorySearch::IsLinkToDirectory() const { return state_->entry->isLinkTo
 bool DirectorySearch::IsLink() const { return state_->entry->isLink; }
 const std::string& DirectorySearch::HostName() const { return state_->entry->hostName; }
 
+int DirectorySearch::DriveOfRoot() {
+  if (!state_->table || !state_->HasEntry() || !state_->entry->isDirectory) return 0;
+  const struct stat* st = state_->Stat();
+  return st != nullptr ? DriveWithRoot(st->st_dev, st->st_ino) : 0;
+}
+
 std::uint8_t DirectorySearch::Attributes() {
   if (!state_->table || !state_->HasEntry()) return 0;
   return state_->Attributes();

@@ -49,6 +49,10 @@ class DirectorySearch {
   // Any symbolic link (to a file or a directory): programs that change files
   // pass over it.
   bool IsLink() const;
+  // The drive (1 = A) whose root the current entry is, 0 when it is none: a
+  // drive mapped inside another (C=/;D=/media/usb) is also met as a
+  // directory of the other. Costs a stat.
+  int DriveOfRoot();
   std::uint8_t Attributes();         // includes the directory bit
   std::int64_t Size();               // 0 for a directory
   DateTime ModificationTime();       // host modification time, local time

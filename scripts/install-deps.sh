@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -eu
 # cups, its PDF backend and poppler-utils serve the print-queue test.
-packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev cups printer-driver-cups-pdf poppler-utils"
+packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev groff-base man-db bsdextrautils cups printer-driver-cups-pdf poppler-utils"
 # `install-deps.sh fuzz`: clang and its libFuzzer runtime instead.
 [ "${1:-}" = fuzz ] && packages="clang libclang-rt-14-dev"
 missing=""

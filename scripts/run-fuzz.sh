@@ -35,6 +35,8 @@ seed dos_names long 'Long file name.txt\0\0readme long.doc\0\0readme long.txt\0\
 seed dos_names accents '\303\251\303\251\303\251\303\251\303\251\303\251\303\251\303\251\303\251\0\2data.\0\0data\0\0.bashrc\0\0'
 seed mask star 'X.TXT\0*.*'
 seed mask question 'XY.TXT\0?.TXT'
+seed match_mask keep "README\0README.*"
+seed match_mask long "ABCDEFGH.TXT\0ABCDEFGHI.TXT"
 seed mask cut 'ABCDEFGH.TXT\0ABCDEFGHI.TXT'
 seed format_thousands big '\377\377\377\377\377\377\377\177\013'
 seed format_thousands small '\322\004\000\000\000\000\000\000\007'

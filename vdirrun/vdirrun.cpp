@@ -26,20 +26,19 @@ std::int64_t MatchingFiles = 0;
 std::int64_t Bytes = 0;
 
 // The drive and directory of the parts, and the name below them: the whole
-// argument names the directory to list.
+// argument names the directory to list. Canonical, as the name may be ".."
+// or a long host name.
 Text TargetOf(const PathParts& parts) {
   Text target = parts.drive + parts.directory;
   if (!parts.name.empty()) {
     if (parts.directory != "\\") target += "\\";
     target += parts.name;
   }
-  return target;
+  return CanonicalPath(target);
 }
 
-void ListDirectory(const Text& target, const Text& mask) {
-  ChangeDirectory(target);
-  ListMatchingEntries(target, mask, MatchingFiles, Bytes);
-}
+// Called with the target current.
+void ListDirectory(const Text& target, const Text& mask) { ListMatchingEntries(target, mask, MatchingFiles, Bytes); }
 
 void StartUp() {
   InitSettings(kVdirrun, 1, dos::ParameterCount());
@@ -69,6 +68,18 @@ void StartUp() {
   }
 }
 
+// The target is entered once, before the first group. One that cannot be
+// entered is reported once and ends the run: the directory still current is
+// another one, and its programs must not be listed or counted under the
+// target's name. Gives whether its entries can be read (one that cannot gets
+// a warning, and its groups are not searched).
+bool EnterTarget() {
+  const bool exists = DirectoryExists(Target);
+  ChangeDirectory(Target);  // reports the target that does not exist
+  if (!exists) ErrorExit();
+  return CurrentDirectoryListable(Target);
+}
+
 void Totals() {
   ClearCurrentLine();
   Text currentNow = dos::CurrentDirectory(0);
@@ -86,9 +97,11 @@ void Totals() {
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   StartUp();
-  for (const char* mask : kRunnableMasks) {
-    ListDirectory(Target, mask);
-    ClearCurrentLine();
+  if (EnterTarget()) {
+    for (const char* mask : kRunnableMasks) {
+      ListDirectory(Target, mask);
+      ClearCurrentLine();
+    }
   }
   Totals();
   dos::EndProgram(0);

@@ -24,35 +24,19 @@ Walk Search;
 // Only in single-directory mode does the visit have to enter the directory
 // itself. One that cannot be entered is reported and searched no further:
 // the directory still current is another one, and its entries must not be
-// listed under this path.
+// listed under this path. One that cannot be read gets the walk's warning.
 bool EnterDirectory(const Text& path) {
-  if (path == dos::CurrentDirectory()) return true;
-  if (!DirectoryExists(path)) {
-    ChangeDirectory(path);
-    return false;
+  if (path != dos::CurrentDirectory()) {
+    const bool exists = DirectoryExists(path);
+    ChangeDirectory(path);  // reports the directory that does not exist
+    if (!exists) return false;
   }
-  ChangeDirectory(path);
-  return true;
+  return CurrentDirectoryListable(path);
 }
 
 void VisitDirectory(const Text& path, const Text& mask) {
   if (!Settings.SubDirectories && !EnterDirectory(path)) return;
   ListMatchingEntries(path, mask, MatchingFiles, Bytes);
-}
-
-// The invalid-character check catches a switch typed straight after the file
-// mask (*.BAK/S) and a switch given in the mask's place (/S).
-void CheckForSwitchCharacter() {
-  if (!Search.startPath.empty() && Search.startPath.find('/') == Text::npos &&
-      Search.mask.find('/') == Text::npos) {
-    return;
-  }
-  SetColour(12);
-  ScreenLine("\a");
-  ScreenLine("ERROR: Invalid character '/' in path or file name.");
-  ScreenLine("      " + Argument);
-  SetColour(14);
-  ErrorExit();
 }
 
 void RunMode() {
@@ -68,8 +52,7 @@ void RunMode() {
 
 void ShowTotals() {
   ClearCurrentLine();
-  if (!TargetSaved.empty() && DirectoryExists(TargetSaved)) ChangeDirectory(TargetSaved);
-  ChangeDirectory(CurrentSaved);
+  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
   PageControl(7);
   ShowTotalsBlock(Search.directories, MatchingFiles, Bytes);
   ClosingStep();
@@ -88,16 +71,12 @@ int main(int argc, char** argv) {
   CurrentSaved = dos::CurrentDirectory();
   Search.startPath = parts.drive + parts.directory;
   Search.mask = parts.name;
-  CheckForSwitchCharacter();
+  RefuseSwitchCharacter(Search.startPath, Search.mask, Argument);
 
   MatchingFiles = 0;
   Search.directories = 0;
   Search.visitDirectory = VisitDirectory;
-  if (!CurrentSaved.empty() && CurrentSaved[0] == Drive[0]) {
-    TargetSaved.clear();
-  } else {
-    TargetSaved = dos::CurrentDirectory(Drive[0] - 'A' + 1);
-  }
+  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
   RunMode();
   ShowTotals();

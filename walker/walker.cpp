@@ -1,5 +1,7 @@
 #include "walker/walker.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "lib/directories.h"
@@ -23,15 +25,18 @@ namespace {
   dos::EndProgram(ErrorExitCode);
 }
 
-// A subdirectory that the user may not enter is not a reason to give up the
-// whole walk (a home directory of another user, a lost+found): say so and go
-// on with its siblings.
-void WarnAccessDenied(const Text& directory) {
-  ClearCurrentLine();
-  SetColour(12);
-  ScreenLine("WARNING: Access denied, directory skipped: " + directory);
-  SetColour(15);
-  PageControl(1);
+// The drives the all-drives loop walks (1 = A), while it runs; empty for
+// the walk of one tree. A drive mapped inside another is walked as itself,
+// so the walk of the other drive does not descend into its root.
+std::array<bool, 27> DrivesOfTheLoop{};
+
+// Whether the subdirectory found by the search is the root of another drive
+// that the all-drives loop walks.
+bool IsRootOfAnotherWalkedDrive(dos::DirectorySearch& search, const Walk& walk) {
+  // The walk of one tree enters every directory, as the user asked for it.
+  if (walk.startPath.empty() || std::count(DrivesOfTheLoop.begin(), DrivesOfTheLoop.end(), true) < 2) return false;
+  const int drive = search.DriveOfRoot();
+  return drive != 0 && drive != walk.startPath[0] - 'A' + 1 && DrivesOfTheLoop[static_cast<std::size_t>(drive)];
 }
 
 Text SubdirectoryPath(const Text& directory, const Text& name) {
@@ -65,6 +70,9 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // The exclusion test runs with the directory current, so that entries
   // without a drive are completed with the drive being walked.
   if (IsExcluded(directory)) return;
+  // One that may be entered but not read is skipped with a warning, like one
+  // that may not be entered, rather than walked as if it were empty.
+  if (!CurrentDirectoryListable(directory)) return;
 
   if (AskEnterDirectory(directory)) {
     walk.visitDirectory(directory, walk.mask);
@@ -83,6 +91,12 @@ void WalkEntered(Walk& walk, const Text& directory) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
+    // Found, and counted as an excluded one is; its files are the other
+    // drive's, listed once under that drive.
+    if (IsRootOfAnotherWalkedDrive(search, walk)) {
+      walk.directories += 1;
+      continue;
+    }
     const Text sub = SubdirectoryPath(directory, name);
     // Where the walk comes back, this directory is current and the
     // subdirectory's own name is the cheapest change. In the start directory
@@ -134,8 +148,32 @@ bool AskEnterDirectory(const Text& directory) {
   return answer != 'N';
 }
 
+namespace {
+
+// Which drives the loop walks is known before its first walk (the existence
+// tests change nothing): the start drive and those after it, until the
+// second drive whose root cannot be entered.
+void MarkDrivesOfTheLoop(char letter) {
+  DrivesOfTheLoop.fill(false);
+  int failures = 0;
+  while (failures < 2) {
+    const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
+    if (isDriveLetter && DirectoryExists(Text(1, letter) + ":\\")) {
+      DrivesOfTheLoop[static_cast<std::size_t>(letter - 'A' + 1)] = true;
+    } else {
+      ++failures;
+    }
+    ++letter;
+  }
+}
+
+}  // namespace
+
 void WalkAllDrives(Walk& walk) {
   char letter = walk.startPath.empty() ? 'C' : walk.startPath[0];
+  // A drive mapped inside another is walked as itself, not also within the
+  // other, whichever of the two comes first.
+  MarkDrivesOfTheLoop(letter);
   int failures = 0;
   while (failures < 2) {
     const Text root = Text(1, letter) + ":\\";
@@ -149,4 +187,5 @@ void WalkAllDrives(Walk& walk) {
       ++failures;
     }
   }
+  DrivesOfTheLoop.fill(false);
 }

@@ -40,5 +40,8 @@ void TreeWalk(Walk& walk, const Text& directory);
 bool AskEnterDirectory(const Text& directory);
 
 // Walks the root of the start path's drive and of every drive after it in
-// letter order, until the second drive whose root cannot be entered.
+// letter order, until the second drive whose root cannot be entered. A
+// directory that is the root of another drive this loop walks (a drive
+// mapped inside another) is counted where it is found but walked only as its
+// own drive.
 void WalkAllDrives(Walk& walk);

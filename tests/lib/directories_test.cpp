@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Entries, ExclusionMatchTest,
                                            ExclusionCase{"C:\\", "C:\\", true},
                                            ExclusionCase{"C:\\TEMP", "C:\\TEMP\\SUB", false},
                                            ExclusionCase{"TEMP", "C:\\TEMP", false},
+                                           ExclusionCase{"C:\\DOS\\..\\TEMP", "C:\\TEMP", true},
+                                           ExclusionCase{"\\dos\\.\\util", "C:\\DOS\\UTIL", true},
+                                           ExclusionCase{"C:\\DOS\\..\\TEMP\\", "C:\\TEMP", false},
                                            ExclusionCase{"", "C:", true}));
 
 TEST_F(LibTest, EmptyExclusionListExcludesNothing) { EXPECT_FALSE(IsExcluded("C:\\")); }

@@ -172,11 +172,27 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a:\\temp", "A:", "\\", "TEMP"},
                       SplitCase{"d:", "D:", "\\", ""},
                       SplitCase{"D:SUB\\*.*", "D:", "\\SUB", "*.*"},
-                      SplitCase{"..\\X", "C:", "\\WORK\\..", "X"},
+                      SplitCase{"..\\X", "C:", "\\", "X"},
+                      SplitCase{"..\\work\\.\\sub\\X", "C:", "\\WORK\\SUB", "X"},
+                      SplitCase{"C:\\DOS\\..\\..\\TEMP\\*.*", "C:", "\\TEMP", "*.*"},
                       SplitCase{"sub\\deeper\\", "C:", "\\WORK\\SUB\\DEEPER", ""},
                       // An unmapped drive is split like any other; changing
                       // into it is what reports it.
                       SplitCase{"F:X", "F:", "\\", "X"}));
+
+// The directory part is given with the DOS names a listing shows, so that
+// headings, walked paths and exclusions meet in one form.
+TEST_F(LibTest, SplitPathGivesTheDirectoryWithItsDosNames) {
+  driveC_.Directory("Long Dir Name/inner long name");
+  PathParts parts = SplitPath("C:\\long dir name\\INNERL~1\\*.TXT");
+  EXPECT_EQ(parts.directory, "\\LONGDI~1\\INNERL~1");
+  EXPECT_EQ(parts.name, "*.TXT");
+  parts = SplitPath("\\LONGDI~1\\Inner Long Name\\MISSING\\X");
+  EXPECT_EQ(parts.directory, "\\LONGDI~1\\INNERL~1\\MISSING");
+  EXPECT_EQ(CanonicalPath("C:\\Long Dir Name\\."), "C:\\LONGDI~1");
+  // A slash is refused later as a switch character, so it stays as typed.
+  EXPECT_EQ(SplitPath("C:\\LONG DIR NAME/S\\*.*").directory, "\\LONG DIR NAME/S");
+}
 
 TEST_F(LibTest, SplitPathKeepsPathsLongerThan255Characters) {
   std::string directory;
@@ -212,13 +228,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, InvalidDriveTest,
                                            InvalidDriveCase{"AB:X", "AB:X"},
                                            InvalidDriveCase{"\\DIR\\C:X", "\\DIR\\C:X"}));
 
-TEST_F(LibTest, DirectoryExistsLeavesTheCurrentDriveButMovesTheTestedDrive) {
+TEST_F(LibTest, DirectoryExistsChangesNoDrivesCurrentDirectory) {
   EXPECT_TRUE(DirectoryExists("C:\\DOS\\UTIL"));
   EXPECT_TRUE(DirectoryExists("D:\\SUB"));
+  EXPECT_TRUE(DirectoryExists("D:SUB"));
+  EXPECT_TRUE(DirectoryExists("D:"));
   EXPECT_FALSE(DirectoryExists("C:\\NOPE"));
   EXPECT_FALSE(DirectoryExists("E:\\"));
+  EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_EQ(dos::CurrentDirectory(0), "C:\\WORK");
-  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\SUB");
+  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\");
 }
 
 TEST_F(LibTest, FileExistsIsFalseForADirectory) {
@@ -300,6 +319,42 @@ TEST_F(InitSettingsTest, MissingConfigurationFileReport) {
   EXPECT_TRUE(RowBeginsWith(row + 2, "Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT "));
   EXPECT_EQ(TrimmedRow(row + 3), "");
   EXPECT_TRUE(RowBeginsWith(row + 4, "To point to desired configuration file. "));
+}
+
+// A configuration file that no drive holds is read from its host path; only
+// the DOS directory the menu shell would need is missing, and
+// ConfigurationOnNoDriveLine says so.
+TEST_F(InitSettingsTest, AConfigurationFileOnNoDriveIsReadWhereItIs) {
+  vt_test::FixtureTree elsewhere;
+  elsewhere.TextFile("vt/vtools.cfg", "MONO=NO\r\nE=\\TEMP\r\n");
+  const std::string path = std::filesystem::canonical(elsewhere.HostPath("vt/vtools.cfg")).string();
+  setenv("VTOOLS", path.c_str(), 1);
+  StartWith({"*.*"});
+  EXPECT_EQ(EndCodeOf([] { InitSettings(kVfind, 1, 1); }), -1);
+  EXPECT_EQ(ConfigFilePath, path);
+  EXPECT_FALSE(Settings.Mono);
+  EXPECT_EQ(ExcludeList.count, 1);
+  const std::string directory = path.substr(0, path.rfind('/'));
+  EXPECT_EQ(ConfigurationOnNoDriveLine(), directory + " is on no drive: VDRIVES='C=" + driveC_.Root() + ";D=" +
+                                          driveD_.Root() + ";E=" + directory + "' would cover it.");
+
+  // Missing there, it is reported as any missing configuration file.
+  setenv("VTOOLS", (directory + "/nope.cfg").c_str(), 1);
+  EXPECT_EQ(EndCodeOf([] { InitSettings(kVfind, 1, 1); }), 1);
+  EXPECT_GT(RowStartingWith("Configuration File Does Not Exist." + directory + "/nope.cfg"), 0);
+}
+
+TEST_F(InitSettingsTest, AConfigurationFileOnADriveHasItsCanonicalDosPath) {
+  driveD_.TextFile("Long Name/vtools.cfg", "MONO=NO\r\nR=..\\OUT.TXT\r\n");
+  for (const std::string& named : {driveD_.HostPath("Long Name/vtools.cfg"), std::string("d:\\long name\\.\\vtools.cfg")}) {
+    setenv("VTOOLS", named.c_str(), 1);
+    StartWith({"*.*"});
+    InitSettings(kVfind, 1, 1);
+    EXPECT_EQ(ConfigFilePath, "D:\\LONGNA~1\\VTOOLS.CFG") << named;
+    EXPECT_FALSE(Settings.Mono);
+    EXPECT_EQ(ReportPath, "C:\\OUT.TXT");
+    EXPECT_EQ(ConfigurationOnNoDriveLine(), "");
+  }
 }
 
 TEST_F(InitSettingsTest, DefaultsThenConfigurationThenSwitches) {

@@ -122,10 +122,11 @@ TEST_F(LibTest, ReportSwitchOpensWhenOffAndOnlyClosesWhenOn) {
   ApplySwitchText("R=C:\\SECOND.TXT");
   EXPECT_FALSE(Settings.Report);
   EXPECT_FALSE(driveC_.Exists("second.txt"));
-  // A bare R names a report file called R in the current directory.
+  // A bare R names a report file called R in the current directory; its
+  // path is kept in canonical form.
   ApplySwitchText("R");
   EXPECT_TRUE(Settings.Report);
-  EXPECT_EQ(ReportPath, "R");
+  EXPECT_EQ(ReportPath, "C:\\WORK\\R");
   CloseReportFile();
   EXPECT_TRUE(driveC_.Exists("WORK/r"));
 }

@@ -42,6 +42,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(tail -5 "$work/dpkg.log")"
 installed=yes
 
+[ -f /usr/share/man/man1/vfind.1 ] && [ -f /usr/share/man/man7/vantorelware.7 ] || fail "the manual pages are not installed"
+
+# Every program is linked from /usr/bin; setup under a name of its own.
+for program in vfind vdirrun; do
+  [ -x "/usr/bin/$program" ] || fail "/usr/bin/$program is missing"
+done
+if [ -e /usr/lib/vantorelware/setup ]; then
+  [ -x /usr/bin/vantorelware-setup ] || fail "/usr/bin/vantorelware-setup is missing"
+  [ ! -e /usr/bin/setup ] || [ "$(readlink /usr/bin/setup)" != ../lib/vantorelware/setup ] || fail "setup claimed /usr/bin/setup"
+fi
+
 # The profile snippet points VTOOLS at the suite's file, and leaves a
 # user's own alone.
 vtools=$(env -u VTOOLS sh -c '. /etc/profile.d/vantorelware.sh; echo "$VTOOLS"')
@@ -56,8 +67,9 @@ output=$(cd "$work/tree" && VTOOLS=$vtools VDRIVES="C=/" VPRINTER=/dev/null /usr
 printf '%s\n' "$output" | grep -q "FOUND.TXT" || fail "vfind through /usr/bin did not find FOUND.TXT: $output"
 
 if [ -e /usr/bin/vshell ]; then
-  # The menu lists the suite's programs, found beside the configuration file.
-  menu=$(cd "$work/tree" && printf '\033' | VTOOLS=$vtools VDRIVES="C=/" VPRINTER=/dev/null /usr/bin/vshell 2>&1) ||
+  # The menu lists the suite's programs, found beside the configuration file;
+  # starting one writes out the menu rows in line mode (leaving clears them).
+  menu=$(cd "$work/tree" && printf '\rX\r\033\033' | VTOOLS=$vtools VDRIVES="C=/" VPRINTER=/dev/null /usr/bin/vshell 2>&1) ||
     fail "vshell through /usr/bin ended with $?: $menu"
   printf '%s\n' "$menu" | grep -q "VFIND.EXE" || fail "the installed menu does not list VFIND.EXE: $menu"
 fi
@@ -65,7 +77,7 @@ fi
 # What the user wrote survives removal; everything else goes.
 printf 'MONO=YES\r\n' > /usr/lib/vantorelware/vtools.cfg
 dpkg -r vantorelware >"$work/dpkg.log" 2>&1 || fail "dpkg -r: $(tail -5 "$work/dpkg.log")"
-left=$(find /usr/lib/vantorelware /usr/bin/vfind /usr/bin/vdirrun 2>/dev/null | sort | tr '\n' ' ')
+left=$( (find /usr/lib/vantorelware; find /usr/bin -lname '*vantorelware*') 2>/dev/null | sort | tr '\n' ' ')
 [ "$left" = "/usr/lib/vantorelware /usr/lib/vantorelware/vtools.cfg " ] || fail "after dpkg -r: $left"
 [ "$(cat /usr/lib/vantorelware/vtools.cfg)" = "$(printf 'MONO=YES\r')" ] || fail "the user's configuration changed"
 
@@ -73,4 +85,5 @@ dpkg -P vantorelware >"$work/dpkg.log" 2>&1 || fail "dpkg -P: $(tail -5 "$work/d
 installed=no
 [ ! -e /usr/lib/vantorelware ] || fail "/usr/lib/vantorelware is left after purge"
 [ ! -e /etc/profile.d/vantorelware.sh ] || fail "the profile snippet is left after purge"
+[ ! -e /usr/share/man/man1/vfind.1 ] || fail "a manual page is left after purge"
 echo "PASSED: installed, ran through /usr/bin, removed cleanly"

@@ -64,6 +64,9 @@ TEST(CommandTail, PutsBackTheQuotesTheHostShellTookAway) {
       {{"\"Quoted\"", "Y,N"}, " \"Quoted\" Y,N"},
       {{"A", "say \"hi\""}, " A say \"hi\""},
       {{""}, " \"\""},
+      // A switch first stays a switch: no command is made of it.
+      {{"/N"}, " /N"},
+      {{"/N", "ls -l"}, " /N ls -l"},
   };
   for (const TailCase& c : cases) {
     EXPECT_EQ(dos::internal::MakeCommandTail(c.parameters), c.tail) << c.tail;

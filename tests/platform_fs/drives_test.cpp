@@ -160,13 +160,26 @@ TEST_F(Drives, DosPathsOfHostPaths) {
   EXPECT_EQ(dos::DosPathOfHost("/"), "");
 }
 
-TEST_F(Drives, AbsolutePathsAreLexical) {
+TEST_F(Drives, AbsolutePathsResolveDotsLexicallyAndTakeTheDosNames) {
   StartInTree();
   ASSERT_EQ(dos::ChangeDirectory("WORK\\SUB"), 0);
   EXPECT_EQ(dos::AbsoluteDosPath("x.txt"), "C:\\WORK\\SUB\\X.TXT");
   EXPECT_EQ(dos::AbsoluteDosPath("..\\..\\..\\a"), "C:\\A");
   EXPECT_EQ(dos::AbsoluteDosPath("\\"), "C:\\");
   EXPECT_EQ(dos::AbsoluteDosPath("e:\\y\\.\\z"), "E:\\Y\\Z");
+  EXPECT_EQ(dos::AbsoluteDosPath("\\long directory name\\..\\Long Directory Name\\New"), "C:\\LONGDI~1\\NEW");
+  EXPECT_EQ(dos::AbsoluteDosPath("..\\file.txt\\x"), "C:\\WORK\\FILE.TXT\\X");
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\WORK\\SUB");
+}
+
+TEST_F(Drives, ANameEndingInADotIsFoundWithoutIt) {
+  tree.Directory("data.").File("data./x.txt");
+  StartInTree();
+  ASSERT_EQ(dos::ChangeDirectory("C:\\DATA"), 0);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\DATA");
+  EXPECT_EQ(dos::HostPathOf("C:\\DATA\\X.TXT"), tree.HostPath("data./x.txt"));
+  ASSERT_EQ(dos::ChangeDirectory("\\data."), 0);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\DATA");
 }
 
 TEST_F(Drives, SeesChangesMadeOnTheHost) {

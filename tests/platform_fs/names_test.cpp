@@ -40,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{{"my file.txt"}, {"MYFILE~1.TXT"}},
         AliasCase{{"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
         AliasCase{{"a+b.txt", "x[1].c", "semi;colon", "eq=1,2"}, {"A_B~1.TXT", "X_1_~1.C", "SEMI_C~1", "EQ_1_2~1"}},
-        AliasCase{{"abc."}, {"ABC~1"}},
+        // Trailing dots are dropped when no other entry has that name; with
+        // the name taken, the alias as for any other name.
+        AliasCase{{"abc.", "x..", "a.b.", "Notes.txt."}, {"ABC", "X", "A.B", "NOTES.TXT"}},
+        AliasCase{{"data", "data."}, {"DATA", "DATA~1"}},
+        AliasCase{{"data.", "DATA"}, {"DATA~1", "DATA"}},
+        AliasCase{{"data..", "data."}, {"DATA~1", "DATA"}},
+        AliasCase{{"longername."}, {"LONGER~1"}},
         // A leading dot is dropped: the rest is all base.
         AliasCase{{".bashrc", ".config.d"}, {"BASHRC~1", "CONFIG~1.D"}},
         // Numbers follow byte order of the host names.
@@ -63,6 +69,13 @@ TEST(ExecutableNames, GainExeWithoutADot) {
       {"longprogram", false, true}};
   EXPECT_EQ(dos::MakeDosNames(entries),
             (std::vector<std::string>{"VFIND.EXE", "RUN.SH", "TOOL", "DATA", "LONGPR~1.EXE"}));
+}
+
+// The dot was in the host name, so the name does not gain ".EXE"; and a
+// dropped dot does not take the name of one that gains it.
+TEST(ExecutableNames, ATrailingDotIsDroppedWithoutGainingExe) {
+  std::vector<HostEntry> entries = {{"prog.", false, true}, {"tool", false, true}, {"tool.exe.", false, false}};
+  EXPECT_EQ(dos::MakeDosNames(entries), (std::vector<std::string>{"PROG", "TOOL.EXE", "TOOLEX~1"}));
 }
 
 TEST(ExecutableNames, ARealExeKeepsItsName) {

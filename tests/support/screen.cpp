@@ -104,10 +104,10 @@ int PaletteIndex(const VTermColor& colour, bool foreground) {
 
 ScreenSession::ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
                              const std::vector<std::pair<std::string, std::string>>& environment,
-                             const std::string& workingDirectory)
+                             const std::string& workingDirectory, TerminalSize terminalSize)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.vt = vterm_new(kRows, kColumns);
+  s.vt = vterm_new(terminalSize.rows, terminalSize.columns);
   vterm_set_utf8(s.vt, 1);
   s.screen = vterm_obtain_screen(s.vt);
   vterm_screen_reset(s.screen, 1);
@@ -127,8 +127,8 @@ ScreenSession::ScreenSession(const std::string& program, const std::vector<std::
   argv.push_back(nullptr);
 
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(terminalSize.rows);
+  size.ws_col = static_cast<unsigned short>(terminalSize.columns);
   pid_t pid = forkpty(&s.master, nullptr, nullptr, &size);
   if (pid == 0) {
     sigset_t none;

@@ -16,11 +16,17 @@ struct ScreenCell {
   bool reverse = false;
 };
 
+// The pseudo-terminal's size; Row and Text still read 80x25 (blank beyond).
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
 class ScreenSession {
  public:
   ScreenSession(const std::string& program, const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& environment,
-                const std::string& workingDirectory);
+                const std::string& workingDirectory, TerminalSize size = {});
   ~ScreenSession();
 
   void Type(std::string_view keys);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
@@ -131,6 +132,7 @@ class VdirrunTargetTest : public VdirrunTest, public ::testing::WithParamInterfa
 TEST_P(VdirrunTargetTest, ArgumentNamesTheDirectoryListed) {
   fixture_.File("WORK/SUB/IN.BAT", 1);
   fixture_.File("RUN.COM", 2);
+  fixture_.File("Long Directory/LONG.BAT", 3);
   std::vector<std::string> arguments = GetParam().arguments;
   arguments.push_back("/R=C:\\OUT.TXT");
   vt_test::RunResult result = RunVdirrun(arguments);
@@ -146,16 +148,52 @@ INSTANTIATE_TEST_SUITE_P(Arguments, VdirrunTargetTest,
                                            TargetCase{{"C:\\"}, "C:\\"},
                                            TargetCase{{"\\"}, "C:\\"},
                                            TargetCase{{"C:"}, "C:\\WORK\\"},
-                                           TargetCase{{"..\\WORK\\SUB"}, "C:\\WORK\\..\\WORK\\SUB\\"}));
+                                           TargetCase{{"..\\WORK\\SUB"}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{".."}, "C:\\"},
+                                           TargetCase{{"sub\\."}, "C:\\WORK\\SUB\\"},
+                                           TargetCase{{"C:\\Long Directory"}, "C:\\LONGDI~1\\"}));
 
-TEST_F(VdirrunTest, MissingDirectoryIsReportedAtEachGroupAndTheCurrentOneListed) {
-  vt_test::RunResult result = RunVdirrun({"NOPE", "/R=C:\\OUT.TXT"});
-  ASSERT_EQ(result.exitCode, 0) << result.error;
+// Nothing of the directory still current is listed or counted in the
+// missing one's place; the error comes once and the run ends as an error.
+class VdirrunMissingTargetTest : public VdirrunTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(VdirrunMissingTargetTest, IsReportedOnceAndNothingIsListed) {
+  std::vector<std::string> arguments = GetParam();
+  arguments.push_back("/R=C:\\OUT.TXT");
+  vt_test::RunResult result = RunVdirrun(arguments);
+  EXPECT_EQ(result.exitCode, 1) << result.error;
+  const std::string missing = arguments[0] == "NOPE" ? "C:\\WORK\\NOPE" : arguments[0] + "\\";
   EXPECT_EQ(Occurrences(result.output, "ERROR: Attempt to change to invalid directory.\n"
-                                       "       Directory:C:\\WORK\\NOPE\n"),
-            3)
+                                       "       Directory:" + missing + "\n"),
+            1)
       << result.output;
-  EXPECT_EQ(fixture_.Read("out.txt").rfind(std::string("C:\\WORK\\NOPE\\\n") + kBatLines, 0), 0u);
+  EXPECT_EQ(Occurrences(result.output, "ERROR"), 1) << result.output;
+  EXPECT_FALSE(Contains(result.output, ".BAT")) << result.output;
+  EXPECT_FALSE(Contains(result.output, "Total number")) << result.output;
+  EXPECT_EQ(fixture_.Read("out.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, VdirrunMissingTargetTest,
+                         ::testing::Values(std::vector<std::string>{"NOPE"}, std::vector<std::string>{"E:"}));
+
+// Mode 711: entered, but its entries cannot be read; without the warning it
+// would look like a directory without programs.
+TEST_F(VdirrunTest, ADirectoryThatMayBeEnteredButNotReadIsReported) {
+  fixture_.Mode("WORK", 0711);
+  vt_test::AsOrdinaryUser user("vdirrun", {"C:\\"});
+  if (std::string why = user.Unavailable(fixture_.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(fixture_.Root(), {"C:\\WORK"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(Occurrences(result.output, "WARNING: Access denied, directory skipped: C:\\WORK\n"), 1) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Total number of matching files:                0\n")) << result.output;
+}
+
+TEST_F(VdirrunTest, AConfigurationFileOnNoDriveIsRead) {
+  vt_test::FixtureTree elsewhere;
+  elsewhere.TextFile("vtools.cfg", "R=C:\\OUT.TXT\r\n");
+  vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", elsewhere.HostPath("vtools.cfg")}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(Contains(fixture_.Read("out.txt"), "    A.BAT ")) << result.output;
 }
 
 TEST_F(VdirrunTest, LargeFilesAreCountedInSixtyFourBits) {

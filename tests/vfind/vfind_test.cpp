@@ -14,6 +14,7 @@
 
 #include "lib/formats.h"
 #include "tests/support/fixture.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
@@ -257,6 +258,45 @@ TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
   EXPECT_EQ(drives.d.Read("found.lst"), expected);
 }
 
+// The report path's directory is tested on drive D before the search: the
+// test must not leave D in that directory, or the search of D: would start
+// there and list its own report file.
+TEST_F(VfindTest, AReportPathOnTheSearchedDriveDoesNotMoveItsSearch) {
+  TwoDrives drives;
+  vt_test::RunResult result =
+      RunIn(drives.Drives(), drives.c.Root(), {"D:*.TXT", "/S", "/R=D:\\SUB\\OUT.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<std::string> expected = {"D:\\", " V.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_TRUE(drives.d.Exists("sub/out.txt"));
+}
+
+// Headings, and the exclusion test, take the DOS names a listing shows,
+// whichever form the user typed.
+TEST_F(VfindTest, TypedLongNamesAndDotsAreShownAndExcludedInTheirDosForm) {
+  vt_test::FixtureTree tree;
+  tree.File("Long Dir Name/inner long name/x.txt").File("Long Dir Name/skipped dir/x.txt").File("b/x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.HostPath("b"),
+                                    {"C:\\long dir name\\..\\Long Dir Name\\*.TXT", "/E=\\LONGDI~1\\skipped dir"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<std::string> expected = {"C:\\LONGDI~1\\INNERL~1\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  result = RunIn("C=" + tree.Root(), tree.HostPath("b"), {"..\\LONG DIR NAME\\INNERL~1\\*.TXT", "/S"});
+  const std::vector<std::string> single = {"C:\\LONGDI~1\\INNERL~1\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), single) << result.output;
+}
+
+TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt").File("media/usb/data./y.txt");
+  vt_test::RunResult result =
+      RunIn("C=" + tree.Root() + ";D=" + tree.HostPath("media/usb"), tree.Root(), {"*.TXT", "/A"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<std::string> expected = {"C:\\", " X.TXT", "D:\\DATA\\", " Y.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), 2) << result.output;
+}
+
 TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
   TwoDrives drives;
   vt_test::RunOptions options;
@@ -350,39 +390,7 @@ TEST_F(VfindTest, QAtThePagingPromptEndsTheRunWithoutTotals) {
   EXPECT_EQ(session.Text().find("Total number"), std::string::npos) << session.Text();
 }
 
-// A user who is not root, for the tests where root's disregard of
-// permissions would hide the fault. Runs the program as that user, or tells
-// why it cannot.
-class AsOrdinaryUser {
- public:
-  AsOrdinaryUser() {
-    if (geteuid() != 0) return;
-    prefix_ = {"--reuid=65534", "--regid=65534", "--clear-groups", vt_test::ProgramPath("vfind")};
-  }
-  vt_test::RunResult Run(const std::string& root, const std::vector<std::string>& arguments) const {
-    vt_test::RunOptions options;
-    options.arguments = prefix_;
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.environment = {{"VDRIVES", "C=" + root}};
-    options.workingDirectory = root;
-    return vt_test::Run(prefix_.empty() ? "vfind" : "/usr/bin/setpriv", options);
-  }
-  // Empty when the program runs as the ordinary user and reaches the tree.
-  std::string Unavailable(const std::string& root) const {
-    if (prefix_.empty()) return "";
-    if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
-    // A temporary directory is made for its owner alone.
-    if (chmod(root.c_str(), 0755) != 0) return "cannot open the fixture to other users";
-    vt_test::RunResult probe = Run(root, {"PROBE.TXT", "/S"});
-    if (probe.exitCode != 0 || probe.output.find("Total number of matching files") == std::string::npos) {
-      return "cannot run as an ordinary user here: " + probe.error;
-    }
-    return "";
-  }
-
- private:
-  std::vector<std::string> prefix_;
-};
+vt_test::AsOrdinaryUser OrdinaryUser() { return vt_test::AsOrdinaryUser("vfind", {"PROBE.TXT", "/S"}); }
 
 TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
   vt_test::FixtureTree tree;
@@ -390,7 +398,7 @@ TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
   // after it: the walk must still be in A when it goes on to A\Z.
   tree.File("a/x.txt").File("a/locked/x.txt").File("a/z/x.txt").Mode("a/locked", 0);
   tree.File("locked/x.txt").File("z/x.txt").Mode("locked", 0);
-  AsOrdinaryUser user;
+  vt_test::AsOrdinaryUser user = OrdinaryUser();
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
   EXPECT_EQ(result.exitCode, 0) << result.error;
@@ -402,10 +410,37 @@ TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ(Total(result.output, kDirectoriesLabel), 6) << result.output;
 }
 
+// Mode 711: the user may enter the directory but not read it. Its search
+// would end at once as if it were empty, and what is below it would be
+// silently missing.
+TEST_F(VfindTest, ADirectoryThatMayBeEnteredButNotReadIsReportedLikeALockedOne) {
+  vt_test::FixtureTree tree;
+  tree.File("a/x.txt").File("a/open/x.txt").File("a/open/below/x.txt").File("a/z/x.txt").Mode("a/open", 0711);
+  vt_test::AsOrdinaryUser user = OrdinaryUser();
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\OPEN")) << result.output;
+  const std::vector<std::string> expected = {"C:\\A\\", " X.TXT", "C:\\A\\Z\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 4) << result.output;
+
+  // The start of a walk, and the one directory of a search without /S.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"A\\OPEN\\*.TXT"}, std::vector<std::string>{"A\\OPEN\\*.TXT", "/S"}}) {
+    result = user.Run(tree.Root(), arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\OPEN")) << result.output;
+    EXPECT_TRUE(Listing(result.output).empty()) << result.output;
+    EXPECT_EQ(Total(result.output, kDirectoriesLabel), 1) << result.output;
+    EXPECT_EQ(Total(result.output, kFilesLabel), 0) << result.output;
+  }
+}
+
 TEST_F(VfindTest, AStartDirectoryWithoutPermissionStillEndsTheWalk) {
   vt_test::FixtureTree tree;
   tree.File("locked/x.txt").Mode("locked", 0);
-  AsOrdinaryUser user;
+  vt_test::AsOrdinaryUser user = OrdinaryUser();
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"LOCKED\\*.TXT"});
   EXPECT_EQ(result.exitCode, 1);

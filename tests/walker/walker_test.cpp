@@ -215,6 +215,58 @@ INSTANTIATE_TEST_SUITE_P(
         DrivesCase{"NeverTheDrivesBeforeTheStart", "ACD", 'D', {"D:\\", "D:\\SUB"}, 2}),
     [](const ::testing::TestParamInfo<DrivesCase>& info) { return std::string(info.param.name); });
 
+struct NestedDriveCase {
+  const char* name;
+  std::string mapping;  // "C=" and "D=" with {outer} and {inner} for the two directories
+  char start;
+  bool allDrives;
+  std::vector<std::string> visits;
+  std::int64_t directories;
+};
+
+// Test names show the row name, not the bytes of the row.
+void PrintTo(const NestedDriveCase& row, std::ostream* out) { *out << row.name; }
+
+class WalkerNestedDriveTest : public WalkerTest, public ::testing::WithParamInterface<NestedDriveCase> {};
+
+// One fixture directory inside the other, each mapped as a drive: the
+// all-drives loop walks the inner drive as itself only; the walk of one
+// tree still enters it.
+TEST_P(WalkerNestedDriveTest, WalksADriveMappedInsideAnotherOnce) {
+  const NestedDriveCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.Directory("outer/a").Directory("outer/inner/sub");
+  std::string mapping = row.mapping;
+  for (auto [key, value] : {std::pair<std::string, std::string>{"{outer}", tree.HostPath("outer")},
+                            std::pair<std::string, std::string>{"{inner}", tree.HostPath("outer/inner")}}) {
+    for (std::size_t at = mapping.find(key); at != std::string::npos; at = mapping.find(key)) mapping.replace(at, key.size(), value);
+  }
+  MapDrives(mapping, tree.HostPath("outer"));
+  walk_.startPath = std::string(1, row.start) + ":\\";
+  if (row.allDrives) {
+    WalkAllDrives(walk_);
+  } else {
+    TreeWalk(walk_, walk_.startPath);
+  }
+  EXPECT_EQ(Visits, row.visits);
+  EXPECT_EQ(walk_.directories, row.directories);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, WalkerNestedDriveTest,
+    ::testing::Values(
+        // INNER is found and counted on C, and walked as D.
+        NestedDriveCase{"InnerDriveAfter", "C={outer};D={inner}", 'C', true,
+                        {"C:\\", "C:\\A", "D:\\", "D:\\SUB"}, 4},
+        NestedDriveCase{"InnerDriveBefore", "C={inner};D={outer}", 'C', true,
+                        {"C:\\", "C:\\SUB", "D:\\", "D:\\A"}, 4},
+        // C is not walked by a loop that starts on D: D's walk enters it.
+        NestedDriveCase{"InnerDriveBeforeTheStart", "C={inner};D={outer}", 'D', true,
+                        {"D:\\", "D:\\A", "D:\\INNER", "D:\\INNER\\SUB"}, 4},
+        NestedDriveCase{"OneTree", "C={outer};D={inner}", 'C', false,
+                        {"C:\\", "C:\\A", "C:\\INNER", "C:\\INNER\\SUB"}, 4}),
+    [](const ::testing::TestParamInfo<NestedDriveCase>& info) { return std::string(info.param.name); });
+
 struct WhereCase {
   const char* name;
   std::vector<std::string> directories;  // host directories of drive C

@@ -1,0 +1,267 @@
+// SETUP: asks where the configuration file is to live and which preferences it
+// is to hold, writes it, and tells the user how to make the programs find it.
+// A program of its own, on the platform alone: it reads no command line and
+// uses no colours.
+#include <string>
+
+#include "help/usage.h"
+#include "platform/dos.h"
+#include "platform/names.h"
+#include "platform/text_replacement.h"
+
+namespace {
+
+using Text = std::string;
+
+constexpr int kNameLimit = 16;
+constexpr int kPathLimit = 90;
+const Text kTitleLine = "Vantorelware SETUP - Copyright (C) Vantorelware. Free to use and to pass on.";
+
+struct Answers {
+  bool colour = false;
+  bool askBeforeDirectories = false;
+  bool alwaysPrint = false;
+  bool reportFile = false;
+  bool excludedDirectories = false;
+};
+
+Text DefaultFileName;
+Text DefaultFilePath;
+// The new content goes beside the existing file and replaces it only once the
+// user has confirmed the summary, so that an interrupted SETUP leaves the old
+// file as it was.
+dos::TextReplacement ConfigurationFile;
+
+void Write(const Text& text) { dos::WriteText(text); }
+void Line(const Text& text) {
+  dos::WriteText(text);
+  dos::WriteLineEnd();
+}
+void EmptyLine() { dos::WriteLineEnd(); }
+
+// The user's input ended (or was cut off) before the summary was confirmed:
+// nothing is replaced.
+[[noreturn]] void InputEnded() {
+  ConfigurationFile.Abandon();
+  EmptyLine();
+  Line("SETUP ended before its questions were answered; no file was changed.");
+  dos::EndProgram(1);
+}
+
+int WaitForKey() {
+  int key = dos::ReadKey();
+  if (key == dos::kEndOfInput) InputEnded();
+  return key;
+}
+
+bool IsYes(int key) { return key == 'Y' || key == 'y'; }
+
+// One key, not echoed; an extended key answers with its first code and leaves
+// its second for the next question, as the keyboard delivers them.
+bool AskYesNo(const Text& prompt) {
+  Write(prompt);
+  int key = WaitForKey();
+  dos::WriteLineEnd();
+  return IsYes(key);
+}
+
+Text ReadAnswerLine(int limit) {
+  Text line;
+  if (!dos::ReadLine(line, limit)) InputEnded();
+  return line;
+}
+
+// A directory typed as a host path is joined as one, with "/"; a DOS path
+// gets one backslash, none more when it ends with one. The joined path is not
+// cut: a cut path would name another file.
+Text JoinPath(const Text& directory, const Text& name) {
+  char separator = !directory.empty() && directory[0] == '/' ? '/' : '\\';
+  Text path = directory;
+  if (path.empty() || path.back() != separator) path += separator;
+  return path + name;
+}
+
+void TitlePage() {
+  dos::ClearScreen();
+  Line(kTitleLine);
+  EmptyLine();
+}
+
+void AskFilePlace() {
+  int key = 0;
+  do {
+    TitlePage();
+    Line("Creating default file...");
+    EmptyLine();
+    Line("Enter name for default file ( Ex: VTOOLS.CFG ) ");
+    Write("==>");
+    DefaultFileName = ReadAnswerLine(kNameLimit);
+    EmptyLine();
+    Line("Enter the drive and path for default file ( Ex: C:\\VT ) ");
+    Line("NOTE: To use the utility shell included, the default ");
+    Line("      file MUST be in the same directory as Vantorelware.");
+    Write("==>");
+    Text directory = ReadAnswerLine(kPathLimit);
+    DefaultFilePath = JoinPath(directory, DefaultFileName);
+    EmptyLine();
+    EmptyLine();
+    Line(DefaultFilePath);
+    EmptyLine();
+    Write("Is this correct? ( Y/N ) : ");
+    key = WaitForKey();
+  } while (!IsYes(key));
+  EmptyLine();
+}
+
+void WriteSetting(const Text& line) {
+  int error = ConfigurationFile.WriteLine(line);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", DefaultFilePath);
+}
+
+struct Preference {
+  const char* question;
+  const char* settingLine;
+  bool Answers::*answer;
+};
+
+// The questions with one key, and the line each writes when answered yes
+// (the programs' defaults are the other answers).
+constexpr Preference kPreferences[] = {
+    {"Do you have a color video card and monitor? ( Y/N ) : ", "MONO=NO", &Answers::colour},
+    {"Request permission to enter directories? ( Y/N ) : ", "QUESTION=YES", &Answers::askBeforeDirectories},
+    {"Always print report or results? ( Y/N ) : ", "PRINT=YES", &Answers::alwaysPrint},
+};
+
+Answers AskPreferences() {
+  Answers answers;
+  int error = ConfigurationFile.Begin(DefaultFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "create", DefaultFilePath);
+
+  TitlePage();
+  Line("Creating default file : " + DefaultFilePath);
+  EmptyLine();
+  EmptyLine();
+  for (const Preference& preference : kPreferences) {
+    answers.*(preference.answer) = AskYesNo(preference.question);
+    if (answers.*(preference.answer)) WriteSetting(preference.settingLine);
+  }
+  if (AskYesNo("Always skip any directories? ( Y/N ) : ")) {
+    for (;;) {
+      EmptyLine();
+      Line("Enter directory to always skip : ");
+      Line("  or press ENTER to end entry");
+      Text directory = ReadAnswerLine(kPathLimit);
+      if (directory.empty()) break;
+      WriteSetting("EXCLUDE=" + directory);
+      answers.excludedDirectories = true;
+    }
+  }
+
+  TitlePage();
+  Line("Creating default file : " + DefaultFilePath);
+  if (AskYesNo("Always report results in a file? ( Y/N ) : ")) {
+    EmptyLine();
+    Write("Enter path and filename for report file : ");
+    Text reportPath = ReadAnswerLine(kPathLimit);
+    if (!reportPath.empty()) {
+      WriteSetting("REPORT=" + reportPath);
+      answers.reportFile = true;
+    }
+  }
+  return answers;
+}
+
+struct SummaryLine {
+  bool Answers::*answer;
+  const char* yes;
+  const char* no;
+};
+
+constexpr SummaryLine kSummary[] = {
+    {&Answers::colour, "Color Monitor.", "No color monitor."},
+    {&Answers::askBeforeDirectories, "Ask permission to enter each directory.",
+     "Do not ask permission to enter directories."},
+    {&Answers::alwaysPrint, "ALWAYS print a report.", "Print report only when requested."},
+    {&Answers::reportFile, "ALWAYS write report to disk.", "Write report to disk only when requested."},
+    {&Answers::excludedDirectories, "ALWAYS Exclude directories given.", "No directories to always be excluded."},
+};
+
+bool ConfirmSummary(const Answers& answers) {
+  dos::ClearScreen();
+  for (const SummaryLine& line : kSummary) Line(answers.*(line.answer) ? line.yes : line.no);
+  EmptyLine();
+  EmptyLine();
+  Line("Is this correct? ( Y/N ) : ");
+  int key = WaitForKey();
+  dos::WriteLineEnd();
+  return IsYes(key);
+}
+
+void ReplaceConfigurationFile() {
+  int error = ConfigurationFile.Commit();
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", DefaultFilePath);
+}
+
+// The host path as a Linux shell takes it: quoted when it holds anything but
+// the characters of ordinary names.
+Text ShellWord(const Text& hostPath) {
+  bool plain = true;
+  for (char c : hostPath) {
+    bool ordinary = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    Text("/._-+,:@%~").find(c) != Text::npos;
+    if (!ordinary) plain = false;
+  }
+  if (plain) return hostPath;
+  Text quoted = "'";
+  for (char c : hostPath) quoted += c == '\'' ? Text("'\\''") : Text(1, c);
+  return quoted + "'";
+}
+
+// What DOS users put into AUTOEXEC.BAT, and on the line after it what a Linux
+// user puts into the shell's profile: the same setting with the file's host
+// path.
+void ClosingPage() {
+  Text shown;
+  Text word = ShellWord(ConfigurationFile.HostPath());
+  if (!dos::Utf8ToCp437(word, shown)) shown = word;
+  dos::ClearScreen();
+  EmptyLine();
+  Line(kTitleLine);
+  EmptyLine();
+  Line("Default file created.");
+  EmptyLine();
+  Line("NOTE: you must add the following line to your AUTOEXEC.BAT:");
+  EmptyLine();
+  Line("SET VTOOLS=" + DefaultFilePath);
+  Line("export VTOOLS=" + shown);
+  EmptyLine();
+  EmptyLine();
+  Line("You must also add the directory containing Vantorelware to your path");
+  EmptyLine();
+  Line("If these changes are not made, you will not be able to use these utilities.");
+  EmptyLine();
+  Line("After making these changes, you may execute any of the utilities");
+  Line("  or VSHELL.EXE, the menu shell that lists all functions and ");
+  Line("  options for the utilities");
+  EmptyLine();
+  EmptyLine();
+  Line("Press any key to continue.");
+  // The file is in place: the end of input here ends SETUP normally.
+  dos::ReadKey();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  if (AsksForHelp(dos::Parameter(1))) {
+    dos::WritePlainOutput(UsageText(*FindProgramHelp("setup")));
+    dos::EndProgram(0);
+  }
+  AskFilePlace();
+  Answers answers = AskPreferences();
+  while (!ConfirmSummary(answers)) answers = AskPreferences();
+  ReplaceConfigurationFile();
+  ClosingPage();
+  dos::EndProgram(0);
+}

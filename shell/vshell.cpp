@@ -1,0 +1,320 @@
+// VSHELL: the suite's full-screen menu. It lists the programs present in the
+// suite directory (the directory of the configuration file), shows the help
+// page of the selected one, asks for its parameters and starts it.
+#include <string_view>
+#include <vector>
+
+#include "lib/directories.h"
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "platform/dos.h"
+#include "help/help_pages.h"
+
+namespace {
+
+// The menu in the order the user sees it; entries whose program file is
+// missing are dropped at start-up. README.EXE has a help page but is not
+// offered: there is no such program here.
+constexpr const char* kMenuNames[] = {
+    "SETUP.EXE", "VDEL.EXE",    "VDELBUT.EXE", "VDIRRUN.EXE", "VDUPS.EXE", "VFIND.EXE",
+    "VFLAG.EXE", "VGLOBAL.EXE", "VRD.EXE",     "VREP.EXE",    "VSEP.EXE",  "EXIT",
+};
+const Text kExitEntry = "EXIT";
+
+// The screen: the frame spans columns 1 to 79, rows 1 to 23; the parameter
+// prompt and the messages use rows 24 and 25.
+constexpr int kFrameRight = 79;
+constexpr int kFrameRows[] = {1, 4, 23};
+constexpr int kFirstEntryRow = 6;
+constexpr int kEntryColumn = 5;
+constexpr int kPromptRow = 24;
+constexpr int kContinueRow = 25;
+constexpr int kParameterLineLimit = 255;
+
+// Code page 437's double-line box.
+constexpr char kHorizontal = '\xCD';
+constexpr char kVertical = '\xBA';
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8', kBottomRight = '\xBC';
+constexpr char kLeftTee = '\xCC', kRightTee = '\xB9';
+
+constexpr int kBlue = 9;  // a background: only its low three bits count
+constexpr int kBlack = 0;
+
+std::vector<Text> ShellMenu;
+int SelectedEntry = 1;
+Text SuiteDirectory;
+Text StartDirectory;
+Text SuiteDriveDirectory;
+bool QuitRequested = false;
+
+const Text& SelectedName() { return ShellMenu[static_cast<std::size_t>(SelectedEntry - 1)]; }
+int EntryRow(int entry) { return entry + kFirstEntryRow - 1; }
+void ParkCursor() { dos::SetCursor(kFrameRight, kPromptRow); }
+
+[[noreturn]] void QuitShell();
+
+// The shell draws on a full 80x25 screen; a smaller terminal would show the
+// frame torn apart.
+void RefuseSmallTerminal() {
+  int columns = 0, rows = 0;
+  if (!dos::TerminalSize(columns, rows)) return;
+  if (columns >= dos::kScreenColumns && rows >= dos::kScreenRows) return;
+  dos::WriteErrorLine("VSHELL needs a terminal of at least 80 columns and 25 rows; this one has " +
+                      std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.");
+  dos::EndProgram(1);
+}
+
+// A configuration file named by a host path that no drive holds has no DOS
+// directory in which to look for the programs.
+[[noreturn]] void ConfigurationOnNoDrive(const Text& path) {
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLine("ERROR: The configuration file is on no drive: " + path);
+  ScreenLine("       " + ConfigurationOnNoDriveLine());
+  ErrorExit();
+}
+
+// Blue above the frame's bottom, black on the two rows below it.
+void ClearShellScreen() {
+  SetBackground(kBlue);
+  dos::ClearScreen();
+  SetBackground(kBlack);
+  for (int row : {kPromptRow, kContinueRow}) {
+    dos::SetCursor(1, row);
+    dos::ClearToEndOfLine();
+  }
+  SetBackground(kBlue);
+}
+
+void DrawShellScreen() {
+  SetColour(14);
+  for (int row : kFrameRows) WriteAt(2, row, Text(kFrameRight - 2, kHorizontal));
+  for (int row = 2; row <= 22; ++row) {
+    if (row == 4) continue;
+    WriteAt(1, row, Text(1, kVertical));
+    WriteAt(kFrameRight, row, Text(1, kVertical));
+  }
+  WriteAt(1, 1, Text(1, kTopLeft));
+  WriteAt(kFrameRight, 1, Text(1, kTopRight));
+  WriteAt(1, 23, Text(1, kBottomLeft));
+  WriteAt(kFrameRight, 23, Text(1, kBottomRight));
+  WriteAt(1, 4, Text(1, kLeftTee));
+  WriteAt(kFrameRight, 4, Text(1, kRightTee));
+
+  SetColour(11);
+  WriteAt(3, 2, "Utility Shell      -");
+  SetColour(12);
+  ScreenWrite("         Vantorelware      ");
+  SetColour(11);
+  ScreenWrite("-      Ver 2.00 ");
+  WriteAt(20, 3, "Copyright (C) Vantorelware. Free to use and to pass on.");
+
+  SetColour(14);
+  for (int entry = 1; entry <= static_cast<int>(ShellMenu.size()); ++entry) {
+    WriteAt(kEntryColumn, EntryRow(entry), ShellMenu[static_cast<std::size_t>(entry - 1)]);
+  }
+  ParkCursor();
+}
+
+void DropMissingEntries() {
+  bool removed = true;
+  while (removed) {
+    removed = false;
+    for (std::size_t entry = 0; entry < ShellMenu.size(); ++entry) {
+      if (ShellMenu[entry] != kExitEntry && !FileExists(ShellMenu[entry])) {
+        ShellMenu.erase(ShellMenu.begin() + static_cast<std::ptrdiff_t>(entry));
+        removed = true;
+      }
+    }
+  }
+}
+
+// ---- Help pages, the parameter prompt and starting a program ----------------
+
+void ShowHelpPage(const Text& name) {
+  const HelpPage* page = FindHelpPage(name);
+  if (page == nullptr) return;
+  for (int row = kHelpFirstRow; row <= kHelpLastRow; ++row) {
+    Text text = HelpPageRow(*page, row);
+    if (text.empty()) continue;
+    std::size_t allDrives = row == 19 ? HelpRowAllDrivesPart(*page) : Text::npos;
+    SetColour(HelpPageRowColour(row));
+    WriteAt(kHelpColumn, row, text.substr(0, allDrives));
+    if (allDrives != Text::npos) {
+      SetColour(14);
+      ScreenWrite(text.substr(allDrives));
+    }
+  }
+  ParkCursor();
+}
+
+// A message on the prompt's row, and the wait for a key before the menu goes
+// on.
+void ShowRowMessage(const char* message) {
+  dos::SetCursor(1, kPromptRow);
+  SetBackground(kBlack);
+  dos::ClearToEndOfLine();
+  dos::SetCursor(3, kPromptRow);
+  SetColour(12);
+  if (message != nullptr) ScreenWrite(message);
+  SetBackground(kBlue);
+  WriteAt(27, kContinueRow, "Press Any Key to Continue.");
+  // One key code, thrown away: an extended key's scan code then reaches the
+  // menu.
+  dos::ReadKey();
+}
+
+// The utilities pause at their end when the switch Z is on, so that the user
+// reads their last screen before the menu comes back. A "/z" typed by the
+// user counts too and is not doubled.
+bool HoldsPauseSwitch(const Text& commandLine) {
+  return commandLine.find("/Z") != Text::npos || commandLine.find("/z") != Text::npos;
+}
+
+// The text is passed as typed: on this platform the case of a name or a
+// command matters, and each utility upper-cases what it needs itself; nothing
+// is cut, so " /Z" and the end of a mask are never lost.
+void StartEntry(const Text& name, const Text& typed) {
+  Text commandLine = " " + typed;
+  if (!HoldsPauseSwitch(commandLine)) commandLine += " /Z";
+  Text programPath = SuiteDirectory;
+  if (programPath.back() != '\\') programPath += '\\';
+  programPath += name;
+  int result = dos::RunProgram(programPath, commandLine, dos::TailForm::Words);
+  if (result < 0) {
+    Text message = "  ERROR: " + name + " cannot be started (DOS error " + std::to_string(-result) + ").  ";
+    ShowRowMessage(message.c_str());
+  }
+}
+
+void RunEntry(const Text& name) {
+  if (name == kExitEntry) QuitShell();
+  SetColour(12);
+  SetBackground(kBlack);
+  dos::SetCursor(1, kPromptRow);
+  dos::ClearToEndOfLine();
+  ScreenWrite("   Parameters: ");
+  SetColour(14);
+  dos::ClearToEndOfLine();
+  Text typed;
+  bool answered = dos::ReadLine(typed, kParameterLineLimit);
+  SetBackground(kBlue);
+
+  // At the end of input nothing is started; the menu then leaves.
+  ParameterRule rule = ParameterRuleOf(name);
+  if (answered && typed.empty() && !rule.emptyAllowed) {
+    ShowRowMessage(rule.refusal);
+  } else if (answered) {
+    StartEntry(name, typed);
+  }
+  ClearShellScreen();
+  DrawShellScreen();
+}
+
+// ---- The menu ---------------------------------------------------------------
+
+void Highlight() {
+  SetColour(12);
+  // Mono: the terminal's own reverse video, so that nothing is coloured.
+  if (Settings.Mono) dos::SetReverseVideo(true);
+  WriteAt(kEntryColumn, EntryRow(SelectedEntry), SelectedName());
+  if (Settings.Mono) dos::SetReverseVideo(false);
+}
+
+void Unhighlight() {
+  SetColour(14);
+  WriteAt(kEntryColumn, EntryRow(SelectedEntry), SelectedName());
+  ParkCursor();
+}
+
+void SelectPrevious() {
+  Unhighlight();
+  SelectedEntry = SelectedEntry <= 1 ? static_cast<int>(ShellMenu.size()) : SelectedEntry - 1;
+}
+
+void SelectNext() {
+  Unhighlight();
+  SelectedEntry = SelectedEntry >= static_cast<int>(ShellMenu.size()) ? 1 : SelectedEntry + 1;
+}
+
+void RunSelected() { RunEntry(SelectedName()); }
+void RequestQuit() { QuitRequested = true; }
+
+struct MenuKey {
+  int key;
+  void (*action)();
+};
+
+// Up and Down are compared as plain codes, so "H" and "P" (their scan codes)
+// move the selection too, and so do "8" and "2" of the numeric keypad. The end
+// of input leaves as Esc does.
+constexpr MenuKey kMenuKeys[] = {
+    {72, SelectPrevious}, {'8', SelectPrevious}, {80, SelectNext},        {'2', SelectNext},
+    {13, RunSelected},    {27, RequestQuit},     {dos::kEndOfInput, RequestQuit},
+};
+
+// The keyboard's wait takes the key as it comes, without a polling delay.
+int ReadMenuKey() {
+  int key = dos::ReadKey();
+  // An extended key is known by its scan code.
+  if (key == 0) key = dos::ReadKey();
+  return key;
+}
+
+void MenuLoop() {
+  SelectedEntry = 1;
+  while (!QuitRequested) {
+    Highlight();
+    ShowHelpPage(SelectedName());
+    ParkCursor();
+    int key = ReadMenuKey();
+    for (const MenuKey& entry : kMenuKeys) {
+      if (entry.key == key) {
+        entry.action();
+        break;
+      }
+    }
+  }
+}
+
+// Both drives are left as the shell found them, the start drive current.
+[[noreturn]] void QuitShell() {
+  ChangeDirectory(SuiteDriveDirectory);
+  ChangeDirectory(StartDirectory);
+  SetColour(15);
+  SetBackground(kBlack);
+  dos::ClearScreen();
+  dos::EndProgram(0);
+}
+
+Text SuiteDirectoryOf(const Text& configurationPath) {
+  if (!configurationPath.empty() && configurationPath[0] == '/') ConfigurationOnNoDrive(configurationPath);
+  PathParts parts = SplitPath(configurationPath);
+  return parts.drive + parts.directory;
+}
+
+void ShellStart() {
+  RefuseSmallTerminal();
+  InitSettings(kVshell, 0, 1);
+  ApplySettingLine("Report=No");
+  ClearShellScreen();
+  QuitRequested = false;
+  SuiteDirectory = SuiteDirectoryOf(ConfigFilePath);
+  ShellMenu.assign(std::begin(kMenuNames), std::end(kMenuNames));
+  StartDirectory = dos::CurrentDirectory(0);
+  SuiteDriveDirectory = dos::CurrentDirectory(SuiteDirectory[0] - 'A' + 1);
+  ChangeDirectory(SuiteDirectory);
+  DropMissingEntries();
+  ChangeDirectory(StartDirectory);
+  DrawShellScreen();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  ShellStart();
+  MenuLoop();
+  QuitShell();
+}

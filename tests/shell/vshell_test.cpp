@@ -1,0 +1,556 @@
+// VSHELL run as a user runs it: a suite directory of stand-in programs that
+// record how they were started, on a drive C made of a fixture tree; the
+// screen read through libvterm, and keys from a pipe in line mode.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The palette indices the terminal shows for the shell's DOS colours.
+constexpr int kYellow = 11;     // DOS 14
+constexpr int kLightRed = 9;    // DOS 12
+constexpr int kLightCyan = 14;  // DOS 11
+constexpr int kBlueBackground = 4;
+constexpr int kBlackBackground = 0;
+
+const std::string kUp = "\x1b[A";
+const std::string kDown = "\x1b[B";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// Drive C with C:\SUITE holding the configuration file and the stand-in
+// programs, and C:\WORK to start from. A stand-in writes its working
+// directory and its arguments, one a line, into ARGS-<name> at the root.
+class Suite {
+ public:
+  explicit Suite(const std::vector<std::string>& programs, const std::string& configuration = "") {
+    tree_.Directory("suite").Directory("work");
+    tree_.TextFile("suite/vtools.cfg", configuration);
+    for (const std::string& program : programs) AddRecorder(program);
+  }
+
+  void AddRecorder(const std::string& program) {
+    tree_.TextFile("suite/" + program,
+                   "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                       tree_.HostPath("args-" + program) + "'\n",
+                   0755);
+  }
+  void AddUnstartable(const std::string& program) {
+    tree_.TextFile("suite/" + program, "#!/nonexistent/interpreter\n", 0755);
+  }
+
+  Environment Env() const { return {{"VDRIVES", "C=" + tree_.Root()}, {"VTOOLS", "C:\\SUITE\\VTOOLS.CFG"}}; }
+  std::string Work() const { return tree_.HostPath("work"); }
+  bool Started(const std::string& program) const { return tree_.Exists("args-" + program); }
+  // The working directory first, then the arguments.
+  std::vector<std::string> Recorded(const std::string& program) const {
+    return Lines(tree_.Read("args-" + program));
+  }
+  vt_test::FixtureTree& Tree() { return tree_; }
+
+ private:
+  vt_test::FixtureTree tree_;
+};
+
+std::unique_ptr<vt_test::ScreenSession> OpenShell(const Suite& suite, const std::vector<std::string>& arguments = {},
+                                                  vt_test::TerminalSize size = {}) {
+  return std::make_unique<vt_test::ScreenSession>(vt_test::ProgramPath("vshell"), arguments, suite.Env(),
+                                                  suite.Work(), size);
+}
+
+// The text of `count` cells from a column on: rows hold the frame's
+// characters, several bytes each.
+std::string Cells(vt_test::ScreenSession& session, int row, int column, int count) {
+  std::string text;
+  for (int c = column; c < column + count; ++c) text += session.Cell(c, row).text;
+  return text;
+}
+
+bool WaitForSelection(vt_test::ScreenSession& session, const std::string& title) {
+  // Row 5 from column 20: 26 blanks and the name.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string row = Cells(session, 5, 20, 58);
+    std::string expected = std::string(26, ' ') + title;
+    if (row.rfind(expected, 0) == 0 && row.find_first_not_of(' ', expected.size()) == std::string::npos) return true;
+    session.WaitFor("\x01", 50);  // reads what came meanwhile
+  }
+  return false;
+}
+
+vt_test::RunResult RunPiped(const Suite& suite, const std::string& keys) {
+  vt_test::RunOptions options;
+  options.environment = suite.Env();
+  options.workingDirectory = suite.Work();
+  options.input = keys;
+  vt_test::RunResult result = vt_test::Run("vshell", options);
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+TEST(VshellScreenTest, DrawsTheFrameInYellowOnBlueAndLeavesTheLastTwoRowsBlack) {
+  Suite suite({"vfind", "vflag"}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+
+  struct Glyph {
+    int column, row;
+    const char* text;
+  } corners[] = {{1, 1, "╔"}, {79, 1, "╗"}, {1, 4, "╠"}, {79, 4, "╣"}, {1, 23, "╚"}, {79, 23, "╝"}};
+  for (const Glyph& g : corners) {
+    EXPECT_EQ(session->Cell(g.column, g.row).text, g.text) << g.column << "," << g.row;
+    EXPECT_EQ(session->Cell(g.column, g.row).foreground, kYellow) << g.column << "," << g.row;
+  }
+  for (int row : {1, 4, 23}) {
+    for (int column = 2; column <= 78; ++column) {
+      ASSERT_EQ(session->Cell(column, row).text, "═") << column << "," << row;
+      ASSERT_EQ(session->Cell(column, row).foreground, kYellow) << column << "," << row;
+    }
+  }
+  for (int row = 2; row <= 22; ++row) {
+    if (row == 4) continue;
+    for (int column : {1, 79}) {
+      ASSERT_EQ(session->Cell(column, row).text, "║") << column << "," << row;
+      ASSERT_EQ(session->Cell(column, row).foreground, kYellow) << column << "," << row;
+    }
+    EXPECT_EQ(session->Cell(80, row).text, " ") << row;
+  }
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(session->Cell(column, row).background, row <= 23 ? kBlueBackground : kBlackBackground)
+          << column << "," << row;
+    }
+  }
+  EXPECT_EQ(Cells(*session, 2, 1, 65), "║ Utility Shell      -         Vantorelware      -      Ver 2.00 ");
+  EXPECT_EQ(session->Cell(3, 2).foreground, kLightCyan);
+  EXPECT_EQ(session->Cell(32, 2).foreground, kLightRed);
+  EXPECT_EQ(session->Cell(50, 2).foreground, kLightCyan);
+  EXPECT_EQ(session->Cell(20, 3).foreground, kLightCyan);
+  EXPECT_NE(session->Cell(20, 3).text, " ");
+
+  // The entries: the selected one light red, the others yellow.
+  EXPECT_EQ(session->Cell(5, 6).foreground, kLightRed);
+  EXPECT_EQ(session->Cell(5, 7).foreground, kYellow);
+  EXPECT_EQ(session->Cell(5, 8).foreground, kYellow);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(VshellScreenTest, TheMenuListsOnlyTheProgramsPresentAndExit) {
+  Suite suite({"vfind", "vflag"});
+  suite.Tree().File("suite/vdups.txt", 1).Directory("suite/vdirrun.exe");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  EXPECT_EQ(Cells(*session, 6, 5, 12), "VFIND.EXE   ");
+  EXPECT_EQ(Cells(*session, 7, 5, 12), "VFLAG.EXE   ");
+  EXPECT_EQ(Cells(*session, 8, 5, 12), "EXIT        ");
+  EXPECT_EQ(Cells(*session, 9, 5, 12), std::string(12, ' '));
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+struct MoveCase {
+  const char* name;
+  std::vector<std::string> programs;
+  std::vector<std::string> keys;
+  std::vector<std::string> titles;  // the selection after each key
+  int selectedRow;                  // at the end
+};
+
+void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.name; }
+
+class VshellMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(VshellMoveTest, KeysMoveTheSelectionAroundTheMenu) {
+  const MoveCase& c = GetParam();
+  Suite suite(c.programs, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, c.programs.empty() ? "EXIT" : "VFIND")) << session->Text();
+  for (std::size_t i = 0; i < c.keys.size(); ++i) {
+    session->Type(c.keys[i]);
+    ASSERT_TRUE(WaitForSelection(*session, c.titles[i])) << i << "\n" << session->Text();
+  }
+  int entries = static_cast<int>(c.programs.size()) + 1;
+  for (int row = 6; row < 6 + entries; ++row) {
+    EXPECT_EQ(session->Cell(5, row).foreground, row == c.selectedRow ? kLightRed : kYellow) << row;
+  }
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VshellMoveTest,
+    ::testing::Values(MoveCase{"UpOnTheFirstSelectsTheLast", {"vfind", "vflag"}, {kUp}, {"EXIT"}, 8},
+                      MoveCase{"DownOnTheLastSelectsTheFirst",
+                               {"vfind", "vflag"},
+                               {kDown, kDown, kDown},
+                               {"VFLAG", "EXIT", "VFIND"},
+                               6},
+                      MoveCase{"HAndPMoveLikeTheArrows", {"vfind", "vflag"}, {"P", "P", "H"}, {"VFLAG", "EXIT", "VFLAG"}, 7},
+                      MoveCase{"EightAndTwoMoveLikeTheArrows", {"vfind", "vflag"}, {"8", "2", "2"}, {"EXIT", "VFIND", "VFLAG"}, 7},
+                      MoveCase{"OtherKeysMoveNothing", {"vfind", "vflag"}, {"x", "h", "p"}, {"VFIND", "VFIND", "VFIND"}, 6},
+                      MoveCase{"ExitAloneStaysSelected", {}, {kUp, kDown}, {"EXIT", "EXIT"}, 6}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+TEST(VshellScreenTest, TheHighlightFollowsTheSelection) {
+  Suite suite({"vfind", "vflag"}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type(kUp);
+  ASSERT_TRUE(WaitForSelection(*session, "EXIT")) << session->Text();
+  EXPECT_EQ(session->Cell(5, 6).foreground, kYellow);
+  EXPECT_EQ(session->Cell(5, 7).foreground, kYellow);
+  EXPECT_EQ(session->Cell(5, 8).foreground, kLightRed);
+  EXPECT_EQ(session->Cell(5, 8).background, kBlueBackground);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(VshellScreenTest, ShowsTheHelpPageOfTheSelectedEntryRowByRow) {
+  Suite suite({"vfind"}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  const char* expected[] = {
+      "                          VFIND",
+      "",
+      "   Searches an entire drive or set of subdirectories for a",
+      "given file or filemask.  Example:",
+      "",
+      "           VFIND C:\\*.COM /N /A",
+      "Will search all of C: drive for files ending with .COM.",
+      "The /N option will remove pauses after each screenfull of",
+      "text.  The /A option will cause all drives after C: to be",
+      "searched also.  The search starts in the root directory of",
+      "each drive INCLUDING C: DRIVE even if another starting",
+      "path for C: drive was given.",
+      "",
+      "",
+      "           SWITCHES AVAILABLE : /A : All subsequent drives",
+      " /E : Exclude a directory  /R : Report    /P : Printout",
+      " /Q : Question directory   /M : Mono Off  /N : Nonstop",
+      "                                          /X : eXempt off",
+  };
+  for (int row = 5; row <= 22; ++row) {
+    std::string wanted = expected[row - 5];
+    wanted.resize(58, ' ');
+    EXPECT_EQ(Cells(*session, row, 20, 58), wanted) << "row " << row;
+    EXPECT_EQ(session->Cell(78, row).text, " ") << "row " << row;
+  }
+  EXPECT_EQ(session->Cell(46, 5).foreground, kLightCyan);
+  EXPECT_EQ(session->Cell(20, 7).foreground, kYellow);
+  EXPECT_EQ(session->Cell(31, 10).foreground, kLightCyan);
+  EXPECT_EQ(session->Cell(20, 11).foreground, kYellow);
+  EXPECT_EQ(session->Cell(31, 19).foreground, kLightCyan);
+  EXPECT_EQ(session->Cell(52, 19).foreground, kYellow);  // "/A : All subsequent drives"
+  EXPECT_EQ(session->Cell(21, 20).foreground, kYellow);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(VshellScreenTest, APageCoversThePageBeforeIt) {
+  Suite suite({"setup", "vfind"}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "SETUP")) << session->Text();
+  session->Type(kDown);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type(kUp);
+  ASSERT_TRUE(WaitForSelection(*session, "SETUP")) << session->Text();
+  EXPECT_EQ(Cells(*session, 7, 20, 58), "   Set defaults to match your equipment and personal      ");
+  EXPECT_EQ(Cells(*session, 8, 20, 58), std::string("preferences.") + std::string(46, ' '));
+  for (int row = 9; row <= 22; ++row) EXPECT_EQ(Cells(*session, row, 20, 58), std::string(58, ' ')) << row;
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+struct RefusalCase {
+  const char* program;  // the stand-in's host name
+  const char* title;
+  const char* message;  // from column 3 of row 24; "" for none
+};
+
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.program; }
+
+class VshellRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(VshellRefusalTest, EmptyParametersAreRefusedWhereTheProgramNeedsThem) {
+  const RefusalCase& c = GetParam();
+  Suite suite({c.program}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, c.title)) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
+  EXPECT_EQ(session->Cell(1, 24).foreground, kLightRed);
+  EXPECT_EQ(session->Cell(4, 24).background, kBlackBackground);
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("Press Any Key to Continue.")) << session->Text();
+  std::string message = c.message;
+  std::string row24 = session->Row(24);
+  EXPECT_EQ(row24.substr(0, 2), "  ");
+  EXPECT_EQ(row24.substr(2, message.size()), message);
+  EXPECT_EQ(row24.find_first_not_of(' ', 2 + message.size()), std::string::npos) << row24;
+  if (!message.empty()) {
+    EXPECT_EQ(session->Cell(5, 24).foreground, kLightRed);
+    EXPECT_EQ(session->Cell(5, 24).background, kBlackBackground);
+  }
+  EXPECT_EQ(session->Row(25).substr(26, 26), "Press Any Key to Continue.");
+  EXPECT_EQ(session->Cell(27, 25).foreground, kLightRed);
+  EXPECT_EQ(session->Cell(27, 25).background, kBlueBackground);
+  session->Type("x");
+  // Back to the menu, the rows below the frame cleared, nothing started.
+  for (int attempt = 0; attempt < 100 && session->Row(25).find("Press") != std::string::npos; ++attempt) {
+    session->WaitFor("\x01", 50);
+  }
+  EXPECT_EQ(session->Row(25), std::string(80, ' '));
+  EXPECT_TRUE(WaitForSelection(*session, c.title));
+  EXPECT_FALSE(suite.Started(c.program));
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, VshellRefusalTest,
+    ::testing::Values(RefusalCase{"vfind", "VFIND", "  ERROR: Filename Required  "},
+                      RefusalCase{"vflag", "VFLAG", "  ERROR: Filename Required  "},
+                      RefusalCase{"vdelbut", "VDELBUT", "  ERROR: Filename Required  "},
+                      RefusalCase{"vrep", "VREP", "  ERROR: Filename Required  "},
+                      RefusalCase{"vdel", "VDEL", "  ERROR: Filename Required  "},
+                      RefusalCase{"vrd", "VRD", "  ERROR: Path Required  "},
+                      RefusalCase{"vsep", "VSEP", "  ERROR: Size Required  "},
+                      RefusalCase{"vglobal", "VGLOBAL", ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.program); });
+
+TEST(VshellScreenTest, MonoShowsTheSelectionInReverseVideoAndNothingColoured) {
+  Suite suite({"vfind", "vflag"});
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  for (int column = 5; column <= 13; ++column) EXPECT_TRUE(session->Cell(column, 6).reverse) << column;
+  EXPECT_FALSE(session->Cell(14, 6).reverse);
+  EXPECT_FALSE(session->Cell(5, 7).reverse);
+  session->Type(kDown);
+  ASSERT_TRUE(WaitForSelection(*session, "VFLAG")) << session->Text();
+  EXPECT_FALSE(session->Cell(5, 6).reverse);
+  EXPECT_TRUE(session->Cell(5, 7).reverse);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      vt_test::ScreenCell cell = session->Cell(column, row);
+      ASSERT_EQ(cell.foreground, -1) << column << "," << row;
+      ASSERT_EQ(cell.background, -1) << column << "," << row;
+    }
+  }
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+struct LeaveCase {
+  const char* name;
+  std::vector<std::string> programs;
+  std::string keys;
+  const char* configuration;
+};
+
+void PrintTo(const LeaveCase& row, std::ostream* out) { *out << row.name; }
+
+class VshellLeaveTest : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(VshellLeaveTest, LeavingClearsTheScreenAndRestoresTheTerminal) {
+  const LeaveCase& c = GetParam();
+  Suite suite(c.programs, c.configuration);
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(session->WaitFor("EXIT")) << session->Text();
+  ASSERT_TRUE(WaitForSelection(*session, c.programs.empty() ? "EXIT" : "VFIND")) << session->Text();
+  EXPECT_FALSE(session->TerminalInNormalMode());
+  session->Type(c.keys);
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_TRUE(session->TerminalInNormalMode());
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(session->Row(row), std::string(80, ' ')) << row;
+  // Colours and the scroll region are the terminal's own again.
+  EXPECT_EQ(session->RawOutput().substr(session->RawOutput().rfind("\x1b[r")).find("\x1b[4"), std::string::npos);
+  EXPECT_FALSE(suite.Started("vfind"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, VshellLeaveTest,
+    ::testing::Values(LeaveCase{"Esc", {"vfind"}, "\x1b", ""}, LeaveCase{"EscInColour", {"vfind"}, "\x1b", "MONO=NO\n"},
+                      LeaveCase{"EnterOnExit", {}, "\r", "MONO=NO\n"},
+                      LeaveCase{"EnterOnExitAfterUp", {"vfind"}, "\x1b[A\r", ""}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+TEST(VshellScreenTest, TheFirstParameterIsASwitch) {
+  Suite suite({"vfind"});
+  auto session = OpenShell(suite, {"/m", "ignored"});
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).foreground, kYellow);
+  EXPECT_EQ(session->Cell(1, 1).background, kBlueBackground);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+
+  auto refused = OpenShell(suite, {"/K"});
+  EXPECT_EQ(refused->WaitForExit(), 1);
+  EXPECT_NE(refused->Text().find("ERROR: Invalid command line option"), std::string::npos) << refused->Text();
+  EXPECT_TRUE(refused->TerminalInNormalMode());
+}
+
+TEST(VshellScreenTest, ATerminalSmallerThanTheScreenIsRefused) {
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79}}) {
+    Suite suite({"vfind"});
+    auto session = OpenShell(suite, {}, size);
+    EXPECT_NE(session->WaitForExit(), 0) << size.rows << "x" << size.columns;
+    EXPECT_NE(session->RawOutput().find("at least 80 columns and 25 rows"), std::string::npos) << session->RawOutput();
+    EXPECT_EQ(session->RawOutput().find("EXIT"), std::string::npos);
+    EXPECT_TRUE(session->TerminalInNormalMode());
+  }
+}
+
+TEST(VshellScreenTest, AProgramThatCannotBeStartedIsReportedOnThePromptRow) {
+  Suite suite({}, "MONO=NO\n");
+  suite.AddUnstartable("vfind");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
+  session->Type("*.TXT\r");
+  ASSERT_TRUE(session->WaitFor("Press Any Key to Continue.")) << session->Text();
+  EXPECT_EQ(session->Row(24).substr(0, 32), "    ERROR: VFIND.EXE cannot be s") << session->Text();
+  session->Type("x");
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(VshellScreenTest, AStartedProgramGetsTheTerminalAndTheMenuComesBack) {
+  Suite suite({"vfind"}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type("\r*.txt\r");
+  for (int attempt = 0; attempt < 100 && !suite.Started("vfind"); ++attempt) session->WaitFor("\x01", 50);
+  ASSERT_TRUE(suite.Started("vfind"));
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).text, "╔");
+  EXPECT_EQ(session->Cell(5, 6).foreground, kLightRed);
+  EXPECT_FALSE(session->TerminalInNormalMode());
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(VshellScreenTest, ARealUtilityPausesAtItsEndAndTheMenuComesBackAfterTheKey) {
+  Suite suite({}, "MONO=NO\n");
+  suite.Tree().File("work/found.txt", 5);
+  std::filesystem::copy_file(vt_test::ProgramPath("vfind"), suite.Tree().HostPath("suite/vfind"));
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  session->Type("\r*.txt\r");
+  ASSERT_TRUE(session->WaitFor("Press any key to continue")) << session->Text();
+  EXPECT_NE(session->Text().find("FOUND.TXT"), std::string::npos) << session->Text();
+  EXPECT_NE(session->Text().find("\"VFIND\" - File Finding Utility."), std::string::npos) << session->Text();
+  session->Type("x");
+  ASSERT_TRUE(session->WaitFor("Ver 2.00")) << session->Text();
+  ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
+  EXPECT_EQ(session->Text().find("FOUND.TXT"), std::string::npos) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).text, "╔");
+  EXPECT_EQ(session->Cell(40, 25).background, kBlackBackground);
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_TRUE(session->TerminalInNormalMode());
+}
+
+struct CommandLineCase {
+  const char* name;
+  const char* program;
+  std::string typed;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const CommandLineCase& row, std::ostream* out) { *out << row.name; }
+
+class VshellCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+// Keys from a pipe drive the shell in line mode: Enter on the only program,
+// the parameters, then the end of input leaves the menu.
+TEST_P(VshellCommandLineTest, TheStartedProgramReceivesTheTextAsTypedAndTheZSwitch) {
+  const CommandLineCase& c = GetParam();
+  Suite suite({c.program});
+  vt_test::RunResult result = RunPiped(suite, "\r" + c.typed + "\r");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  ASSERT_TRUE(suite.Started(c.program)) << result.output << result.error;
+  std::vector<std::string> recorded = suite.Recorded(c.program);
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded[0], suite.Work());
+  EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()), c.arguments);
+  // The menu was written out before the program ran.
+  EXPECT_NE(result.output.find("   EXIT"), std::string::npos) << result.output;
+  // (A long line wraps on the screen.)
+  if (c.typed.size() < 60) {
+    EXPECT_NE(result.output.find(c.typed.empty() ? "   Parameters:\n" : "   Parameters: " + c.typed + "\n"),
+              std::string::npos)
+        << result.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, VshellCommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"NothingTyped", "vdirrun", "", {"/Z"}},
+        CommandLineCase{"SetupWithNothingTyped", "setup", "", {"/Z"}},
+        CommandLineCase{"CaseIsKept", "vfind", "c:\\*.com /n", {"c:\\*.com", "/n", "/Z"}},
+        CommandLineCase{"ALowerCaseZIsNotDoubled", "vfind", "x /z", {"x", "/z"}},
+        CommandLineCase{"AnUpperCaseZStaysWhereItIs", "vfind", "/Z *.TXT", {"/Z", "*.TXT"}},
+        CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls", "-l\"", "/N", "/Z"}},
+        CommandLineCase{"ASlashCIsAWordLikeAnyOther", "vglobal", "/c ls", {"/c", "ls", "/Z"}},
+        CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST(VshellLineModeTest, WithoutVtoolsTheProgramsAreLookedForInTheCurrentDirectory) {
+  Suite suite({"vdirrun"});
+  vt_test::RunOptions options;
+  options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}};
+  options.workingDirectory = suite.Tree().HostPath("suite");
+  options.input = "\r\r";
+  vt_test::RunResult result = vt_test::Run("vshell", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  ASSERT_TRUE(suite.Started("vdirrun")) << result.output;
+  EXPECT_EQ(suite.Recorded("vdirrun")[0], suite.Tree().HostPath("suite"));
+}
+
+TEST(VshellLineModeTest, AConfigurationFileInARootDirectoryMakesTheRootTheSuiteDirectory) {
+  Suite suite({});
+  suite.Tree().TextFile("vtools.cfg", "");
+  suite.Tree().TextFile("vdups", "#!/bin/sh\npwd > '" + suite.Tree().HostPath("args-vdups") + "'\n", 0755);
+  vt_test::RunOptions options;
+  options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\VTOOLS.CFG"}};
+  options.workingDirectory = suite.Work();
+  options.input = "\r\r";
+  vt_test::RunResult result = vt_test::Run("vshell", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(suite.Started("vdups")) << result.output;
+}
+
+TEST(VshellLineModeTest, AMissingConfigurationFileEndsBeforeTheMenu) {
+  Suite suite({"vfind"});
+  vt_test::RunOptions options;
+  options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\SUITE\\NONE.CFG"}};
+  options.workingDirectory = suite.Work();
+  vt_test::RunResult result = vt_test::Run("vshell", options);
+  EXPECT_NE(result.output.find("Configuration File Does Not Exist.C:\\SUITE\\NONE.CFG"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("EXIT"), std::string::npos) << result.output;
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+}  // namespace

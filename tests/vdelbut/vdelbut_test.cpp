@@ -1,0 +1,446 @@
+// VDELBUT run as a user runs it, on fixture trees mapped as drive C:, with
+// every file checked on disk afterwards.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+constexpr int kErrorExitCode = 1;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& output, const std::string& wanted) {
+  const std::vector<std::string> lines = Lines(output);
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+// Each listed entry as "NAME  Deleted" or "NAME  Skipped" (or "NAME" alone).
+std::vector<std::string> Listed(const std::string& output) {
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind("    ", 0) != 0 || line.size() <= 4 || line[4] == ' ') continue;
+    std::string entry = line.substr(4, line.find(' ', 4) - 4);
+    for (const char* note : {"  Deleted", "  Skipped"}) {
+      if (line.size() >= 9 && line.compare(line.size() - 9, 9, note) == 0) entry += note;
+    }
+    listed.push_back(entry);
+  }
+  return listed;
+}
+
+long long Total(const std::string& output, const std::string& label) {
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind(label, 0) == 0) return std::stoll(line.substr(label.size()));
+  }
+  return -1;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// What the tree holds: every entry below the root with its mode, size and
+// link target, so that "nothing changed" is one comparison.
+std::map<std::string, std::string> Snapshot(const vt_test::FixtureTree& tree, const std::vector<std::string>& names) {
+  std::map<std::string, std::string> state;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (lstat(tree.HostPath(name).c_str(), &st) != 0) continue;
+    char attribute[64] = {};
+    ssize_t n = lgetxattr(tree.HostPath(name).c_str(), "user.DOSATTRIB", attribute, sizeof attribute - 1);
+    state[name] = std::to_string(st.st_mode) + "/" + std::to_string(st.st_size) + "/" +
+                  std::to_string(st.st_ino) + "/" + (n > 0 ? std::string(attribute, n) : "");
+  }
+  return state;
+}
+
+vt_test::RunResult RunVdelbut(const vt_test::FixtureTree& tree, std::vector<std::string> arguments,
+                              const std::string& input = "", const std::string& workingDirectory = "",
+                              const std::string& moreDrives = "") {
+  vt_test::RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment = {{"VDRIVES", "C=" + tree.Root() + moreDrives}};
+  options.workingDirectory = workingDirectory.empty() ? tree.Root() : workingDirectory;
+  options.input = input;
+  vt_test::RunResult result = vt_test::Run("vdelbut", options);
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+const std::string kDeletedLabel = "Total number of files deleted:";
+const std::string kBytesLabel = "  occupying a total, in bytes, of:";
+
+struct DeleteCase {
+  const char* name;
+  std::vector<std::string> files;  // host names in the directory
+  std::string mask;
+  std::vector<std::string> listed;  // in listing order, with their notes
+  std::vector<std::string> kept;    // host names still there
+};
+
+void PrintTo(const DeleteCase& row, std::ostream* out) { *out << row.name; }
+
+class VdelbutDeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+
+TEST_P(VdelbutDeleteTest, DeletesWhatTheMaskDoesNotKeepAndListsItOnScreenAndInTheReport) {
+  const DeleteCase& row = GetParam();
+  vt_test::FixtureTree tree, out;
+  for (const std::string& file : row.files) tree.File("work/" + file, 10);
+  // A subdirectory that no mask may reach, with a file of its own.
+  tree.File("work/sub/inner.txt", 5);
+  std::vector<std::string> keptPaths;
+  for (const std::string& file : row.kept) keptPaths.push_back("work/" + file);
+  const auto keptBefore = Snapshot(tree, keptPaths);
+  vt_test::RunResult result =
+      RunVdelbut(tree, {row.mask, "/N", "/R=D:\\REPORT.TXT"}, "", tree.HostPath("work"), ";D=" + out.Root());
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+
+  EXPECT_EQ(Listed(result.output), row.listed) << result.output;
+  for (const std::string& file : row.files) {
+    const bool kept = std::find(row.kept.begin(), row.kept.end(), file) != row.kept.end();
+    EXPECT_EQ(tree.Exists("work/" + file), kept) << file;
+  }
+  EXPECT_TRUE(tree.Exists("work/sub/inner.txt"));
+  // What the mask keeps is not touched at all.
+  EXPECT_EQ(Snapshot(tree, keptPaths), keptBefore);
+  long long deleted = row.files.size() - row.kept.size();
+  EXPECT_EQ(Total(result.output, kDeletedLabel), deleted) << result.output;
+  EXPECT_EQ(Total(result.output, kBytesLabel), deleted * 10) << result.output;
+  // The report holds the same lines, each with its note.
+  EXPECT_EQ(Listed(out.Read("report.txt")), row.listed) << out.Read("report.txt");
+  // The screen's labels are three characters shorter than the report's.
+  auto figure = [](long long value) {
+    std::string text = std::to_string(value);
+    return std::string(10 - text.size(), ' ') + text;
+  };
+  EXPECT_TRUE(HasLine(result.output, "Total number of files deleted:     " + figure(deleted))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, "  occupying a total, in bytes, of: " + figure(deleted * 10))) << result.output;
+  EXPECT_TRUE(HasLine(out.Read("report.txt"), "Total number of files deleted:        " + figure(deleted)));
+  EXPECT_TRUE(HasLine(out.Read("report.txt"), "  occupying a total, in bytes, of:    " + figure(deleted * 10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, VdelbutDeleteTest,
+    ::testing::Values(
+        DeleteCase{"OneExtension", {"a.com", "b.exe", "c.txt"}, "*.COM", {"B.EXE  Deleted", "C.TXT  Deleted"}, {"a.com"}},
+        DeleteCase{"Everything", {"a.com", "b.exe"}, "*.*", {}, {"a.com", "b.exe"}},
+        DeleteCase{"StarKeepsNamesWithoutExtension",
+                   {"readme", "readme.txt", "a.com"},
+                   "*",
+                   {"A.COM  Deleted", "README.TXT  Deleted"},
+                   {"readme"}},
+        DeleteCase{"NameWithoutExtension", {"readme", "readme.txt"}, "README", {"README.TXT  Deleted"}, {"readme"}},
+        DeleteCase{"NameAnyExtension", {"readme", "readme.txt", "x.txt"}, "README.*", {"X.TXT  Deleted"},
+                   {"readme", "readme.txt"}},
+        DeleteCase{"StarIgnoresTheRestOfItsPart",
+                   {"ax.txt", "abc.txt", "b.txt", "ay.doc"},
+                   "A*B.TXT",
+                   {"AY.DOC  Deleted", "B.TXT  Deleted"},
+                   {"ax.txt", "abc.txt"}},
+        DeleteCase{"QuestionMarkAndPadding", {"x.txt", "xy.txt"}, "?.TXT", {"XY.TXT  Deleted"}, {"x.txt"}},
+        // The mask longer than 8.3 keeps the file it names.
+        DeleteCase{"MaskLongerThanEightThree",
+                   {"abcdefgh.txt", "other.txt"},
+                   "ABCDEFGHI.TXTX",
+                   {"OTHER.TXT  Deleted"},
+                   {"abcdefgh.txt"}},
+        DeleteCase{"LongHostNameThroughItsAlias",
+                   {"longfilename.txt", "other.txt"},
+                   "LONGFI~1.TXT",
+                   {"OTHER.TXT  Deleted"},
+                   {"longfilename.txt"}},
+        // Deleting aliased names one by one must not make a later alias name
+        // another file: the third one is kept.
+        DeleteCase{"AliasesOfOneBasis",
+                   {"longname1.txt", "longname2.txt", "longname3.txt", "longname4.txt"},
+                   "LONGNA~3.TXT",
+                   {"LONGNA~1.TXT  Deleted", "LONGNA~2.TXT  Deleted", "LONGNA~4.TXT  Deleted"},
+                   {"longname3.txt"}},
+        DeleteCase{"LowerCaseMask", {"a.com", "b.exe"}, "a.com", {"B.EXE  Deleted"}, {"a.com"}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+TEST(Vdelbut, HiddenAndSystemFilesGoLikeAnyOtherAndReadOnlyOnesOnlyWithOverride) {
+  for (bool override : {false, true}) {
+    vt_test::FixtureTree tree;
+    tree.File("keep.txt").File("hidden.dat").File("system.dat").File("locked.dat", 1, 0444).File(".dotfile");
+    tree.DosAttributes("hidden.dat", 0x22).DosAttributes("system.dat", 0x24).DosAttributes("locked.dat", 0x20);
+    std::vector<std::string> arguments = {"KEEP.TXT", "/N"};
+    if (override) arguments.push_back("/O");
+    vt_test::RunResult result = RunVdelbut(tree, arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+    const std::vector<std::string> expected = {"DOTFIL~1  Deleted", "HIDDEN.DAT  Deleted",
+                                               override ? "LOCKED.DAT  Deleted" : "LOCKED.DAT  Skipped",
+                                               "SYSTEM.DAT  Deleted"};
+    EXPECT_EQ(Listed(result.output), expected) << result.output;
+    EXPECT_FALSE(tree.Exists("hidden.dat"));
+    EXPECT_FALSE(tree.Exists("system.dat"));
+    EXPECT_FALSE(tree.Exists(".dotfile"));
+    EXPECT_TRUE(tree.Exists("keep.txt"));
+    EXPECT_EQ(tree.Exists("locked.dat"), !override);
+    if (!override) {
+      // Skipped, and left exactly as it was.
+      EXPECT_EQ(ModeOf(tree.HostPath("locked.dat")), 0444u);
+      char value[16] = {};
+      EXPECT_EQ(lgetxattr(tree.HostPath("locked.dat").c_str(), "user.DOSATTRIB", value, sizeof value), 4);
+      EXPECT_EQ(std::string(value), "0x20");
+    }
+  }
+}
+
+// The deletion changes nothing before it unlinks: the other hard link of a
+// read-only file keeps its permissions and its attributes.
+TEST(Vdelbut, AReadOnlyFileWithOverrideIsUnlinkedAsItIs) {
+  vt_test::FixtureTree tree;
+  tree.File("work/keep.txt").File("work/locked.dat", 3, 0444).Directory("other");
+  tree.DosAttributes("work/locked.dat", 0x26);
+  ASSERT_EQ(link(tree.HostPath("work/locked.dat").c_str(), tree.HostPath("other/same.dat").c_str()), 0);
+  const auto before = Snapshot(tree, {"other/same.dat"});
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N", "/O"}, "", tree.HostPath("work"));
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_FALSE(tree.Exists("work/locked.dat"));
+  struct stat st;
+  ASSERT_EQ(lstat(tree.HostPath("other/same.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  // Only the link count may differ.
+  auto after = Snapshot(tree, {"other/same.dat"});
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST(Vdelbut, ALinkIsDeletedAsALinkAndALinkToADirectoryIsLeftAlone) {
+  vt_test::FixtureTree tree;
+  tree.File("work/keep.txt").File("elsewhere/target.txt", 7).File("elsewhere/dir/inside.txt");
+  tree.Link("work/tofile.txt", tree.HostPath("elsewhere/target.txt"));
+  tree.Link("work/todir", tree.HostPath("elsewhere/dir"));
+  tree.File("work/sub/inner.txt");
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N", "/O"}, "", tree.HostPath("work"));
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"TOFILE.TXT  Deleted"}) << result.output;
+  struct stat st;
+  EXPECT_NE(lstat(tree.HostPath("work/tofile.txt").c_str(), &st), 0);
+  EXPECT_EQ(tree.Read("elsewhere/target.txt").size(), 7u);
+  ASSERT_EQ(lstat(tree.HostPath("work/todir").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(tree.Exists("elsewhere/dir/inside.txt"));
+  EXPECT_TRUE(tree.Exists("work/sub/inner.txt"));
+}
+
+// The report file of the run is its output, not one of the files the
+// directory held: it is neither listed nor deleted.
+TEST(Vdelbut, TheRunsOwnReportFileIsKept) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt", 4);
+  tree.Directory("elsewhere");
+  // Named the long way round, through "..".
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N", "/R=ELSEWHERE\\..\\REPORT.TXT"});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  ASSERT_TRUE(tree.Exists("report.txt"));
+  EXPECT_EQ(Listed(tree.Read("report.txt")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+  EXPECT_FALSE(tree.Exists("other.txt"));
+}
+
+// The warning comes first, before the argument is looked at; without a yes
+// nothing is deleted.
+struct WarningCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string keys;
+  bool deletes;
+  std::string lastLine;  // a line the run must show
+};
+
+void PrintTo(const WarningCase& row, std::ostream* out) { *out << row.name; }
+
+class VdelbutWarningTest : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(VdelbutWarningTest, AsksBeforeAnythingElse) {
+  const WarningCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt");
+  vt_test::RunResult result = RunVdelbut(tree, row.arguments, row.keys);
+  const bool asked = result.output.find("WARNING: Files Will Be Deleted.") != std::string::npos;
+  const bool nonStop = std::find(row.arguments.begin(), row.arguments.end(), "/N") != row.arguments.end();
+  // After a yes the question's rows are cleared, so only a refusal shows it
+  // in the output.
+  if (nonStop) {
+    EXPECT_FALSE(asked) << result.output;
+  } else if (row.keys.find_first_of("yY") == std::string::npos) {
+    EXPECT_TRUE(asked) << result.output;
+  }
+  EXPECT_EQ(tree.Exists("other.txt"), !row.deletes) << result.output;
+  EXPECT_TRUE(tree.Exists("keep.txt"));
+  EXPECT_TRUE(HasLine(result.output, row.lastLine)) << result.output;
+  EXPECT_EQ(result.exitCode, row.deletes ? 0 : kErrorExitCode) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, VdelbutWarningTest,
+    ::testing::Values(
+        WarningCase{"Yes", {"KEEP.TXT"}, "y", true, "Total number of files deleted:              1"},
+        WarningCase{"OtherKeysThenYes", {"KEEP.TXT"}, "x\rY", true, "Total number of files deleted:              1"},
+        WarningCase{"No", {"KEEP.TXT"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
+        WarningCase{"EndOfInput", {"KEEP.TXT"}, "", false, "Continue? (Y/N)"},
+        WarningCase{"OtherKeysThenEndOfInput", {"KEEP.TXT"}, "abc", false, "Continue? (Y/N)"},
+        WarningCase{"NonStopAsksNothing", {"KEEP.TXT", "/N"}, "", true, "Total number of files deleted:              1"},
+        // A bad argument is looked at only after the answer.
+        WarningCase{"BadArgumentAfterNo", {"/S"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
+        WarningCase{"BadArgumentAfterYes", {"/S"}, "y", false, "ERROR: Invalid character '/' in path or file name."}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// On a terminal the question stays until it is answered, and a yes clears
+// its rows: the listing starts where the question was.
+TEST(Vdelbut, TheQuestionIsShownUntilAnsweredAndClearedByYes) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdelbut"), {"KEEP.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("Continue? (Y/N)")) << session.Text();
+  const std::string asked = session.Text();
+  EXPECT_NE(asked.find("WARNING: Files Will Be Deleted."), std::string::npos) << asked;
+  EXPECT_TRUE(tree.Exists("other.txt"));
+  int questionRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (session.Row(row).rfind("WARNING: Files Will Be Deleted.", 0) == 0) questionRow = row - 1;
+  }
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
+  EXPECT_EQ(session.Text().find("Continue?"), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Text().find("WARNING"), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Row(questionRow).rfind("C:\\", 0), 0u) << session.Text();
+  EXPECT_EQ(session.Row(questionRow + 1).rfind("    OTHER.TXT", 0), 0u) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_FALSE(tree.Exists("other.txt"));
+}
+
+// Bad input: the error's text, exit code 1, and the tree as it was.
+struct BadInputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> lines;
+  int exitCode;
+};
+
+void PrintTo(const BadInputCase& row, std::ostream* out) { *out << row.name; }
+
+class VdelbutBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(VdelbutBadInputTest, ReportsAndDeletesNothing) {
+  const BadInputCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("a.txt").File("b.doc").File("proj/inside.txt");
+  const std::vector<std::string> names = {"a.txt", "b.doc", "proj", "proj/inside.txt"};
+  const auto before = Snapshot(tree, names);
+  vt_test::RunResult result = RunVdelbut(tree, row.arguments, "y");
+  EXPECT_EQ(result.exitCode, row.exitCode) << result.output << result.error;
+  for (const std::string& line : row.lines) {
+    EXPECT_TRUE(HasLine(result.output, line) || result.error.find(line) != std::string::npos)
+        << line << "\n" << result.output << result.error;
+  }
+  EXPECT_TRUE(Listed(result.output).empty()) << result.output;
+  EXPECT_EQ(Snapshot(tree, names), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, VdelbutBadInputTest,
+    ::testing::Values(
+        BadInputCase{"NoParameter", {}, {"ERROR: No Paramaters Given."}, kErrorExitCode},
+        BadInputCase{"SwitchInPlaceOfTheMask", {"/N"}, {"ERROR: Invalid character '/' in path or file name.", "      /N"},
+                     kErrorExitCode},
+        BadInputCase{"SwitchAfterTheMask", {"*.TXT/N", "/N"}, {"ERROR: Invalid character '/' in path or file name."},
+                     kErrorExitCode},
+        BadInputCase{"InvalidDrive", {"G:*.TXT", "/N"}, {"ERROR: Invalid Drive Reference."}, kErrorExitCode},
+        BadInputCase{"InvalidAttribute", {"*.TXT", "+Q", "/N"}, {"ERROR: Invalid file attribute"}, kErrorExitCode},
+        BadInputCase{"NothingMatches", {"*.BAK", "/N"},
+                     {"ERROR: File not found to match  specified filemask.", "       *.BAK"}, kErrorExitCode},
+        BadInputCase{"EmptyMask", {"PROJ\\", "/N"}, {"ERROR: File not found to match  specified filemask."},
+                     kErrorExitCode},
+        // The form VDIRRUN teaches for a directory must not empty its parent.
+        BadInputCase{"MaskNamesOnlyASubdirectory", {"PROJ", "/N"},
+                     {"ERROR: File not found to match  specified filemask.", "       PROJ"}, kErrorExitCode},
+        // A directory that cannot be entered is a failed checked operation.
+        BadInputCase{"MissingDirectory", {"NOPE\\*.TXT", "/N"}, {"Runtime error 3"}, 3}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+// Runs VDELBUT as uid 65534, where root's disregard of permissions would hide
+// the fault; empty `Unavailable` when that works here.
+class AsOrdinaryUser {
+ public:
+  std::string Unavailable(const vt_test::FixtureTree& tree) const {
+    if (geteuid() != 0) return "needs root to drop to another user";
+    if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
+    if (chmod(tree.Root().c_str(), 0755) != 0) return "cannot open the fixture to other users";
+    vt_test::RunResult probe = Run(tree, {"*.*", "/N"});
+    if (probe.output.find("Reverse Deletion Utility") == std::string::npos) {
+      return "cannot run as an ordinary user here: " + probe.error;
+    }
+    return "";
+  }
+  vt_test::RunResult Run(const vt_test::FixtureTree& tree, const std::vector<std::string>& arguments) const {
+    vt_test::RunOptions options;
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", vt_test::ProgramPath("vdelbut")};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+    options.workingDirectory = tree.Root();
+    return vt_test::Run("/usr/bin/setpriv", options);
+  }
+};
+
+// In a sticky directory the user may delete his own files only: the first
+// goes, the second cannot, and the run ends there with the third untouched.
+TEST(Vdelbut, AFailedDeletionEndsTheRunAndLeavesTheFileAsItWas) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("a.txt", 1).File("b.txt", 2).File("c.txt", 3);
+  AsOrdinaryUser user;
+  for (const char* name : {"keep.txt", "a.txt", "c.txt"}) {
+    ASSERT_EQ(chown(tree.HostPath(name).c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(tree.Root().c_str(), 01777), 0);
+  if (std::string why = user.Unavailable(tree); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(chmod(tree.Root().c_str(), 01777), 0);
+  const auto before = Snapshot(tree, {"b.txt", "c.txt", "keep.txt"});
+  vt_test::RunResult result = user.Run(tree, {"KEEP.TXT", "/N"});
+  EXPECT_EQ(result.exitCode, 5) << result.output << result.error;
+  EXPECT_NE(result.error.find("Runtime error 5"), std::string::npos) << result.error;
+  EXPECT_FALSE(tree.Exists("a.txt"));
+  EXPECT_EQ(Snapshot(tree, {"b.txt", "c.txt", "keep.txt"}), before);
+  // The file that failed is shown without "  Deleted"; no totals follow.
+  const std::vector<std::string> expected = {"A.TXT  Deleted", "B.TXT"};
+  EXPECT_EQ(Listed(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kDeletedLabel), -1) << result.output;
+}
+
+TEST(Vdelbut, ADirectoryWithoutWritePermissionLosesNothing) {
+  vt_test::FixtureTree tree;
+  tree.File("locked/keep.txt").File("locked/other.txt");
+  AsOrdinaryUser user;
+  if (std::string why = user.Unavailable(tree); !why.empty()) GTEST_SKIP() << why;
+  const auto before = Snapshot(tree, {"locked/keep.txt", "locked/other.txt"});
+  vt_test::RunResult result = user.Run(tree, {"LOCKED\\KEEP.TXT", "/N"});
+  EXPECT_EQ(result.exitCode, 5) << result.output << result.error;
+  EXPECT_NE(result.error.find("Runtime error 5"), std::string::npos) << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT"}) << result.output;
+  EXPECT_EQ(Snapshot(tree, {"locked/keep.txt", "locked/other.txt"}), before);
+}
+
+}  // namespace

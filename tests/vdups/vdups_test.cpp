@@ -1,0 +1,399 @@
+// VDUPS run as a user runs it, on fixture trees mapped as drives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+// An error ends the program with this code.
+constexpr int kErrorExitCode = 1;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool IsLocation(const std::string& line) {
+  return line.size() > 7 && line.compare(0, 4, "    ") == 0 && line[5] == ':' && line[6] == '\\';
+}
+
+struct Group {
+  std::string name;
+  std::vector<std::string> directories;
+  bool operator==(const Group&) const = default;
+};
+
+void PrintTo(const Group& group, std::ostream* out) {
+  *out << group.name << " {";
+  for (const std::string& directory : group.directories) *out << " " << directory;
+  *out << " }";
+}
+
+// Each name line with the directories of the location lines below it.
+std::vector<Group> Groups(const std::string& output) {
+  std::vector<Group> groups;
+  const std::vector<std::string> lines = Lines(output);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!IsLocation(lines[i])) continue;
+    if (i == 0 || IsLocation(lines[i - 1])) {
+      if (groups.empty()) continue;
+    } else {
+      groups.push_back(Group{lines[i - 1], {}});
+    }
+    groups.back().directories.push_back(lines[i].substr(4, lines[i].find(' ', 4) - 4));
+  }
+  return groups;
+}
+
+// The figure of a totals line, or -1 when the line is missing.
+long long Total(const std::string& output, const std::string& label) {
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind(label, 0) == 0) {
+      std::string digits;
+      for (char c : line.substr(label.size())) {
+        if (c >= '0' && c <= '9') digits += c;
+      }
+      return std::stoll(digits);
+    }
+  }
+  return -1;
+}
+
+const std::string kDirectoriesLabel = "Total number of directories searched:";
+const std::string kFilesLabel = "Total number of files counted:";
+const std::string kNamesLabel = "Number of filenames duplicated:";
+const std::string kDuplicatesLabel = "Number of duplicate filenames:";
+const std::string kBytesLabel = "  occupying a total, in bytes, of:";
+
+struct Totals {
+  long long directories, files, names, duplicates, bytes;
+  bool operator==(const Totals&) const = default;
+};
+
+void PrintTo(const Totals& t, std::ostream* out) {
+  *out << "{" << t.directories << ", " << t.files << ", " << t.names << ", " << t.duplicates << ", " << t.bytes
+       << "}";
+}
+
+Totals TotalsOf(const std::string& output) {
+  return Totals{Total(output, kDirectoriesLabel), Total(output, kFilesLabel), Total(output, kNamesLabel),
+                Total(output, kDuplicatesLabel), Total(output, kBytesLabel)};
+}
+
+vt_test::RunResult RunIn(const std::string& drives, const std::string& workingDirectory,
+                         std::vector<std::string> arguments,
+                         std::vector<std::pair<std::string, std::string>> environment = {}) {
+  vt_test::RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment = std::move(environment);
+  options.environment.emplace_back("VDRIVES", drives);
+  options.workingDirectory = workingDirectory;
+  vt_test::RunResult result = vt_test::Run("vdups", options);
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+TEST(VdupsTest, NoRepeatedNameGivesOnlyTheTotals) {
+  vt_test::FixtureTree tree;
+  tree.File("one.txt", 5).File("a/two.txt", 7).File("a/b/three.txt", 9);
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(Groups(result.output).empty()) << result.output;
+  EXPECT_EQ(TotalsOf(result.output), (Totals{3, 3, 0, 0, 0})) << result.output;
+}
+
+TEST(VdupsTest, ANameInThreeDirectoriesIsOneGroupInWalkOrder) {
+  vt_test::FixtureTree tree;
+  tree.File("b/x/same.dat", 100).File("same.dat", 10).File("a/same.dat", 1000).File("a/other.dat", 3);
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<Group> expected = {{"SAME.DAT", {"C:\\", "C:\\A\\", "C:\\B\\X\\"}}};
+  EXPECT_EQ(Groups(result.output), expected) << result.output;
+  EXPECT_EQ(TotalsOf(result.output), (Totals{4, 4, 1, 3, 1110})) << result.output;
+}
+
+TEST(VdupsTest, NamesComeInByteOrderTheShorterFirst) {
+  vt_test::FixtureTree tree;
+  for (const char* name : {"foo1.txt", "a.bc", "foo.txt", "a.b", "b"}) {
+    tree.File(std::string("p/") + name).File(std::string("q/") + name);
+  }
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  std::vector<std::string> names;
+  for (const Group& group : Groups(result.output)) names.push_back(group.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.B", "A.BC", "B", "FOO.TXT", "FOO1.TXT"})) << result.output;
+}
+
+TEST(VdupsTest, HiddenAndSystemFilesCountButDirectoriesNever) {
+  vt_test::FixtureTree tree;
+  tree.File("a/secret.sys").DosAttributes("a/secret.sys", 2 | 4).File("b/secret.sys");
+  // A directory named like a file elsewhere is no occurrence of the name.
+  tree.File("c/notes.txt").Directory("d/notes.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  const std::vector<Group> expected = {{"SECRET.SYS", {"C:\\A\\", "C:\\B\\"}}};
+  EXPECT_EQ(Groups(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), 3) << result.output;
+  bool hiddenSystemShown = false;
+  for (const std::string& line : Lines(result.output)) {
+    if (line.rfind("    C:\\A\\ ", 0) == 0) hiddenSystemShown = line.find(" -HS--- ") != std::string::npos;
+  }
+  EXPECT_TRUE(hiddenSystemShown) << result.output;
+}
+
+// Drive C holds C:\WORK (current, with its own pair) and a pair at the root;
+// drive D a pair at its root, its current directory D:\DEEP.
+struct ParameterCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> groups;  // the names listed
+  bool printed;
+  bool reported;
+};
+
+void PrintTo(const ParameterCase& row, std::ostream* out) { *out << row.name; }
+
+class VdupsParameterTest : public ::testing::TestWithParam<ParameterCase> {};
+
+TEST_P(VdupsParameterTest, ParameterOneIsASwitchWithAnEqualsSignOrElseADrive) {
+  const ParameterCase& row = GetParam();
+  vt_test::FixtureTree c, d, config;
+  c.File("root.txt").File("top/root.txt").File("work/here.txt").File("work/sub/here.txt");
+  c.File("work/skip/here.txt");
+  d.File("dee.txt").File("deep/dee.txt");
+  config.TextFile("vtools.cfg", "E=C:\\WORK\\SUB\r\n");
+  vt_test::RunResult result =
+      RunIn("C=" + c.Root() + ";D=" + d.Root() + ";E=" + config.Root(), c.HostPath("work"), row.arguments,
+            {{"VPRINTER", config.HostPath("printer.txt")}, {"VTOOLS", config.HostPath("vtools.cfg")}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  std::vector<std::string> names;
+  for (const Group& group : Groups(result.output)) names.push_back(group.name);
+  EXPECT_EQ(names, row.groups) << result.output;
+  EXPECT_EQ(config.Exists("printer.txt"), row.printed);
+  EXPECT_EQ(config.Exists("report.fil"), row.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, VdupsParameterTest,
+    ::testing::Values(
+        // The tree below the current directory; the configuration file's
+        // exclusion does not apply.
+        ParameterCase{"None", {}, {"HERE.TXT"}, false, false},
+        ParameterCase{"Drive", {"D:"}, {"DEE.TXT"}, false, false},
+        ParameterCase{"DriveWithPath", {"d:\\any\\path"}, {"DEE.TXT"}, false, false},
+        ParameterCase{"CurrentDriveRoot", {"C:\\WORK"}, {"HERE.TXT", "ROOT.TXT"}, false, false},
+        // Without "=", a switch is a drive argument without a colon: the root
+        // of the current drive, and no printing.
+        ParameterCase{"SwitchWithoutEquals", {"/P"}, {"HERE.TXT", "ROOT.TXT"}, false, false},
+        ParameterCase{"ReportSwitch", {"/R=E:\\REPORT.FIL"}, {"HERE.TXT"}, false, true},
+        // Only in parameter 1 does an exclusion apply, after the list has been
+        // emptied.
+        ParameterCase{"ExclusionFirst", {"E=C:\\WORK\\SKIP", "/P"}, {"HERE.TXT"}, true, false},
+        ParameterCase{"ExclusionsThatDoNotApply", {"/P", "/E=C:\\WORK\\SUB"}, {"HERE.TXT", "ROOT.TXT"}, false,
+                      false},
+        ParameterCase{"SwitchesAfterADrive", {"C:", "/P", "/E=C:\\WORK"}, {"HERE.TXT", "ROOT.TXT"}, true,
+                      false},
+        // SubDirectories is forced on.
+        ParameterCase{"SubdirectoriesOff", {"", "/S"}, {"HERE.TXT"}, false, false}),
+    [](const ::testing::TestParamInfo<ParameterCase>& info) { return std::string(info.param.name); });
+
+TEST(VdupsTest, ExclusionInParameterOneLeavesOutTheDirectory) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt").File("a/x.txt").File("b/x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"E=C:\\A"});
+  const std::vector<Group> expected = {{"X.TXT", {"C:\\", "C:\\B\\"}}};
+  EXPECT_EQ(Groups(result.output), expected) << result.output;
+  // The excluded directory still counts, as in every walk.
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 3) << result.output;
+}
+
+TEST(VdupsTest, AnInvalidDriveEndsTheProgram) {
+  vt_test::FixtureTree tree;
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"G:"});
+  EXPECT_EQ(result.exitCode, kErrorExitCode);
+  EXPECT_NE(result.output.find("ERROR: Invalid Drive Reference."), std::string::npos) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), -1);
+}
+
+// The location line, column by column.
+TEST(VdupsTest, LocationLinesShowPathAttributesSizeDateAndTime) {
+  vt_test::FixtureTree tree;
+  // Paths of 18, 19 and 20 characters with their backslashes, and one of 75.
+  const std::string path18 = "abcdefgh/ijklm";    // C:\ABCDEFGH\IJKLM\ in DOS
+  const std::string path19 = "abcdefgh/ijklmn";
+  const std::string path20 = "abcdefgh/ijklmno";
+  const std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh";
+  tree.File(path18 + "/t.txt", 1234).Time(path18 + "/t.txt", 2021, 3, 4, 12, 30);
+  tree.File(path19 + "/t.txt", 5).Time(path19 + "/t.txt", 1991, 3, 7, 0, 5);
+  tree.File(path20 + "/t.txt", 1234567).Time(path20 + "/t.txt", 2000, 11, 30, 13, 7);
+  tree.File(deep + "/t.txt", 0).Time(deep + "/t.txt", 2107, 12, 31, 23, 59);
+  tree.File(path19 + "/r.txt").Mode(path19 + "/r.txt", 0444).File("r.txt");
+  // The screen wraps a line longer than a row; the report file has it whole.
+  vt_test::FixtureTree out;
+  vt_test::RunResult result = RunIn("C=" + tree.Root() + ";D=" + out.Root(), tree.Root(), {"/R=D:\\DUPS.TXT"});
+  const std::string report = out.Read("dups.txt");
+  const std::vector<std::string> lines = Lines(report);
+  auto has = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("    C:\\ABCDEFGH\\IJKLM\\ -----A          1,234    3/04/2021   12:30:p")) << report;
+  EXPECT_TRUE(has("    C:\\ABCDEFGH\\IJKLMN\\ -----A              5    3/07/1991   12:05:a")) << report;
+  EXPECT_TRUE(has("    C:\\ABCDEFGH\\IJKLMNO\\ -----A      1,234,567   11/30/2000    1:07:p")) << report;
+  EXPECT_TRUE(has("    C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHHH\\ -----A"
+                  "              0   12/31/2107   11:59:p"))
+      << report;
+  EXPECT_NE(report.find("\n    C:\\ABCDEFGH\\IJKLMN\\ R----A              0   "), std::string::npos) << report;
+}
+
+TEST(VdupsTest, PrinterAndReportFileGetTheSameLinesAsTheScreen) {
+  vt_test::FixtureTree tree, out;
+  tree.File("x.txt", 3).File("a/x.txt", 4).File("a/y.txt").File("b/y.txt").File("b/z.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root() + ";D=" + out.Root(), tree.Root(),
+                                    {"/R=D:\\DUPS.TXT", "/P"}, {{"VPRINTER", out.HostPath("lpt1.txt")}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::string rule(65, '-');
+  const std::vector<std::string> expected = {
+      "X.TXT",
+      "    C:\\                -----A              3",
+      "    C:\\A\\              -----A              4",
+      "Y.TXT",
+      "    C:\\A\\              -----A              0",
+      "    C:\\B\\              -----A              0",
+      "",
+      rule,
+      "Total number of directories searched:          3",
+      "Total number of files counted:                 5",
+      "Number of filenames duplicated:                2",
+      "Number of duplicate filenames:                 4",
+      "  occupying a total, in bytes, of:             7",
+      ""};
+  // The date and time of the location lines depend on when the fixture was
+  // made; the rest is compared whole.
+  auto withoutDates = [](std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+      if (IsLocation(line)) line = line.substr(0, 44);
+    }
+    return lines;
+  };
+  std::vector<std::string> printed = withoutDates(Lines(out.Read("lpt1.txt")));
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), "\f");
+  printed.pop_back();
+  EXPECT_EQ(withoutDates(Lines(out.Read("dups.txt"))), expected);
+  EXPECT_EQ(printed, expected);
+}
+
+// A group longer than the page pauses inside itself, where the page is full,
+// and its name line is not repeated after the pause.
+TEST(VdupsTest, AGroupLongerThanAPagePausesWhereThePageIsFull) {
+  vt_test::FixtureTree tree;
+  for (int i = 10; i < 40; ++i) tree.File("d" + std::to_string(i) + "/same.txt");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  const std::string prompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+  ASSERT_TRUE(session.WaitFor(prompt)) << session.Text();
+  // With the banner's six lines counted, the page holds the name line and
+  // 16 locations.
+  EXPECT_EQ(session.Row(25).substr(0, prompt.size()), prompt) << session.Text();
+  EXPECT_EQ(session.Row(24).substr(0, 9), "    C:\\D2") << session.Text();
+  EXPECT_EQ(session.Row(8).substr(0, 9), "SAME.TXT ") << session.Text();
+  session.Type(" ");
+  ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
+  std::vector<std::string> shown;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string line = session.Row(row);
+    if (line.rfind("SAME.TXT", 0) == 0) shown.push_back("SAME.TXT");
+    if (line.rfind("    C:\\D", 0) == 0) shown.push_back(line.substr(8, 2));
+  }
+  // The rest of the group follows the pause in walk order, without its name.
+  ASSERT_GE(shown.size(), 14u) << session.Text();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "SAME.TXT"), shown.end()) << session.Text();
+  EXPECT_EQ(shown.back(), "39") << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(VdupsTest, ProgressFrameIsDrawnDuringTheWalkAndRemovedForTheListing) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt").File("a/x.txt");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {"", "/Q"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("Continue execution in directory C:\\ ")) << session.Text();
+  EXPECT_EQ(session.Row(6).substr(0, 13), "PROCESSING...");
+  EXPECT_EQ(session.Row(7).rfind("  \u2554\u2550\u2550\u2550\u2550\u2550\u2550\u2557 ", 0), 0u) << session.Text();
+  EXPECT_EQ(session.Row(8).rfind("  \u2551      \u2551 ", 0), 0u) << session.Text();
+  EXPECT_EQ(session.Row(9).rfind("  \u255a\u2550\u2550\u2550\u2550\u2550\u2550\u255d ", 0), 0u) << session.Text();
+  session.Type("y");
+  // The count was written at column 5 of row 8 and the cursor left there, so
+  // the next question takes that row.
+  ASSERT_TRUE(session.WaitFor("Continue execution in directory C:\\A ")) << session.Text();
+  EXPECT_EQ(session.Row(8).rfind("Continue execution in directory C:\\A ", 0), 0u) << session.Text();
+  session.Type("y");
+  ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
+  EXPECT_EQ(session.Row(6).find_first_not_of(' '), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Row(7).find_first_not_of(' '), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Row(8).find_first_not_of(' '), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Row(9).substr(0, 6), "X.TXT ") << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+TEST(VdupsTest, CountsBytesBeyondTheRangeOfA32BitCounter) {
+  vt_test::FixtureTree tree;
+  const long long big = 1536LL * 1024 * 1024;
+  tree.File("one.img", big).File("a/one.img", big);
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  EXPECT_EQ(Total(result.output, kBytesLabel), 2 * big) << result.output;
+}
+
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Under a limit of the address space (setrlimit RLIMIT_AS through the
+// shell's ulimit -v) the table cannot grow without end: each limit, from one
+// too small to start the program up to one that lets the run complete, ends
+// in the memory error or in the complete run, never in a crash.
+TEST(VdupsTest, AnAllocationThatFailsGivesTheMemoryError) {
+  vt_test::FixtureTree tree;
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 2000; ++f) tree.File("d" + std::to_string(d) + "/f" + std::to_string(d * 2000 + f));
+  }
+  int memoryErrors = 0;
+  bool completed = false;
+  for (int limitKb = 1024; limitKb <= 256 * 1024 && !completed; limitKb += 256) {
+    vt_test::RunOptions options;
+    options.arguments = {"-c", "ulimit -v " + std::to_string(limitKb) + " && exec \"$0\"",
+                         vt_test::ProgramPath("vdups")};
+    options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+    options.workingDirectory = tree.Root();
+    vt_test::RunResult result = vt_test::Run("/bin/sh", options);
+    if (Total(result.output, kFilesLabel) == 8000) {
+      EXPECT_EQ(result.exitCode, 0) << limitKb;
+      completed = true;
+    } else if (result.output.find("ERROR: Not Enough Memory To Load File Table.") != std::string::npos) {
+      EXPECT_EQ(result.exitCode, kErrorExitCode) << limitKb;
+      EXPECT_EQ(result.output.find("Total number"), std::string::npos) << limitKb;
+      ++memoryErrors;
+    } else {
+      // Too little to load the program: the loader or the C++ run-time
+      // gives up before the program's first line.
+      EXPECT_TRUE(result.exitCode == 127 || result.error.find("error while loading") != std::string::npos ||
+                  result.output.empty())
+          << limitKb << " KB: exit " << result.exitCode << "\n" << result.output << result.error;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(memoryErrors, 0);
+}
+#endif

@@ -1,0 +1,264 @@
+// VGLOBAL run as a user runs it: the command in quotes, the switches behind
+// it, each run of the command noted in a log outside the tree.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "lib/formats.h"
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kArrow = "\u2550\u2550\u25BA";  // code page 437's 205, 205, 16
+const std::string kTotalLabel = kArrow + "Total number of directories searched: ";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& wanted) {
+  for (const std::string& line : Lines(text)) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string result = real != nullptr ? real : path;
+  free(real);
+  return result;
+}
+
+// C: the start directory with A (holding A1) and B; D: one directory. The
+// log lies outside both drives.
+struct Trees {
+  vt_test::FixtureTree c, d, outside;
+  Trees() {
+    c.Directory("a/a1").Directory("b");
+    d.Directory("sub");
+    outside.TextFile("log", "");
+  }
+  std::string Drives() const { return "C=" + c.Root() + ";D=" + d.Root(); }
+  std::string Log() const { return outside.HostPath("log"); }
+  // The command that notes where it runs.
+  std::string NoteDirectory() const { return "pwd -P >> " + Log(); }
+  std::vector<std::string> Logged() const { return Lines(outside.Read("log")); }
+  Environment Env() const { return {{"VDRIVES", Drives()}, {"COMSPEC", "/bin/sh"}}; }
+};
+
+vt_test::RunResult RunVglobal(const Trees& trees, std::vector<std::string> arguments, Environment extra = {}) {
+  vt_test::RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment = trees.Env();
+  for (auto& entry : extra) options.environment.push_back(entry);
+  options.workingDirectory = trees.c.Root();
+  vt_test::RunResult result = vt_test::Run("vglobal", options);
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+TEST(VglobalTest, RunsTheCommandInEveryDirectoryInPreOrderAndCountsThem) {
+  Trees trees;
+  vt_test::RunResult result = RunVglobal(trees, {trees.NoteDirectory()});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::string root = RealPath(trees.c.Root());
+  const std::vector<std::string> expected = {root, root + "/a", root + "/a/a1", root + "/b"};
+  EXPECT_EQ(trees.Logged(), expected);
+  EXPECT_TRUE(HasLine(result.output, kTotalLabel + FormatThousands(4, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, std::string(63, '-'))) << result.output;
+}
+
+// The command's output stands under its directory's heading, in line mode too.
+TEST(VglobalTest, TheCommandsOutputStaysInOrderWithTheHeadings) {
+  Trees trees;
+  vt_test::RunResult result = RunVglobal(trees, {"pwd -P"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::string root = RealPath(trees.c.Root());
+  std::vector<std::string> shown;
+  for (const std::string& line : Lines(result.output)) {
+    if (line.rfind(kArrow + "Executing", 0) == 0 || line.rfind(root, 0) == 0) shown.push_back(line);
+  }
+  const std::string heading = kArrow + "Executing command in directory ";
+  const std::vector<std::string> expected = {heading + "C:\\",    root,          heading + "C:\\A", root + "/a",
+                                             heading + "C:\\A\\A1", root + "/a/a1", heading + "C:\\B", root + "/b"};
+  EXPECT_EQ(shown, expected) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kArrow + "pwd -P")) << result.output;
+}
+
+struct TailCase {
+  const char* name;
+  std::vector<std::string> arguments;  // LOG stands for the log's command
+  int exitCode;
+  int runs;             // lines in the log
+  std::string shown;    // a line of the output, or empty
+  bool pausesAtTheEnd;  // ZPause on
+};
+
+void PrintTo(const TailCase& row, std::ostream* out) { *out << row.name; }
+
+class VglobalTailTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(VglobalTailTest, ReadsTheCommandAndTheSwitchesFromTheRawTail) {
+  const TailCase& row = GetParam();
+  Trees trees;
+  auto withLog = [&](std::string text) {
+    for (std::size_t at; (at = text.find("LOG")) != std::string::npos;) text.replace(at, 3, trees.NoteDirectory());
+    return text;
+  };
+  std::vector<std::string> arguments;
+  for (const std::string& argument : row.arguments) arguments.push_back(withLog(argument));
+  vt_test::RunResult result = RunVglobal(trees, arguments);
+  EXPECT_EQ(result.exitCode, row.exitCode) << result.output << result.error;
+  EXPECT_EQ(static_cast<int>(trees.Logged().size()), row.runs) << result.output;
+  if (!row.shown.empty()) {
+    EXPECT_TRUE(HasLine(result.output, withLog(row.shown))) << result.output;
+  }
+  EXPECT_EQ(result.output.find("Press any key to continue") != std::string::npos, row.pausesAtTheEnd) << result.output;
+  if (row.exitCode != 0) {
+    EXPECT_EQ(result.output.find("Executing command"), std::string::npos) << result.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, VglobalTailTest,
+    ::testing::Values(
+        // The log's host path has slashes of its own, and so has the echo.
+        TailCase{"SlashesInTheCommandAreNoSwitches", {"echo /W /P; LOG", "/N"}, 0, 4, kArrow + "echo /W /P; LOG", false},
+        TailCase{"SwitchBeforeTheCommandHasNoEffect", {"/Z", "\"LOG\""}, 0, 4, "", false},
+        TailCase{"SwitchAfterTheCommand", {"LOG", "/Z"}, 0, 4, "", true},
+        TailCase{"TrailingSpacesAndSlashes", {"LOG", "/N  ", "/", "// "}, 0, 4, "", false},
+        TailCase{"WordsRunTogetherAreOneSwitch", {"LOG", "/N/Z"}, 0, 4, "", false},
+        TailCase{"AllDrivesFromTheStartDrive", {"LOG", "/A"}, 0, 6, kTotalLabel + FormatThousands(5, 9), false},
+        TailCase{"TheCommandsExitStatusStopsNothing", {"LOG; exit 3"}, 0, 4, "", false},
+        TailCase{"EmptyCommand", {""}, 1, 0, "ERROR: Invalid command for global processing.", false},
+        TailCase{"WordThatIsNoSwitch", {"LOG", "/N", "foo"}, 1, 0, "       FOO", false},
+        TailCase{"InvalidAttribute", {"LOG", "+Q"}, 1, 0, "       Q", false},
+        // A first argument that begins with "/" is not put in quotes.
+        TailCase{"OnlySwitches", {"/N"}, 1, 0, "ERROR: Invalid command for global processing.", false},
+        TailCase{"OneQuoteOnly", {"\"N"}, 1, 0, "ERROR: Invalid command for global processing.", false},
+        // What stands between the quotes is not the command when words that
+        // are no switches stand before it: ECHO would pass by its letter E.
+        TailCase{"WordsBeforeTheFirstQuote", {"echo \"LOG\""}, 1, 0, "ERROR: Invalid command for global processing.",
+                 false},
+        TailCase{"WordsBeforeTheFirstQuoteWithSwitches", {"/N grep -l \"LOG\" x"}, 1, 0,
+                 "ERROR: Invalid command for global processing.", false}),
+    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
+TEST(VglobalTest, TheCommandIsNeverCut) {
+  Trees trees;
+  // Far beyond DOS's 126 characters: the end of the command must run too.
+  const std::string command = "true " + std::string(300, 'x') + " || true; " + trees.NoteDirectory();
+  vt_test::RunResult result = RunVglobal(trees, {command, "/N"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(trees.Logged().size(), 4u);
+}
+
+TEST(VglobalTest, TheReportHoldsTheHeadingsAndTheTotalButNotTheCommandsOutput) {
+  Trees trees;
+  const std::string printer = trees.outside.HostPath("lpt1");
+  vt_test::RunResult result = RunVglobal(trees, {"echo OUTPUT OF THE COMMAND", "/R=D:\\REPORT.TXT", "/P"},
+                                         {{"VPRINTER", printer}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_NE(result.output.find("OUTPUT OF THE COMMAND"), std::string::npos);
+  std::string headings;
+  for (const char* directory : {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"}) {
+    headings += "\n" + kArrow + "Executing command in directory " + directory + "\n" + kArrow +
+                "echo OUTPUT OF THE COMMAND\n";
+  }
+  const std::string total = kTotalLabel + FormatThousands(4, 9);
+  const std::string rule(65, '-');
+  EXPECT_EQ(trees.d.Read("report.txt"), "\n" + headings + "\n" + total + "\n" + rule + "\n\n");
+  // The printer has its rule before the total, its lines end in CR LF, and
+  // it gets the triangle as its control code 16.
+  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + FormatThousands(4, 9);
+  std::string printed = trees.outside.Read("lpt1");
+  EXPECT_NE(printed.find("\r\n" + rule + "\r\n" + printedTotal + "\r\n\r\n\f"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("\nOUTPUT OF THE COMMAND"), std::string::npos) << printed;
+}
+
+TEST(VglobalTest, AnInterpreterThatCannotBeStartedIsReportedForEachDirectory) {
+  Trees trees;
+  vt_test::RunResult result = RunVglobal(trees, {"true"}, {{"COMSPEC", "/nonexistent/sh"}});
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  int reports = 0;
+  const std::vector<std::string> lines = Lines(result.output);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] == "ERROR: Unable to start the command interpreter, DOS error 2." &&
+        lines[i + 1] == "       /nonexistent/sh") {
+      ++reports;
+    }
+  }
+  EXPECT_EQ(reports, 4) << result.output;
+  // The walk went on to the end.
+  EXPECT_TRUE(HasLine(result.output, kTotalLabel + FormatThousands(4, 9))) << result.output;
+}
+
+Environment ScreenEnvironment(const Trees& trees) { return trees.Env(); }
+
+int CountOf(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The paging prompt comes before every directory, the first one included;
+// the command turns echo off, and the prompt after it must still take a key
+// without Enter (raw mode taken back); at the end the terminal is as before.
+TEST(VglobalScreenTest, ThePromptComesBeforeEveryDirectoryAndRawModeComesBack) {
+  Trees trees;
+  vt_test::FixtureTree small;
+  small.Directory("a");
+  Environment environment = {{"VDRIVES", "C=" + small.Root()}, {"COMSPEC", "/bin/sh"}};
+  const std::string command = "stty -echo; " + trees.NoteDirectory();
+  vt_test::ScreenSession session(vt_test::ProgramPath("vglobal"), {command}, environment, small.Root());
+  const std::string prompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+  ASSERT_TRUE(session.WaitFor(prompt)) << session.Text();
+  EXPECT_EQ(session.Text().find("Executing command"), std::string::npos) << session.Text();
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor("Executing command in directory C:\\")) << session.Text();
+  ASSERT_TRUE(session.WaitFor(prompt)) << session.Text();
+  EXPECT_EQ(trees.Logged().size(), 1u);
+  session.Type("x");
+  ASSERT_TRUE(session.WaitFor("Executing command in directory C:\\A")) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Text();
+  EXPECT_EQ(trees.Logged().size(), 2u);
+  EXPECT_TRUE(session.TerminalInNormalMode());
+  EXPECT_EQ(CountOf(session.RawOutput(), prompt), 2);
+}
+
+// Ctrl-C goes to the command, and the run ends after it as Ctrl-C ends a
+// program: nothing more runs, status 130, the terminal as before.
+TEST(VglobalScreenTest, CtrlCEndsTheCommandAndTheRun) {
+  Trees trees;
+  const std::string command = trees.NoteDirectory() + "; sleep 30";
+  vt_test::ScreenSession session(vt_test::ProgramPath("vglobal"), {command, "/N", "/R=D:\\REPORT.TXT"},
+                                 ScreenEnvironment(trees), trees.c.Root());
+  for (int i = 0; i < 500 && trees.Logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(trees.Logged().size(), 1u) << session.Text();
+  session.Type("\x03");
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGINT) << session.Text();
+  EXPECT_EQ(trees.Logged().size(), 1u);
+  EXPECT_TRUE(session.TerminalInNormalMode());
+  // The report keeps the heading of the interrupted directory.
+  EXPECT_NE(trees.d.Read("report.txt").find("Executing command in directory C:\\\n"), std::string::npos);
+}
+
+}  // namespace

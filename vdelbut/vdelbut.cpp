@@ -1,0 +1,241 @@
+// VDELBUT: deletes every file of one directory that does not match a file
+// mask, and keeps the files that match.
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/directories.h"
+#include "lib/formats.h"
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr std::size_t kNameLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+constexpr int kAnswerPollMilliseconds = 10;
+
+Text Argument;
+Text Drive;
+Text StartPath;
+// The files to keep.
+Text Mask;
+Text CurrentSaved;
+Text TargetSaved;
+// The report file as a DOS path, when the run writes one: it is this run's
+// output, not one of the files the directory held.
+Text ReportFileKept;
+std::int64_t FilesDeleted = 0;
+std::int64_t Bytes = 0;
+
+// A part of a mask as it is compared: a "*" and what follows it become "?"
+// up to the part's length, and a part that is still longer is cut, as the
+// directory search cuts it, so that the file a too-long mask names is found
+// by the existence test and kept here alike.
+Text ComparedMaskPart(Text part, std::size_t length) {
+  std::size_t star = part.find('*');
+  if (star != Text::npos) {
+    part.erase(star);
+    if (part.size() < length) part.resize(length, '?');
+  }
+  if (part.size() > length) part.resize(length);
+  if (part.size() < length) part.resize(length, ' ');
+  return part;
+}
+
+Text ComparedNamePart(Text part, std::size_t length) {
+  if (part.size() < length) part.resize(length, ' ');
+  return part;
+}
+
+struct NameParts {
+  Text name;
+  Text extension;
+};
+
+NameParts SplitAtFirstDot(const Text& text) {
+  std::size_t dot = text.find('.');
+  if (dot == Text::npos) return {text, ""};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+}  // namespace
+
+// True when the name is one of the files to keep. The program's own rule,
+// byte for byte on the upper-case texts: the directory search is never asked
+// which file is kept.
+bool MatchMask(const Text& mask, const Text& name) {
+  const NameParts maskParts = SplitAtFirstDot(mask);
+  const NameParts nameParts = SplitAtFirstDot(name);
+  const Text compared = ComparedMaskPart(maskParts.name, kNameLength) +
+                        ComparedMaskPart(maskParts.extension, kExtensionLength);
+  const Text against = ComparedNamePart(nameParts.name, kNameLength) +
+                       ComparedNamePart(nameParts.extension, kExtensionLength);
+  for (std::size_t i = 0; i < kNameLength + kExtensionLength; ++i) {
+    if (compared[i] != '?' && compared[i] != against[i]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Y or N, in upper case; every other key is passed over. The end of the keys
+// ends the run: nothing is deleted without a yes.
+int ReadYesOrNo() {
+  for (;;) {
+    while (!dos::KeyPressed()) dos::Delay(kAnswerPollMilliseconds);
+    int key = dos::ReadKey();
+    if (key == dos::kEndOfInput) ErrorExit();
+    // An extended key's scan code is no answer.
+    if (key == 0) {
+      dos::ReadKey();
+      continue;
+    }
+    if (key == 'y') key = 'Y';
+    if (key == 'n') key = 'N';
+    if (key == 'Y' || key == 'N') return key;
+  }
+}
+
+void DeleteWarning() {
+  if (Settings.Non_Stop) return;
+  const int column = dos::CursorColumn();
+  ScreenLineEnd();
+  ScreenLine("WARNING: Files Will Be Deleted.");
+  ScreenLineEnd();
+  ScreenWrite("Continue? (Y/N)");
+  const int answer = ReadYesOrNo();
+  ScreenLine(Text(1, static_cast<char>(answer)));
+  if (answer == 'N') {
+    SetColour(12);
+    ScreenLineEnd();
+    ScreenLine("PROGRAM ABORTED AT USER REQUEST");
+    ScreenLineEnd();
+    ErrorExit();
+  }
+  // The question took four line ends; counted back from where they left the
+  // cursor, its rows are found also when they scrolled the screen.
+  const int row = dos::CursorRow() - 4;
+  dos::SetCursor(column, row);
+  dos::ClearToEndOfLine();
+  for (int below = 1; below <= 4; ++below) {
+    dos::SetCursor(1, row + below);
+    dos::ClearToEndOfLine();
+  }
+  dos::SetCursor(column, row);
+}
+
+void FileNotFound(const Text& mask) {
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLineEnd();
+  ScreenLine("ERROR: File not found to match  specified filemask.");
+  ScreenLine("       " + mask);
+  if (!TargetSaved.empty()) ChangeDirectoryChecked(TargetSaved);
+  ChangeDirectoryChecked(CurrentSaved);
+  ErrorExit();
+}
+
+// Only a file counts: a mask that names a subdirectory would otherwise
+// empty its parent. And only a file that MatchMask keeps, so that the run
+// goes on only when the mask really keeps something.
+bool AFileMatches(const Text& mask) {
+  dos::DirectorySearch search;
+  for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
+       result = search.FindNext()) {
+    if (!search.IsDirectory() && MatchMask(mask, search.Name())) return true;
+  }
+  return false;
+}
+
+// Deleted before its note is written, so that "  Deleted" never stands next
+// to a file that is still there; a deletion that fails ends the run with the
+// line shown without it.
+void DeleteListedFile(const Text& heading, const DirectoryEntry& entry, const Text& reportText) {
+  int error = dos::DeleteFile(entry.name, dos::ReadOnlyFile::kDeleted);
+  if (error != dos::kErrorNone) {
+    ScreenLineEnd();
+    CopyLine(reportText);
+    dos::FailCheckedOperation(error, "delete", heading + entry.name);
+  }
+  SetColour(12);
+  ScreenLine("  Deleted");
+  SetColour(14);
+  CopyLine(reportText + "  Deleted");
+  Bytes += entry.size;
+  FilesDeleted += 1;
+  PageControl(1);
+}
+
+void SkipListedFile(const Text& reportText) {
+  ScreenLine("  Skipped");
+  CopyLine(reportText + "  Skipped");
+  PageControl(1);
+}
+
+void DeleteAllBut(const Text& directory, const Text& mask) {
+  ChangeDirectoryChecked(directory);
+  const Text heading = DirectoryHeading(dos::CurrentDirectory(0));
+  ShowStatusLine(heading);
+  if (!AFileMatches(mask)) FileNotFound(mask);
+
+  EntryListing listing;
+  // A subdirectory, and a link to one, is never listed, entered or deleted.
+  listing.isListed = [&](dos::DirectorySearch& search) {
+    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && heading + search.Name() != ReportFileKept;
+  };
+  listing.listEntry = [&](dos::DirectorySearch& search) {
+    const DirectoryEntry entry = EntryFromSearch(search);
+    FileEntryLine(entry, false, false);
+    const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
+    // Nothing of the file is changed first: a read-only file that goes is
+    // simply unlinked, and its other hard links keep their permissions.
+    if ((entry.attributes & dos::kAttributeReadOnly) == 0 || Settings.Override) {
+      DeleteListedFile(heading, entry, reportText);
+    } else {
+      SkipListedFile(reportText);
+    }
+  };
+  ListEntries(heading, "*.*", listing);
+}
+
+void ShowTotals() {
+  ClearCurrentLine();
+  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kReported);
+  PageControl(6);
+  // The screen's labels are three characters shorter than the report's.
+  ShowTotalLines({
+      {"Total number of files deleted:     ", "Total number of files deleted:        ", FilesDeleted},
+      {"  occupying a total, in bytes, of: ", "  occupying a total, in bytes, of:    ", Bytes},
+  });
+  ClosingStep();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  InitSettings(kVdelbut, 1, dos::ParameterCount());
+  DeleteWarning();
+
+  Bytes = 0;
+  Settings.SubDirectories = false;
+  ApplySettingLine("Xclude_Off=YES");
+  Settings.Question = false;
+
+  Argument = dos::Parameter(1);
+  const PathParts parts = SplitPath(Argument);
+  Drive = parts.drive;
+  CurrentSaved = dos::CurrentDirectory(0);
+  StartPath = parts.drive + parts.directory;
+  Mask = parts.name;
+  RefuseSwitchCharacter(StartPath, Mask, Argument);
+
+  ReportFileKept = Settings.Report ? dos::AbsoluteDosPath(ReportPath) : Text();
+  FilesDeleted = 0;
+  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
+
+  DeleteAllBut(StartPath, Mask);
+  ShowTotals();
+  dos::EndProgram(0);
+}

@@ -1,0 +1,153 @@
+// VFLAG: lists the entries of one directory that match a file mask and sets
+// or clears their read-only, hidden, system and archive attributes as the
+// command line asks.
+#include <cstdint>
+
+#include "lib/directories.h"
+#include "lib/formats.h"
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr std::uint8_t kChangeableBits =
+    dos::kAttributeReadOnly | dos::kAttributeHidden | dos::kAttributeSystem | dos::kAttributeArchive;
+
+struct ChangeStep {
+  bool AttributeChangeRequests::*request;
+  std::uint8_t bit;
+  bool set;
+};
+
+// In this fixed order: every bit is set before it can be cleared, so a + and
+// a - request for one attribute leave it cleared.
+constexpr ChangeStep kChangeSteps[] = {
+    {&AttributeChangeRequests::setHidden, dos::kAttributeHidden, true},
+    {&AttributeChangeRequests::setReadOnly, dos::kAttributeReadOnly, true},
+    {&AttributeChangeRequests::setArchive, dos::kAttributeArchive, true},
+    {&AttributeChangeRequests::clearHidden, dos::kAttributeHidden, false},
+    {&AttributeChangeRequests::clearReadOnly, dos::kAttributeReadOnly, false},
+    {&AttributeChangeRequests::clearArchive, dos::kAttributeArchive, false},
+    {&AttributeChangeRequests::setSystem, dos::kAttributeSystem, true},
+    {&AttributeChangeRequests::clearSystem, dos::kAttributeSystem, false},
+};
+
+Text Argument;
+Text Drive;
+Text StartPath;
+Text Mask;
+Text CurrentSaved;
+Text TargetSaved;
+std::int64_t MatchingFiles = 0;
+std::int64_t Bytes = 0;
+// Some entry did not take the attributes asked for: the run ends with 1.
+bool ChangeRefused = false;
+
+std::uint8_t ApplyChangeRequests(std::uint8_t attributes) {
+  for (const ChangeStep& step : kChangeSteps) {
+    if (!(Settings.changes.*step.request)) continue;
+    if (step.set) {
+      attributes |= step.bit;
+    } else {
+      attributes &= static_cast<std::uint8_t>(~step.bit);
+    }
+  }
+  return attributes;
+}
+
+bool AnyChangeRequested() {
+  for (const ChangeStep& step : kChangeSteps) {
+    if (Settings.changes.*step.request) return true;
+  }
+  return false;
+}
+
+// The attributes the entry has after its change, read back: on Linux a
+// change is refused routinely (the hidden bit of a dot-file, a file system
+// without extended attributes, a file of another user), and the line must
+// not show a change that was not made. A link is passed over, since nothing
+// is ever written through one. True when they are what was asked for.
+bool ChangeAttributes(dos::DirectorySearch& search, DirectoryEntry& entry) {
+  const std::uint8_t requested = ApplyChangeRequests(entry.attributes);
+  if (!search.IsLink()) dos::SetAttributes(entry.name, requested);
+  std::uint8_t now = 0;
+  if (dos::GetAttributes(entry.name, now) == dos::kErrorNone) entry.attributes = now;
+  return (entry.attributes & kChangeableBits) == (requested & kChangeableBits);
+}
+
+void WarnChangeRefused(const DirectoryEntry& entry) {
+  SetColour(12);
+  ScreenLine("WARNING: Attribute change refused, requested: " +
+             AttributeLetters(ApplyChangeRequests(entry.attributes)));
+  SetColour(14);
+}
+
+void FlagEntry(dos::DirectorySearch& search) {
+  DirectoryEntry entry = EntryFromSearch(search);
+  const DirectoryEntry before = entry;
+  // A directory keeps its attributes whatever the requests; its letters
+  // blink.
+  bool asRequested = true;
+  if (!search.IsDirectory() && AnyChangeRequested()) asRequested = ChangeAttributes(search, entry);
+  FileEntryLine(entry, Settings.Report, Settings.Print);
+  ScreenLineEnd();
+  if (asRequested) {
+    PageControl(1);
+  } else {
+    ChangeRefused = true;
+    WarnChangeRefused(before);
+    PageControl(2);
+  }
+  Bytes += entry.size;
+  MatchingFiles += 1;
+}
+
+void FlagDirectory(const Text& directory, const Text& mask) {
+  // A directory that cannot be entered leaves another one current: none of
+  // its entries may be listed or changed in this one's place.
+  if (!ChangeDirectory(directory)) ErrorExit();
+  const Text heading = DirectoryHeading(dos::CurrentDirectory(0));
+  ShowStatusLine(heading);
+  EntryListing listing;
+  listing.isListed = [](dos::DirectorySearch& search) { return !search.Name().starts_with("."); };
+  listing.listEntry = FlagEntry;
+  ListEntries(heading, mask, listing);
+}
+
+void ShowTotals() {
+  ClearCurrentLine();
+  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
+  PageControl(6);
+  const Text filesLabel = "Total number of matching files:       ";
+  const Text bytesLabel = "  occupying a total, in bytes, of:    ";
+  ShowTotalLines({{filesLabel, filesLabel, MatchingFiles}, {bytesLabel, bytesLabel, Bytes}});
+  ClosingStep();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  InitSettings(kVflag, 1, dos::ParameterCount());
+  Settings.SubDirectories = false;
+  ApplySettingLine("Xclude_Off=YES");
+  Settings.Question = false;
+  Bytes = 0;
+
+  Argument = dos::Parameter(1);
+  const PathParts parts = SplitPath(Argument);
+  Drive = parts.drive;
+  CurrentSaved = dos::CurrentDirectory(0);
+  StartPath = parts.drive + parts.directory;
+  Mask = parts.name;
+  RefuseSwitchCharacter(StartPath, Mask, Argument);
+
+  MatchingFiles = 0;
+  ChangeRefused = false;
+  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
+
+  FlagDirectory(StartPath, Mask);
+  ShowTotals();
+  dos::EndProgram(ChangeRefused ? 1 : 0);
+}
