@@ -446,9 +446,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, VrepDiskFullTest,
                                            DiskFullCase{"LessThanTheThresholdFreeBeforeTheFirstBlock", 10, true}),
                          [](const ::testing::TestParamInfo<DiskFullCase>& info) { return std::string(info.param.name); });
 
-// The open descriptor of the program's new file in `directory` (an unnamed
-// file shows as "DIR/#N (deleted)", a named one under its name), or "".
-std::string NewFileDescriptor(pid_t pid, const std::string& directory, const std::string& target) {
+// The program's new file in `directory`, as a path to stat: an unnamed file
+// through its descriptor (it shows as "DIR/#N (deleted)"), a named one under
+// its reserved name. Empty while there is none.
+std::string NewFilePath(pid_t pid, const std::string& directory, const std::string& target) {
+  for (const std::string& name : DirectoryNames(directory)) {
+    if (name.rfind(".vrep~", 0) == 0) return directory + "/" + name;
+  }
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const std::string& fd : DirectoryNames(fds)) {
     char link[4096];
@@ -460,12 +464,33 @@ std::string NewFileDescriptor(pid_t pid, const std::string& directory, const std
   return "";
 }
 
-TEST(VrepTest, ASignalInTheMiddleOfACopyLeavesTheTargetAsItWas) {
+// Environment entries that make the copy take a named new file.
+std::vector<std::pair<std::string, std::string>> WithoutUnnamedFiles() {
+  // The sanitizer's runtime would otherwise insist on being loaded first.
+  return {{"LD_PRELOAD", VT_NO_UNNAMED_FILES}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+struct SignalCase {
+  const char* name;
+  bool unnamedFiles;
+  int signalNumber;
+};
+
+void PrintTo(const SignalCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(VrepSignalTest, ASignalInTheMiddleOfACopyLeavesTheTargetAsItWas) {
+  const SignalCase& row = GetParam();
   vt_test::FixtureTree tree;
   const long long size = 1LL << 30;
   tree.File("src/big.img", size).TextFile("a/big.img", "old");
   const std::string directory = tree.HostPath("a");
-  std::vector<std::string> environment = vt_test::CleanEnvironment({{"VDRIVES", "C=" + tree.Root()}}, false);
+  std::vector<std::pair<std::string, std::string>> extra = {{"VDRIVES", "C=" + tree.Root()}};
+  if (!row.unnamedFiles) {
+    for (const auto& entry : WithoutUnnamedFiles()) extra.push_back(entry);
+  }
+  std::vector<std::string> environment = vt_test::CleanEnvironment(extra, false);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -486,26 +511,66 @@ TEST(VrepTest, ASignalInTheMiddleOfACopyLeavesTheTargetAsItWas) {
   ASSERT_GT(pid, 0);
   // Stopped as soon as its new file has data but not all of it.
   bool caught = false;
+  bool named = false;
   for (long long start = vt_test::NowMilliseconds(); vt_test::NowMilliseconds() - start < 20000;) {
-    std::string fd = NewFileDescriptor(pid, directory, tree.HostPath("a/big.img"));
+    std::string path = NewFilePath(pid, directory, tree.HostPath("a/big.img"));
     struct stat st {};
-    if (!fd.empty() && stat(fd.c_str(), &st) == 0 && st.st_size > 0) {
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && st.st_size > 0) {
       kill(pid, SIGSTOP);
-      if (stat(fd.c_str(), &st) == 0 && st.st_size < size) caught = true;
+      if (stat(path.c_str(), &st) == 0 && st.st_size < size) caught = true;
+      named = path.rfind(directory, 0) == 0;
       break;
     }
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) break;
   }
-  kill(pid, SIGTERM);
+  kill(pid, row.signalNumber);
   kill(pid, SIGCONT);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!caught) GTEST_SKIP() << "the copy ended before it could be stopped";
+  EXPECT_EQ(named, !row.unnamedFiles);
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(WTERMSIG(status), row.signalNumber);
   EXPECT_EQ(tree.Read("a/big.img"), "old");
   EXPECT_EQ(DirectoryNames(directory), std::set<std::string>{"big.img"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VrepSignalTest,
+                         ::testing::Values(SignalCase{"UnnamedNewFileTerminated", true, SIGTERM},
+                                           SignalCase{"NamedNewFileTerminated", false, SIGTERM},
+                                           SignalCase{"NamedNewFileInterrupted", false, SIGINT},
+                                           SignalCase{"NamedNewFileHungUp", false, SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// Where the file system has no unnamed files the new file has a reserved
+// name until it takes the target's place; the DOS view never lists it.
+TEST(VrepTest, ANamedNewFileReplacesTheTargetAndLeavesNothingBehind) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").DosAttributes("a/x.txt", 0x02);
+  vt_test::RunOptions options;
+  options.arguments = {"SRC\\X.TXT"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  for (const auto& entry : WithoutUnnamedFiles()) options.environment.push_back(entry);
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("vrep", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  EXPECT_EQ(StoredAttributes(tree.HostPath("a/x.txt")), "0x2");
+  EXPECT_EQ(DirectoryNames(tree.HostPath("a")), std::set<std::string>{"x.txt"});
+}
+
+TEST(VrepTest, AReservedNameLeftBehindIsNotListed) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("x.txt", "kept").TextFile(".vrep~4242-0", "left by a crash");
+  vt_test::RunOptions options;
+  options.arguments = {"*.*", "/S"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("vfind", options);
+  EXPECT_NE(result.output.find("X.TXT"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("VREP"), std::string::npos) << result.output;
 }
 
 }  // namespace
