@@ -33,6 +33,7 @@ namespace {
 
 constexpr char kTemporaryPrefix[] = ".vrep~";
 constexpr const char* kXattrName = "user.DOSATTRIB";
+constexpr const char* kAccessControlListName = "system.posix_acl_access";
 // One free-space check per block: large enough that the checks cost nothing
 // against the copy, small enough that a nearly full disk is seen in time.
 constexpr std::size_t kBlockSize = 1 << 20;
@@ -153,11 +154,11 @@ bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) 
   return readOnly && target.st_uid == user;
 }
 
-// The target's user.DOSATTRIB as stored (any form), or empty.
-std::string StoredAttributes(int targetFd, const std::string& fallbackPath) {
-  char buffer[512];
-  ssize_t n = getxattr(DescriptorPath(targetFd).c_str(), kXattrName, buffer, sizeof buffer);
-  if (n < 0 && errno != ENODATA && errno != ENOTSUP) n = lgetxattr(fallbackPath.c_str(), kXattrName, buffer, sizeof buffer);
+// An extended attribute of the target as stored, or empty.
+std::string TargetAttribute(int targetFd, const std::string& fallbackPath, const char* name) {
+  char buffer[4096];
+  ssize_t n = getxattr(DescriptorPath(targetFd).c_str(), name, buffer, sizeof buffer);
+  if (n < 0 && errno != ENODATA && errno != ENOTSUP) n = lgetxattr(fallbackPath.c_str(), name, buffer, sizeof buffer);
   if (n <= 0) return {};
   return std::string(buffer, static_cast<std::size_t>(n));
 }
@@ -381,11 +382,17 @@ bool GiveAttributes(int newFd, int targetFd, const struct stat& target, const st
     std::string value = EncodeDosAttrib(*options.attributes);
     fsetxattr(newFd, kXattrName, value.data(), value.size(), 0);
     mode = ModeWithReadOnly(mode, (*options.attributes & kAttributeReadOnly) != 0);
-  } else if (std::string stored = StoredAttributes(targetFd, targetHostPath); !stored.empty()) {
+  } else if (std::string stored = TargetAttribute(targetFd, targetHostPath, kXattrName); !stored.empty()) {
     fsetxattr(newFd, kXattrName, stored.data(), stored.size(), 0);
   }
+  // An access control list stays too: without it the group bits, which
+  // stand for its mask, could give the file's group more than it had.
+  if (std::string acl = TargetAttribute(targetFd, targetHostPath, kAccessControlListName); !acl.empty()) {
+    if (fsetxattr(newFd, kAccessControlListName, acl.data(), acl.size(), 0) != 0) return false;
+  }
   // Last, since a change of owner clears the set-user-ID bits and a
-  // read-only mode would refuse the attribute.
+  // read-only mode would refuse the attribute; a list's entries follow the
+  // mode.
   return fchmod(newFd, mode) == 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -381,6 +382,31 @@ TEST(VrepTest, TheReplacedFileKeepsItsOwnerGroupAndPermissionBits) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
   EXPECT_EQ(tree.Read("a/x.txt"), "new");
+}
+
+std::string AccessControlList(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = lgetxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+}
+
+// Without its list the group bits (the list's mask, rw) would give the
+// file's group write permission it did not have.
+TEST(VrepTest, TheReplacedFileKeepsItsAccessControlList) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Mode("a/x.txt", 0640);
+  const std::string target = tree.HostPath("a/x.txt");
+  const std::string command = "setfacl -m u:65534:rw-,g::r-- '" + target + "' 2>/dev/null";
+  if (access("/usr/bin/setfacl", X_OK) != 0 || std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "no access control lists here";
+  }
+  const std::string before = AccessControlList(target);
+  ASSERT_FALSE(before.empty());
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  EXPECT_EQ(AccessControlList(target), before);
+  EXPECT_EQ(ModeOf(target), 0660u);
 }
 
 // A small file system mounted inside the tree; the test is skipped where
