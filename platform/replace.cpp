@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -154,11 +155,40 @@ bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) 
   return readOnly && target.st_uid == user;
 }
 
+// Where the target's extended attributes are read: by its name in its open
+// directory (getxattrat, Linux 6.13), or through its descriptor's path. A
+// name that came to hold another file meanwhile is caught when the new file
+// takes the target's place.
+struct TargetLocation {
+  int fd;
+  int directoryFd;
+  const std::string& name;
+  const std::string& hostPath;
+};
+
 // An extended attribute of the target as stored, or empty.
-std::string TargetAttribute(int targetFd, const std::string& fallbackPath, const char* name) {
+std::string TargetAttribute(const TargetLocation& target, const char* attribute) {
   char buffer[4096];
-  ssize_t n = getxattr(DescriptorPath(targetFd).c_str(), name, buffer, sizeof buffer);
-  if (n < 0 && errno != ENODATA && errno != ENOTSUP) n = lgetxattr(fallbackPath.c_str(), name, buffer, sizeof buffer);
+  static bool haveAt = true;
+  if (haveAt) {
+    struct XattrArgs {
+      std::uint64_t value;
+      std::uint32_t size;
+      std::uint32_t flags;
+    } args{reinterpret_cast<std::uintptr_t>(buffer), sizeof buffer, 0};
+    constexpr long kSysGetxattrat = 464;  // the same number on every architecture
+    long n = syscall(kSysGetxattrat, target.directoryFd, target.name.c_str(), AT_SYMLINK_NOFOLLOW, attribute, &args,
+                     sizeof args);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || errno == ENODATA || errno == ENOTSUP) return {};
+    // EPERM is no answer of a file system to a read but of a filter that
+    // forbids the call.
+    if (errno == ENOSYS || errno == EPERM) haveAt = false;
+  }
+  ssize_t n = getxattr(DescriptorPath(target.fd).c_str(), attribute, buffer, sizeof buffer);
+  if (n < 0 && errno != ENODATA && errno != ENOTSUP) {
+    n = lgetxattr(target.hostPath.c_str(), attribute, buffer, sizeof buffer);
+  }
   if (n <= 0) return {};
   return std::string(buffer, static_cast<std::size_t>(n));
 }
@@ -375,19 +405,19 @@ ReplaceResult CopyContent(int sourceFd, std::int64_t sourceSize, int newFd, std:
 
 // The target's permission bits and DOS attributes on the new file: its own,
 // or those asked for. Attributes the file system cannot keep are left.
-bool GiveAttributes(int newFd, int targetFd, const struct stat& target, const std::string& targetHostPath,
+bool GiveAttributes(int newFd, const TargetLocation& location, const struct stat& target,
                     const ReplaceOptions& options) {
   mode_t mode = target.st_mode & 07777;
   if (options.attributes) {
     std::string value = EncodeDosAttrib(*options.attributes);
     fsetxattr(newFd, kXattrName, value.data(), value.size(), 0);
     mode = ModeWithReadOnly(mode, (*options.attributes & kAttributeReadOnly) != 0);
-  } else if (std::string stored = TargetAttribute(targetFd, targetHostPath, kXattrName); !stored.empty()) {
+  } else if (std::string stored = TargetAttribute(location, kXattrName); !stored.empty()) {
     fsetxattr(newFd, kXattrName, stored.data(), stored.size(), 0);
   }
   // An access control list stays too: without it the group bits, which
   // stand for its mask, could give the file's group more than it had.
-  if (std::string acl = TargetAttribute(targetFd, targetHostPath, kAccessControlListName); !acl.empty()) {
+  if (std::string acl = TargetAttribute(location, kAccessControlListName); !acl.empty()) {
     if (fsetxattr(newFd, kAccessControlListName, acl.data(), acl.size(), 0) != 0) return false;
   }
   // Last, since a change of owner clears the set-user-ID bits and a
@@ -458,7 +488,9 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
 
   ReplaceResult copied = CopyContent(sourceFd.Fd(), source.st_size, newFile.Fd(), options.minimumFreeSpace);
   if (copied != ReplaceResult::kReplaced) return copied;
-  if (!GiveAttributes(newFile.Fd(), targetFd.Fd(), target, JoinHost(directory.hostPath, targetName), options)) {
+  const std::string targetHostPath = JoinHost(directory.hostPath, targetName);
+  if (!GiveAttributes(newFile.Fd(), TargetLocation{targetFd.Fd(), directory.fd, targetName, targetHostPath}, target,
+                      options)) {
     return ReplaceResult::kCopyFailed;
   }
   // Closed first, so that the old file goes as soon as its name does
