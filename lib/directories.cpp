@@ -26,7 +26,7 @@ bool ChangeDirectory(const Text& path) {
 
 void ChangeDirectoryChecked(const Text& path) {
   int error = dos::ChangeDirectory(path);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", path);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, path);
 }
 
 Text SavedTargetDirectory(const Text& currentSaved, const Text& drive) {

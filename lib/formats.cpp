@@ -195,12 +195,10 @@ void ListEntries(const Text& heading, const Text& mask, const EntryListing& list
     listedHere += 1;
   }
   // The bottom line shows the directory being searched until the next status
-  // line or the totals overwrite it, so only directories with matches keep
-  // their path on the screen. When nothing was listed and the path fits on
-  // its row, the first status line is still there as it was written, and
-  // writing it over itself would change nothing; a longer path has wrapped,
-  // and its second writing starts on the row below.
-  if (listedHere != 0 || heading.size() >= static_cast<std::size_t>(dos::kScreenColumns)) ShowStatusLine(heading);
+  // line or the totals clear it (every row a long path wrapped onto), so only
+  // directories with matches keep their path on the screen. When nothing was
+  // listed, the first status line is still there as it was written.
+  if (listedHere != 0) ShowStatusLine(heading);
 }
 
 void ListMatchingEntries(const Text& directory, const Text& mask, std::int64_t& files, std::int64_t& bytes) {

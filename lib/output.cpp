@@ -2,6 +2,8 @@
 // the banner, and the two ways a run ends.
 #include "lib/output.h"
 
+#include <algorithm>
+
 #include "platform/dos.h"
 
 int LineCount = 0;
@@ -19,6 +21,11 @@ Text MessageText;
 void KeepForMessage(const Text& text) {
   if (MessagesToStandardError) MessageText += text;
 }
+
+// The screen's count of rows that lines took beyond their first, as far as
+// PageControl has counted it: a path wider than the screen is more than the
+// one line the program tells of.
+std::int64_t CountedWrappedRows = 0;
 
 // Indexed by UtilityId.
 constexpr const char* kBannerTitles[] = {
@@ -42,12 +49,25 @@ Text BannerTitle() {
   return UtilityId >= 0 && UtilityId < count ? kBannerTitles[UtilityId] : "";
 }
 
+// A failure at the close is one of the last buffered writes.
 void CheckReport(int error) {
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", ReportPath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, ReportPath);
 }
 
+// The printer is opened by the first line or form feed sent to it; the
+// report tells a printer that cannot be opened from one that fails to print.
 void CheckPrinter(int error) {
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", kPrinterDevice);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, kPrinterDevice);
+}
+
+void OpenPrinter() {
+  int error = dos::PrinterOpen();
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kOpening, kPrinterDevice);
+}
+
+void PrinterFormFeed() {
+  OpenPrinter();
+  CheckPrinter(dos::PrinterFormFeed());
 }
 
 // A whole key: an extended key's scan code is taken with it, so that it is not
@@ -101,10 +121,7 @@ void CopyMessageToStandardError() {
   if (!lines.empty()) dos::CopyToStandardError(lines);
 }
 
-void ClearCurrentLine() {
-  dos::SetCursor(1, dos::CursorRow());
-  dos::ClearToEndOfLine();
-}
+void ClearCurrentLine() { dos::ClearCurrentLine(); }
 
 void SetColour(int colour) {
   if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
@@ -148,7 +165,7 @@ void OpenReportFile(const Text& value) {
   // second receives the copy.
   if (ReportFile.IsOpen()) CheckReport(ReportFile.Close());
   int error = ReportFile.Create(ReportPath);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "create", ReportPath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kCreating, ReportPath);
   Settings.Report = true;
 }
 
@@ -159,7 +176,10 @@ void CloseReportFile() {
 
 void ReportLine(const Text& text) { CheckReport(ReportFile.WriteLine(text)); }
 
-void PrinterLine(const Text& text) { CheckPrinter(dos::PrinterWriteLine(text)); }
+void PrinterLine(const Text& text) {
+  OpenPrinter();
+  CheckPrinter(dos::PrinterWriteLine(text));
+}
 
 void CopyLine(const Text& text) {
   if (Settings.Report) ReportLine(text);
@@ -175,7 +195,7 @@ namespace {
 [[noreturn]] void EndAfterMessage(int exitCode) {
   SetColour(15);
   ScreenWrite("\a");
-  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Print) PrinterFormFeed();
   if (Settings.Report) CloseReportFile();
   if (Settings.ZPause) PressAnyKey();
   dos::EndProgram(exitCode);
@@ -184,6 +204,9 @@ namespace {
 }  // namespace
 
 void PageControl(int lines) {
+  const std::int64_t wrapped = dos::WrappedRowCount();
+  const std::int64_t extraRows = wrapped - CountedWrappedRows;
+  CountedWrappedRows = wrapped;
   if (lines == 0) {
     LineCount = 0;
     SetColour(15);
@@ -191,7 +214,9 @@ void PageControl(int lines) {
     return;
   }
   if (Settings.Non_Stop) return;
-  LineCount += lines;
+  // A cleared line gives back the rows it took; the count never goes below
+  // what the screen shows.
+  LineCount = static_cast<int>(std::max<std::int64_t>(0, LineCount + lines + extraRows));
   if (LineCount <= kLinesPerScreen) return;
   // A pager only pages on a terminal: output to a pipe or file never waits.
   if (!dos::ScreenIsTerminal()) {
@@ -199,12 +224,11 @@ void PageControl(int lines) {
     return;
   }
 
-  int row = dos::CursorRow();
   SetColour(13);
   ScreenWrite("Press 'N' for non-stop, 'Q' to quit or any key to continue.");
   int key = ReadWholeKey();
-  dos::SetCursor(1, row);
-  dos::ClearToEndOfLine();
+  dos::ClearCurrentLine();
+  CountedWrappedRows = dos::WrappedRowCount();
   if (key == dos::kEndOfInput) ErrorExit();
 
   if (key == 'N' || key == 'n') {
@@ -232,7 +256,7 @@ void ErrorExit() {
 void ClosingStep() {
   SetColour(15);
   ScreenLineEnd();
-  if (Settings.Print) CheckPrinter(dos::PrinterFormFeed());
+  if (Settings.Print) PrinterFormFeed();
   if (Settings.Report) CloseReportFile();
   if (Settings.ZPause) PressAnyKey();
 }

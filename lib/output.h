@@ -14,6 +14,8 @@ void ShowBanner();
 void SetColour(int colour);
 void SetBackground(int colour);
 void WriteAt(int column, int row, const Text& text);
+// Counts `lines` written lines, and the rows beyond the first that the lines
+// on the screen took since the last call (a long path wraps).
 void PageControl(int lines);
 // Ends the run after a reported error, with ErrorExitCode (1). VASK, whose
 // exit codes 1 to 10 are answers, sets it to 0 before its start-up.
@@ -33,7 +35,8 @@ void ClosingStep();
 void ScreenWrite(const Text& text);
 void ScreenLine(const Text& text);   // text and a line end
 void ScreenLineEnd();
-// Cursor to column 1 of the current row and clear to the end of the line.
+// Clears the line being written, every row it wrapped onto included, and
+// puts the cursor in column 1 of its first row.
 void ClearCurrentLine();
 
 // The report file and the printer (each written only while its setting is on

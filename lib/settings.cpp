@@ -106,11 +106,11 @@ void ReadConfigurationFile() {
   dos::TextReader reader;
   // A host path when the file lies on no drive: it is read wherever it is.
   int error = reader.OpenConfiguration(ConfigFilePath);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "open", ConfigFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kOpening, ConfigFilePath);
   Text line;
   while (!reader.AtEnd()) {
     error = reader.ReadLine(line, kConfigurationLineLimit);
-    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "read", ConfigFilePath);
+    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kReading, ConfigFilePath);
     if (!line.empty()) ApplySettingLine(line);
   }
   reader.Close();

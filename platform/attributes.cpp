@@ -24,19 +24,16 @@ namespace {
 constexpr const char* kXattrName = "user.DOSATTRIB";
 constexpr std::uint8_t kStoredBits = kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-std::optional<std::uint8_t> ReadStored(const std::string& hostPath, bool followLink) {
-  char buffer[512];
-  ssize_t n = followLink ? getxattr(hostPath.c_str(), kXattrName, buffer, sizeof buffer)
-                         : lgetxattr(hostPath.c_str(), kXattrName, buffer, sizeof buffer);
-  if (n < 0) return std::nullopt;
-  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
-}
 
-// The stored bits of an entry of an open directory, its link followed:
-// getxattrat (Linux 6.13) reads it relative to the directory, with no path
-// to build or resolve; older kernels get the path, built in a kept buffer.
-std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::string& name) {
+// The stored bits of an entry of an open directory, a link followed only
+// when `followLink`: getxattrat (Linux 6.13) reads it relative to the
+// directory; older kernels get the entry's name below the directory's
+// descriptor path, which the kernel resolves from the directory itself (no
+// host path resolved again, no length limit).
+std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::string& name, bool followLink) {
   char buffer[512];
+  const int directoryFd = directory.Fd();
+  if (directoryFd < 0) return std::nullopt;
   static bool haveAt = true;
   if (haveAt) {
     struct XattrArgs {
@@ -45,7 +42,8 @@ std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::
       std::uint32_t flags;
     } args{reinterpret_cast<std::uintptr_t>(buffer), sizeof buffer, 0};
     constexpr long kSysGetxattrat = 464;  // the same number on every architecture
-    long n = syscall(kSysGetxattrat, directory.fd, name.c_str(), 0, kXattrName, &args, sizeof args);
+    long n = syscall(kSysGetxattrat, directoryFd, name.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, kXattrName,
+                     &args, sizeof args);
     if (n >= 0) return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
     if (errno == ENOSYS) {
       haveAt = false;
@@ -56,16 +54,56 @@ std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::
     }
   }
   thread_local std::string path;
-  path.assign(directory.hostPath);
-  if (path.empty() || path.back() != '/') path += '/';
+  path.assign(DescriptorPath(directoryFd));
+  path += '/';
   path += name;
-  ssize_t n = getxattr(path.c_str(), kXattrName, buffer, sizeof buffer);
+  ssize_t n = followLink ? getxattr(path.c_str(), kXattrName, buffer, sizeof buffer)
+                         : lgetxattr(path.c_str(), kXattrName, buffer, sizeof buffer);
   if (n < 0) return std::nullopt;
   return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-int ChangeMode(int directoryFd, const std::string& name, mode_t mode) {
-  if (fchmodat(directoryFd, name.c_str(), mode, 0) != 0) return DosErrorFromErrno(errno, true);
+// The entry being changed, held by a descriptor for the whole change and
+// closed at its end: one opened for reading where that is allowed (root,
+// or an owner who may read), else an O_PATH one, reached through its
+// descriptor path (which needs /proc).
+struct HeldEntry {
+  int fd = -1;
+  bool pathOnly = false;
+  std::string path;  // the descriptor path of an O_PATH descriptor
+  ~HeldEntry() {
+    if (fd >= 0) close(fd);
+  }
+  int Open(const ResolvedPath& resolved, struct stat& st) {
+    int error = OpenEntryNoFollow(resolved, O_RDONLY, fd, st);
+    if (error == kErrorAccessDenied && resolved.index >= 0 && !resolved.Entry().isLink) {
+      // No read permission (a refused kind would be refused again).
+      pathOnly = true;
+      error = OpenEntryNoFollow(resolved, O_PATH, fd, st);
+      path = DescriptorPath(fd);
+    }
+    return error;
+  }
+  int ChangeMode(mode_t mode) const { return pathOnly ? chmod(path.c_str(), mode) : fchmod(fd, mode); }
+  ssize_t Read(void* buffer, std::size_t size) const {
+    return pathOnly ? getxattr(path.c_str(), kXattrName, buffer, size) : fgetxattr(fd, kXattrName, buffer, size);
+  }
+  int Write(const std::string& value) const {
+    return pathOnly ? setxattr(path.c_str(), kXattrName, value.data(), value.size(), 0)
+                    : fsetxattr(fd, kXattrName, value.data(), value.size(), 0);
+  }
+};
+
+// The stored bits of the held entry.
+std::optional<std::uint8_t> ReadStored(const HeldEntry& held) {
+  char buffer[512];
+  ssize_t n = held.Read(buffer, sizeof buffer);
+  if (n < 0) return std::nullopt;
+  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+}
+
+int ChangeMode(const HeldEntry& held, mode_t mode) {
+  if (held.ChangeMode(mode) != 0) return DosErrorFromErrno(errno, true);
   return kErrorNone;
 }
 
@@ -102,9 +140,10 @@ std::optional<std::uint8_t> DecodeDosAttrib(std::string_view value) {
   return std::nullopt;
 }
 
-std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st) {
+std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st,
+                          bool followLink) {
   std::uint8_t attributes = 0;
-  std::optional<std::uint8_t> stored = ReadStoredIn(directory, hostName);
+  std::optional<std::uint8_t> stored = ReadStoredIn(directory, hostName, followLink);
   if (S_ISDIR(st.st_mode)) {
     attributes = kAttributeDirectory;
     if (stored) attributes |= *stored & kStoredBits;
@@ -127,9 +166,13 @@ int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {
   }
   if (resolved.index < 0) return kErrorFileNotFound;
   const TableEntry& entry = resolved.Entry();
+  const int directoryFd = resolved.parent.back()->Fd();
+  if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
+  // A link only where the listing showed one.
   struct stat st;
-  if (fstatat(resolved.parent.back()->fd, entry.hostName.c_str(), &st, 0) != 0) return DosErrorFromErrno(errno);
-  attributes = AttributesOf(*resolved.parent.back(), entry.hostName, st);
+  if (fstatat(directoryFd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    return DosErrorFromErrno(errno);
+  attributes = AttributesOf(*resolved.parent.back(), entry.hostName, st, entry.isLink);
   return kErrorNone;
 }
 
@@ -137,16 +180,14 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   ResolvedPath resolved;
   int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
-  const TableEntry& entry = resolved.Entry();
-  const int directoryFd = resolved.parent.back()->fd;
-  const std::string& name = entry.hostName;
-  const std::string hostPath = JoinHost(resolved.parent.back()->hostPath, name);
-
-  struct stat st;
-  if (fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   // Nothing is ever written through a link: its target keeps its bits and
   // the link has none of its own.
-  if (S_ISLNK(st.st_mode)) return kErrorNone;
+  if (resolved.Entry().isLink) return kErrorNone;
+  // The entry itself, checked to be what the listing showed; every change
+  // goes to the file that descriptor holds, whatever happens to its name.
+  HeldEntry held;
+  struct stat st;
+  if ((error = held.Open(resolved, st)) != kErrorNone) return error;
   const bool isDirectory = S_ISDIR(st.st_mode);
 
   const mode_t mode = st.st_mode & 07777;
@@ -165,42 +206,42 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
     }
   }
 
-  std::optional<std::uint8_t> stored = ReadStored(hostPath, false);
+  std::optional<std::uint8_t> stored = ReadStored(held);
   std::uint8_t current = stored ? (*stored & kStoredBits) : (isDirectory ? 0 : kAttributeArchive);
   std::uint8_t wanted = attributes & kStoredBits;
   // A name that begins with a dot shows hidden whatever is stored, so bits
   // written back as they show must leave the attribute as it is.
-  const bool hiddenByName = name[0] == '.';
+  const bool hiddenByName = resolved.Entry().hostName[0] == '.';
   if (hiddenByName && (wanted | kAttributeHidden) == (current | kAttributeHidden)) wanted = current;
   const bool widening = (newMode & 0222) != 0 && (mode & 0222) == 0;
 
   if (widening) {
-    if ((error = ChangeMode(directoryFd, name, newMode)) != kErrorNone) return error;
+    if ((error = ChangeMode(held, newMode)) != kErrorNone) return error;
   }
   mode_t modeNow = widening ? newMode : mode;
   if (wanted != current) {
     std::string value = EncodeDosAttrib(wanted);
-    int result = lsetxattr(hostPath.c_str(), kXattrName, value.data(), value.size(), 0);
+    int result = held.Write(value);
     if (result != 0 && (errno == EACCES || errno == EPERM) && (modeNow & S_IWUSR) == 0) {
       // The kernel wants write permission for user attributes: lend the owner
       // write permission for the change.
-      if (fchmodat(directoryFd, name.c_str(), modeNow | S_IWUSR, 0) == 0) {
-        result = lsetxattr(hostPath.c_str(), kXattrName, value.data(), value.size(), 0);
+      if (held.ChangeMode(modeNow | S_IWUSR) == 0) {
+        result = held.Write(value);
         int saved = errno;
-        fchmodat(directoryFd, name.c_str(), modeNow, 0);
+        held.ChangeMode(modeNow);
         errno = saved;
       }
     }
     if (result != 0) {
       int e = errno;
-      if (widening) fchmodat(directoryFd, name.c_str(), mode, 0);
+      if (widening) held.ChangeMode(mode);
       // A file system without extended attributes cannot keep the bits.
       if (e == ENOTSUP) return kErrorAccessDenied;
       return DosErrorFromErrno(e, true);
     }
   }
   if (!widening && newMode != mode) {
-    if ((error = ChangeMode(directoryFd, name, newMode)) != kErrorNone) return error;
+    if ((error = ChangeMode(held, newMode)) != kErrorNone) return error;
   }
   return kErrorNone;
 }

@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console_internal.h"
 #include "platform/errors.h"
@@ -55,6 +57,19 @@ struct Screen {
   // the rows down to it at the end.
   int lastWritten = -1;
   std::uint64_t changes = 0;
+  // The current line: what was written since the cursor was last placed off
+  // it (a line end, a cursor move to another row, a cleared screen). A path
+  // longer than a row wraps, and the line then takes the rows from lineFirst
+  // to lineLast; both go below 0 as the line scrolls off the top.
+  int lineFirst = 0;
+  int lineLast = 0;
+  // The rows lines took beyond their first, less those of cleared lines: what
+  // a pager has to count on top of the lines themselves.
+  std::int64_t wrappedRows = 0;
+  // Line mode: the rows of the current line that scrolled off the top. They
+  // are written once the line is ended, and dropped when it is cleared, so
+  // that a wrapped status line leaves nothing behind.
+  std::vector<Row> heldRows;
 
   bool terminal = false;
   std::string out;
@@ -66,6 +81,11 @@ struct Screen {
   // is ours, and the way out must give it back.
   volatile sig_atomic_t taken = 0;
   volatile sig_atomic_t childHasTerminal = 0;
+  // What the terminal really received: set once a drawing was sent, and the
+  // lowest row with output at the last sending. Output still in the buffer
+  // never reached the screen, so the way out places the cursor by these.
+  volatile sig_atomic_t drawingSent = 0;
+  volatile sig_atomic_t sentBottom = -1;
 };
 
 Screen& S() {
@@ -136,11 +156,27 @@ void AppendNumber(std::string& out, int value) {
 // that the report of the failure cannot fail the same way again.
 bool outputFailed = false;
 
+// The lowest row with output in the model: the last row written, or the
+// cursor's row when text stands on it.
+int ModelBottom() {
+  const Screen& s = S();
+  int bottom = s.lastWritten;
+  if (s.column > 0 && s.row > bottom) bottom = s.row;
+  return bottom;
+}
+
 void WriteOut() {
   Screen& s = S();
   if (outputFailed) {
     s.out.clear();
     return;
+  }
+  if (s.terminal && s.taken && !s.childHasTerminal) {
+    // After this write the terminal shows the model (line ends on empty rows
+    // send nothing, and need not). Noted before the write: a signal during
+    // it finds the cursor placed below everything that may have arrived.
+    s.sentBottom = ModelBottom();
+    s.drawingSent = 1;
   }
   std::size_t done = 0;
   while (done < s.out.size()) {
@@ -156,7 +192,7 @@ void WriteOut() {
     // A reader that went away (`vfind '*.bak' | head`) ends the program the
     // way it ends every filter: silently, by the signal.
     if (error == EPIPE) internal::DieBySignal(SIGPIPE);
-    FailCheckedOperation(DosErrorFromErrno(error, true), "writing", "CON");
+    FailCheckedOperation(DosErrorFromErrno(error, true), operation::kWriting, "CON");
   }
   s.out.clear();
 }
@@ -212,9 +248,18 @@ void SendRow(int row) {
 }
 
 // The whole screen from the model: at the first drawing, and after a resume.
-void DrawAll() {
+void DrawAll(bool resumed) {
   Screen& s = S();
   s.taken = 1;
+  if (resumed) {
+    // What was waiting when the program stopped is drawn from the model
+    // anyway, and its line ends would now scroll the whole terminal.
+    s.out.clear();
+    // Below our 25 rows the shell wrote its job messages and the typed
+    // command; that is not part of the program's screen any more.
+    int columns = 0, rows = 0;
+    if (TerminalSize(columns, rows) && rows > kScreenRows) Send("\x1b[0m\x1b[26;1H\x1b[J");
+  }
   // The scroll region makes a line end on row 25 scroll only the rows that
   // are ours, as it would on DOS, also in a taller terminal.
   Send("\x1b[1;25r");
@@ -228,35 +273,83 @@ bool Drawing() {
   Screen& s = S();
   if (!s.terminal || s.childHasTerminal) return false;
   if (!s.taken || redrawPending) {
+    const bool resumed = s.taken && redrawPending;
     redrawPending = 0;
-    DrawAll();
+    DrawAll(resumed);
   }
   return true;
+}
+
+// Blanks `count` cells of a row in the current attribute. A terminal fills
+// erased cells and scrolled-in rows with its own background unless it does
+// background colour erase, so once the program has chosen colours the
+// blanks are written as blanks; until then erasing is the terminal's own.
+void EraseCells(int row, int column, int count) {
+  Screen& s = S();
+  SendCursor(row, column);
+  SendAttribute(s.attribute);
+  if (s.attribute & kDosColours) {
+    s.out.append(static_cast<std::size_t>(count), ' ');
+    s.terminalColumn += count;
+    if (s.terminalColumn >= kScreenColumns) s.terminalColumn = -1;
+  } else {
+    Send("\x1b[");
+    AppendNumber(s.out, count);
+    Send("X");
+  }
 }
 
 // --- model ------------------------------------------------------------------
 
 void Changed() { ++S().changes; }
 
-void TrimmedRow(int row, std::string& out);
+void TrimmedRow(const Screen::Row& cells, std::string& out);
+
+// Line mode: the rows of the current line that left the top go out now.
+void WriteHeldRows() {
+  Screen& s = S();
+  for (const Screen::Row& row : s.heldRows) {
+    TrimmedRow(row, s.out);
+    s.out += '\n';
+  }
+  s.heldRows.clear();
+}
+
+// A new line begins on `row`; the one before it is final.
+void StartLine(int row) {
+  Screen& s = S();
+  if (!s.heldRows.empty()) WriteHeldRows();
+  s.lineFirst = s.lineLast = row;
+}
 
 void ScrollUp() {
   Screen& s = S();
+  // Drawn before the model moves, so that a first drawing or a redraw shows
+  // the rows that the line end then scrolls.
+  const bool drawing = Drawing();
   if (!s.terminal) {
-    // Line mode: the top row leaves the screen now, as it is.
-    TrimmedRow(0, s.out);
-    s.out += '\n';
+    // Line mode: the top row leaves the screen now, as it is, unless it
+    // belongs to the line still being written.
+    if (s.lineFirst <= 0 && s.lineLast >= 0) {
+      s.heldRows.push_back(s.Line(0));
+    } else {
+      TrimmedRow(s.Line(0), s.out);
+      s.out += '\n';
+    }
   }
   // The old top row becomes the new bottom row, blank.
   s.top = (s.top + 1) % kScreenRows;
   s.Line(kScreenRows - 1).fill(Cell{' ', s.attribute});
   if (s.lastWritten >= 0) --s.lastWritten;
-  if (Drawing()) {
+  --s.lineFirst;
+  --s.lineLast;
+  if (drawing) {
     SendCursor(kScreenRows - 1, 0);
     SendAttribute(s.attribute);
     Send("\n");
     s.terminalRow = kScreenRows - 1;
     s.terminalColumn = 0;
+    if (s.attribute & kDosColours) EraseCells(kScreenRows - 1, 0, kScreenColumns);
   }
   MaybeWriteOut();
 }
@@ -269,6 +362,28 @@ void NextRow() {
   } else {
     ScrollUp();
   }
+}
+
+// Text that reaches column 80 goes on on the next row: the line takes one
+// row more, unless it had taken that row before (text written again over a
+// wrapped line after a backspace).
+void Wrap() {
+  Screen& s = S();
+  NextRow();
+  if (s.row > s.lineLast) {
+    s.wrappedRows += s.row - s.lineLast;
+    s.lineLast = s.row;
+  }
+}
+
+// A line end: the cursor goes to the next row, where a new line begins.
+void EndLine() {
+  Screen& s = S();
+  if (s.row > s.lastWritten) s.lastWritten = s.row;
+  // The new line's row is named before the scroll, which moves it up with
+  // the rest, so that the row leaving the top is not taken for part of it.
+  StartLine(s.row + 1);
+  NextRow();
 }
 
 void PutCharacter(unsigned char ch) {
@@ -284,11 +399,10 @@ void PutCharacter(unsigned char ch) {
     // pending wrap, or column 81 of a wider terminal).
     if (s.terminalColumn >= kScreenColumns) s.terminalColumn = -1;
   }
-  if (++s.column == kScreenColumns) NextRow();
+  if (++s.column == kScreenColumns) Wrap();
 }
 
-void TrimmedRow(int row, std::string& out) {
-  const auto& cells = S().Line(row);
+void TrimmedRow(const Screen::Row& cells, std::string& out) {
   int end = kScreenColumns;
   while (end > 0 && cells[end - 1].ch == ' ') --end;
   // Printable ASCII is its own one byte: a row of it (the common case) is
@@ -313,8 +427,9 @@ void TrimmedRow(int row, std::string& out) {
 // Line mode: the rows still on the screen, down to the last one written.
 void WriteRemainingRows() {
   Screen& s = S();
+  WriteHeldRows();
   for (int row = 0; row <= s.lastWritten; ++row) {
-    TrimmedRow(row, s.out);
+    TrimmedRow(s.Line(row), s.out);
     s.out += '\n';
   }
   WriteOut();
@@ -325,6 +440,10 @@ void ResetModel() {
   for (auto& row : s.rows) row.fill(Cell{' ', s.attribute});
   s.row = s.column = 0;
   s.lastWritten = -1;
+  // The line being written is cleared with the rest; rows of it that had
+  // already scrolled off are dropped with it.
+  s.heldRows.clear();
+  s.lineFirst = s.lineLast = 0;
   Changed();
 }
 
@@ -348,8 +467,9 @@ void ComposeRestore(RestoreText& r, bool placeBelow) {
   // CAN ends a sequence that an interrupted write may have left half sent.
   r.Add("\x18\x1b[0m");
   if (placeBelow) {
-    int bottom = s.lastWritten;
-    if (s.column > 0 && s.row > bottom) bottom = s.row;
+    // Below the last row that really reached the terminal: rows still in the
+    // buffer were never seen, and the cursor must not skip over them.
+    int bottom = s.sentBottom;
     // Resetting the scroll region homes the cursor, so the cursor is placed
     // afterwards: on the row below the output, scrolling when that is off
     // the bottom.
@@ -388,10 +508,7 @@ void ClearScreen() {
     SendAttribute(s.attribute);
     // Only the top 80x25 is ours: each row is erased to column 80, in the
     // current background as DOS clears.
-    for (int row = 0; row < kScreenRows; ++row) {
-      SendCursor(row, 0);
-      Send("\x1b[80X");
-    }
+    for (int row = 0; row < kScreenRows; ++row) EraseCells(row, 0, kScreenColumns);
     SendCursor(0, 0);
     MaybeWriteOut();
   }
@@ -403,19 +520,43 @@ void ClearToEndOfLine() {
   for (int c = s.column; c < kScreenColumns; ++c) line[c] = Cell{' ', s.attribute};
   Changed();
   if (Drawing()) {
-    SendCursor(s.row, s.column);
-    SendAttribute(s.attribute);
-    Send("\x1b[");
-    AppendNumber(s.out, kScreenColumns - s.column);
-    Send("X");
+    EraseCells(s.row, s.column, kScreenColumns - s.column);
     MaybeWriteOut();
   }
 }
+
+void ClearCurrentLine() {
+  Screen& s = S();
+  const int first = std::max(s.lineFirst, 0);
+  const int last = std::min(s.lineLast, kScreenRows - 1);
+  // Rows that left the top are gone from the screen; line mode drops them.
+  s.heldRows.clear();
+  s.wrappedRows -= s.lineLast - s.lineFirst;
+  for (int row = first; row <= last; ++row) s.Line(row).fill(Cell{' ', s.attribute});
+  // The rows below the first are free again, as if never written.
+  if (s.lastWritten > first && s.lastWritten <= last) s.lastWritten = first;
+  s.row = first;
+  s.column = 0;
+  s.lineFirst = s.lineLast = first;
+  Changed();
+  if (Drawing()) {
+    for (int row = first; row <= last; ++row) EraseCells(row, 0, kScreenColumns);
+    MaybeWriteOut();
+  }
+}
+
+int CurrentLineRows() { return S().lineLast - S().lineFirst + 1; }
+
+std::int64_t WrappedRowCount() { return S().wrappedRows; }
 
 void SetCursor(int column, int row) {
   Screen& s = S();
   s.column = column < 1 ? 0 : (column > kScreenColumns ? kScreenColumns - 1 : column - 1);
   s.row = row < 1 ? 0 : (row > kScreenRows ? kScreenRows - 1 : row - 1);
+  // A move within the line's own rows (to a column of the row being
+  // written, or back over a wrap) goes on with the line; any other row
+  // begins a new one.
+  if (s.row < std::max(s.lineFirst, 0) || s.row > s.lineLast) StartLine(s.row);
 }
 
 int CursorColumn() { return S().column + 1; }
@@ -453,8 +594,7 @@ bool ControlCharacter(unsigned char ch) {
       return true;
     case 10: {
       int column = s.column;
-      if (s.row > s.lastWritten) s.lastWritten = s.row;
-      NextRow();
+      EndLine();
       s.column = column;
       return true;
     }
@@ -483,7 +623,7 @@ void WriteText(std::string_view text) {
       (*line)[static_cast<std::size_t>(s.column)] = Cell{ch, s.attribute};
       if (s.row > s.lastWritten) s.lastWritten = s.row;
       if (++s.column == kScreenColumns) {
-        NextRow();
+        Wrap();
         line = &s.Line(s.row);
       }
     }
@@ -497,9 +637,7 @@ void WriteText(std::string_view text) {
 }
 
 void WriteLineEnd() {
-  Screen& s = S();
-  if (s.row > s.lastWritten) s.lastWritten = s.row;
-  NextRow();
+  EndLine();
   Changed();
 }
 
@@ -549,7 +687,8 @@ void ConsoleFinish() {
 
 void ConsoleRestoreTerminalFromSignal() {
   const Screen& s = S();
-  if (!s.terminal || !s.taken || s.childHasTerminal) return;
+  // Nothing to give back while no drawing has reached the terminal.
+  if (!s.terminal || !s.taken || !s.drawingSent || s.childHasTerminal) return;
   RestoreText r;
   ComposeRestore(r, true);
   WriteAll(r.text, r.length);
@@ -605,12 +744,26 @@ void ConsoleAfterChild() {
   s.row = row - 1;
   s.column = column - 1;
   s.lastWritten = s.row - (column == 1 ? 1 : 0);
+  s.lineFirst = s.lineLast = s.row;
   SendCursor(s.row, s.column);
   WriteOut();
   Changed();
 }
 
 std::uint64_t ScreenChangeCount() { return S().changes; }
+
+std::string CurrentLineText() {
+  Screen& s = S();
+  std::string text;
+  for (const Screen::Row& row : s.heldRows) {
+    for (const Cell& cell : row) text.push_back(static_cast<char>(cell.ch));
+  }
+  for (int row = std::max(s.lineFirst, 0); row <= s.row; ++row) {
+    for (const Cell& cell : s.Line(row)) text.push_back(static_cast<char>(cell.ch));
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
 
 const char* Cp437Glyph(unsigned char c) { return Glyphs().glyph[c].data(); }
 

@@ -3,6 +3,7 @@
 // UTF-8. On a terminal the changes are sent as ANSI sequences; otherwise
 // (line mode) only text is written: each row as it scrolls off the top, and at
 // the end the rows still on the screen down to the last one written.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,19 @@ bool ScreenIsTerminal();
 
 void ClearScreen();
 void ClearToEndOfLine();
+
+// The current line is the text written since the cursor was last placed on
+// another row (a line end, SetCursor, ClearScreen); text longer than a row
+// wraps, and the line then takes every row it reached. The rows it takes:
+int CurrentLineRows();
+// Blanks every row of the current line that is still on the screen and puts
+// the cursor in column 1 of its first one; in line mode none of it is
+// written, also what already scrolled off the top.
+void ClearCurrentLine();
+// The rows that lines took beyond their first, less those of the lines
+// cleared: a pager adds the growth since its last look to the lines it was
+// told of.
+std::int64_t WrappedRowCount();
 // 1-based column and row, as DOS's text screen counts them.
 void SetCursor(int column, int row);
 int CursorColumn();

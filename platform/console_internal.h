@@ -34,6 +34,11 @@ void ConsoleAfterChild();
 // is written once per prompt.
 std::uint64_t ScreenChangeCount();
 
+// The current line from its first row down to the cursor's, rows that line
+// mode holds back included, without trailing blanks: the prompt copy on
+// standard error of a question that wrapped.
+std::string CurrentLineText();
+
 // The UTF-8 form of a code page 437 character as the screen shows it
 // (the control range as the PC's glyphs).
 const char* Cp437Glyph(unsigned char c);

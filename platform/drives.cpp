@@ -169,7 +169,8 @@ SortKey MakeSortKey(const std::string& name, std::size_t index) {
 }
 
 std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& dirStat) {
-  const int dirFd = dir.fd;
+  const int dirFd = dir.Fd();
+  if (dirFd < 0) return nullptr;
   auto table = std::make_shared<NameTable>();
   table->device = dirStat.st_dev;
   table->inode = dirStat.st_ino;
@@ -336,61 +337,31 @@ std::string DosPathText(int drive, const std::vector<std::string>& components) {
   return text;
 }
 
-int OpenDirectory(int parentFd, const char* name, int& fd, struct stat& st) {
-  fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = openat(parentFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES ? kErrorAccessDenied : DosErrorFromErrno(errno, false, true);
-  if (fstat(fd, &st) != 0) {
-    int e = errno;
-    close(fd);
-    fd = -1;
-    return DosErrorFromErrno(e, false, true);
-  }
-  if ((st.st_mode & 0111) != 0111) {
-    // Entering needs search permission, which the mode alone does not tell
-    // for every user.
-    int probe = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (probe < 0) {
-      close(fd);
-      fd = -1;
-      return kErrorAccessDenied;
-    }
-    close(probe);
-  }
-  return kErrorNone;
-}
-
-int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
+// `followLinks` false: a link is refused (5), as the walk of a tree that was
+// listed must never be led through one put in a directory's place.
+int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child, bool followLinks = true) {
   if (!entry.isDirectory) return kErrorPathNotFound;
-  int fd = -1;
-  struct stat st;
-  int error = OpenDirectory(parent->fd, entry.hostName.c_str(), fd, st);
-  if (error != kErrorNone) return error;
-  child = std::make_shared<DirHandle>();
-  child->fd = fd;
-  child->opened = st;
-  child->hostPath = JoinHost(parent->hostPath, entry.hostName);
-  child->dosName = entry.dosName;
-  child->isLink = entry.isLink;
-  return kErrorNone;
+  if (entry.isLink && !followLinks) return kErrorAccessDenied;
+  return OpenChildHandle(parent, entry, child);
 }
 
 // The directories of `components` on `drive`, sharing what they can with the
 // drive's current path.
 int ResolveDirectories(int drive, const std::vector<std::string>& components, std::size_t count,
-                       HandlePath& out) {
+                       HandlePath& out, bool followLinks = true) {
   const HandlePath& current = g_drives[drive].path;
   std::size_t common = 0;
   while (common < count && common + 1 < current.size() && current[common + 1]->dosName == components[common])
     ++common;
   out.assign(current.begin(), current.begin() + static_cast<long>(common) + 1);
   for (std::size_t i = common; i < count; ++i) {
-    auto table = TableOf(*out.back());
-    if (!table) return kErrorPathNotFound;
+    int error = kErrorNone;
+    auto table = TableOf(*out.back(), &error);
+    if (!table) return error;
     long index = table->Find(components[i]);
     if (index < 0) return kErrorPathNotFound;
     HandlePtr child;
-    int error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child);
+    error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child, followLinks);
     if (error != kErrorNone) return error;
     out.push_back(std::move(child));
   }
@@ -400,7 +371,7 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
 HandlePtr OpenRoot(const std::string& root) {
   int fd = -1;
   struct stat st;
-  if (OpenDirectory(AT_FDCWD, root.c_str(), fd, st) != kErrorNone) return nullptr;
+  if (OpenDirectoryAt(AT_FDCWD, root.c_str(), true, fd, st) != kErrorNone) return nullptr;
   auto handle = std::make_shared<DirHandle>();
   handle->fd = fd;
   handle->opened = st;
@@ -446,10 +417,6 @@ int DriveHolding(const std::string& path) {
 
 }  // namespace
 
-DirHandle::~DirHandle() {
-  if (fd >= 0) close(fd);
-}
-
 std::string JoinHost(const std::string& directory, const std::string& name) {
   if (!directory.empty() && directory.back() == '/') return directory + name;
   return directory + "/" + name;
@@ -488,6 +455,16 @@ long NameTable::FindHost(const std::string& hostName) const {
   return -1;
 }
 
+namespace {
+
+// A directory that cannot be read is not found, unless the descriptors ran
+// out, which the program must say.
+int DirectoryError() {
+  return errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles : kErrorPathNotFound;
+}
+
+}  // namespace
+
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
   // An open directory keeps its device and inode.
   Key key{dir.opened.st_dev, dir.opened.st_ino};
@@ -501,8 +478,8 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       if (lenient) {
         fresh = true;
       } else {
-        if (fstat(dir.fd, &st) != 0) {
-          if (error) *error = kErrorPathNotFound;
+        if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
+          if (error) *error = DirectoryError();
           return nullptr;
         }
         haveStat = true;
@@ -519,15 +496,15 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       // Taken before this read, so a change since then shows as a newer
       // mtime the next time.
       st = dir.opened;
-    } else if (fstat(dir.fd, &st) != 0) {
-      if (error) *error = kErrorPathNotFound;
+    } else if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
+      if (error) *error = DirectoryError();
       return nullptr;
     }
   }
   dir.openedStatUnused = false;
   std::shared_ptr<const NameTable> table = ReadTable(dir, st);
   if (!table) {
-    if (error) *error = kErrorPathNotFound;
+    if (error) *error = DirectoryError();
     if (it != g_cache.end()) ForgetTable(it);
     return nullptr;
   }
@@ -598,6 +575,7 @@ bool InitializeDrives() {
   ClearCache();
   ++g_generation;
   LoadPseudoMounts();
+  SetDescriptorBudget();
 
   const char* env = std::getenv("VDRIVES");
   std::string mapping = env != nullptr ? env : "";
@@ -689,7 +667,7 @@ bool EqualsUpper(std::string_view typed, const std::string& dosName) {
 // or a full path that shares all but its last component with the current
 // path. Gives false for every other path, which the general way resolves;
 // the outcome is the same either way.
-bool QuickChange(std::string_view path, int& result) {
+bool QuickChange(std::string_view path, int& result, bool followLinks) {
   int drive = g_currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = Cp437Upper(path[0]);
@@ -735,14 +713,15 @@ bool QuickChange(std::string_view path, int& result) {
     return true;
   }
   const DirHandle& parent = *current[keep - 1];
-  auto table = TableOf(parent);
+  int tableError = kErrorNone;
+  auto table = TableOf(parent, &tableError);
   long index = table ? table->Find(Cp437UpperText(extra)) : -1;
   if (index < 0) {
-    result = kErrorPathNotFound;
+    result = table ? kErrorPathNotFound : tableError;
     return true;
   }
   HandlePtr child;
-  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child);
+  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child, followLinks);
   if (result != kErrorNone) return true;
   current.resize(keep);
   current.push_back(std::move(child));
@@ -757,28 +736,33 @@ namespace {
 // The drive and the directories that a change to `dosPath` makes current,
 // opened but not yet made current; `path` stays empty for "D:" alone, which
 // makes the drive current and changes nothing else.
-int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
+int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path, bool followLinks = true) {
   PathParts parts = SplitDosPath(dosPath);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   drive = parts.drive;
   path.clear();
   if (parts.components.empty() && !parts.absolute) return parts.hasDrive ? kErrorNone : kErrorPathNotFound;
   std::vector<std::string> components = AbsoluteComponents(parts);
-  return ResolveDirectories(parts.drive, components, components.size(), path);
+  return ResolveDirectories(parts.drive, components, components.size(), path, followLinks);
 }
 
-}  // namespace
-
-int ChangeDirectory(std::string_view dosPath) {
-  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
+// One way for both changes; a walk's refuses links.
+int ChangeDirectoryTo(std::string_view dosPath, bool followLinks) {
+  if (int result = kErrorNone; QuickChange(dosPath, result, followLinks)) return result;
   int drive = 0;
   HandlePath path;
-  int error = ResolveChange(dosPath, drive, path);
+  int error = ResolveChange(dosPath, drive, path, followLinks);
   if (error != kErrorNone) return error;
   if (!path.empty()) g_drives[drive].path = std::move(path);
   g_currentDrive = drive;
   return kErrorNone;
 }
+
+}  // namespace
+
+int ChangeDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, true); }
+
+int ChangeIntoListedDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, false); }
 
 int TestChangeDirectory(std::string_view dosPath) {
   int drive = 0;
@@ -876,7 +860,7 @@ std::string DosPathOfHost(const std::string& hostPath) {
       }
       struct stat st;
       // Present on the host but not in the DOS view (a pseudo file system).
-      if (fstatat(current->fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
+      if (fstatat(current->Fd(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
       missing = true;
     }
     // Not there yet (a file about to be created): its name upper-cased.

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/names.h"
 #include "platform/process.h"
+#include "platform/process_internal.h"
 
 namespace dos {
 
@@ -65,12 +66,26 @@ void CopyToStandardError(std::string_view lines) {
       screen.st_dev == error.st_dev && screen.st_ino == error.st_ino) {
     return;
   }
-  std::string text = Cp437ToUtf8(lines);
+  // Each line with its control characters shown, as the screen shows them.
+  std::string text;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string_view::npos) end = lines.size();
+    text += Cp437ToVisibleUtf8(lines.substr(start, end - start));
+    if (end < lines.size()) text += '\n';
+    start = end + 1;
+  }
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
 void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath) {
+  // One failure often brings another on the way out (a printer command that
+  // went away then also ends with a failure): the first report stands.
+  if (const int reported = internal::ReportedRuntimeError(); reported != kErrorNone) {
+    EndProgram(FailureExitCode(reported));
+  }
   // What the program had on the screen goes out first, so that the report is
   // the last line the user sees.
   FlushScreen();
@@ -81,12 +96,14 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   }
   if (!dosPath.empty()) {
     line += ' ';
-    line += Cp437ToUtf8(dosPath);
+    // A path may hold any byte (a configuration file with CR-only line
+    // ends): none of them may move the user's cursor or ring.
+    line += Cp437ToVisibleUtf8(dosPath);
   }
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
-  EndProgram(FailureExitCode(dosError));
+  internal::EndAfterRuntimeError(dosError);
 }
 
 void WritePlainOutput(std::string_view text) {
@@ -97,7 +114,7 @@ void WritePlainOutput(std::string_view text) {
 }
 
 void WriteErrorLine(std::string_view text) {
-  std::string line = Cp437ToUtf8(text) + '\n';
+  std::string line = Cp437ToVisibleUtf8(text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

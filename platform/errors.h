@@ -29,8 +29,23 @@ inline constexpr int kErrorFileExists = 80;
 // the path is missing) instead of 2.
 int DosErrorFromErrno(int errnoValue, bool writing = false, bool directoryMissing = false);
 
+// What a failed checked operation was doing, as its report names it; one
+// wording for every program: "Runtime error 3 opening LPT1".
+namespace operation {
+inline constexpr std::string_view kOpening = "opening";
+inline constexpr std::string_view kReading = "reading";
+inline constexpr std::string_view kCreating = "creating";
+inline constexpr std::string_view kWriting = "writing";
+inline constexpr std::string_view kClosing = "closing";
+inline constexpr std::string_view kDeleting = "deleting";
+inline constexpr std::string_view kChangingTo = "changing to";
+}  // namespace operation
+
 // Ends the program: "Runtime error N" followed by the operation and the DOS
-// path on standard error, the terminal restored, N as exit code.
+// path on standard error (control characters shown as the screen shows
+// them), the terminal restored, N as exit code. A run reports one failure:
+// one that comes on the way out after a report (the printer closed, the
+// last rows written) ends the run with the first number, unreported.
 [[noreturn]] void FailCheckedOperation(int dosError, std::string_view operation, std::string_view dosPath);
 
 // Writes lines (code page 437, each ended by a line end) to standard error as

@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/names.h"
+#include "platform/names_internal.h"
 
 namespace dos {
 
@@ -24,13 +25,41 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// Opens a host file for reading: a directory cannot be opened, and a FIFO
-// or socket is refused rather than waited on.
-int OpenForRead(const std::string& hostPath, int& fd) {
+// Opens a listed file for reading relative to its directory: through a
+// link only where the listing showed one, and only a regular file (a
+// directory, FIFO, socket or device is refused rather than waited on or read
+// forever).
+int OpenForRead(std::string_view dosPath, int& fd) {
+  ResolvedPath resolved;
+  int error = ResolveEntry(dosPath, resolved);
+  if (error != kErrorNone) return error;
+  if (resolved.name.empty()) return kErrorAccessDenied;
+  if (resolved.index < 0) return kErrorFileNotFound;
+  const TableEntry& entry = resolved.Entry();
+  if (entry.isDirectory) return kErrorAccessDenied;
+  struct stat st;
+  if (!entry.isLink) return OpenEntryNoFollow(resolved, O_RDONLY, fd, st);
+  const int directoryFd = resolved.parent.back()->Fd();
+  if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
+  fd = openat(directoryFd, entry.hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kErrorAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return kErrorNone;
+}
+
+// Opens a file named by a host path for reading (the configuration file on
+// no drive, which the user names): only a regular file, never waited on.
+int OpenHostForRead(const std::string& hostPath, int& fd) {
   fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     fd = -1;
     return kErrorAccessDenied;
@@ -63,17 +92,51 @@ int CloseFd(int& fd, bool writing) {
   return kErrorNone;
 }
 
-// Creates or empties a file under a DOS path: a new one in lower case with
-// 0666 less the umask. `noFollow` refuses an existing symbolic link.
-int CreateFile(std::string_view dosPath, bool noFollow, int& fd) {
-  int error = kErrorNone;
-  std::string host = HostPathForCreate(dosPath, &error);
-  if (host.empty()) return error;
+// Creates or empties a regular file under a DOS path, relative to its
+// directory's descriptor (so no host path length limit applies): a new one
+// in lower case with 0666 less the umask. Nothing is written through a link
+// (dangling or not), and a FIFO, socket, device or directory is refused
+// without waiting on it: error 5.
+int CreateFile(std::string_view dosPath, int& fd) {
+  ResolvedPath resolved;
+  int error = ResolveEntry(dosPath, resolved);
+  if (error != kErrorNone) return error;
+  if (resolved.name.empty()) return kErrorAccessDenied;
+  std::string name;
+  if (resolved.index >= 0) {
+    const TableEntry& entry = resolved.Entry();
+    if (entry.isLink || entry.isDirectory) return kErrorAccessDenied;
+    name = entry.hostName;
+  } else {
+    if (resolved.name.find_first_of("*?") != std::string::npos) return kErrorPathNotFound;
+    name = Cp437ToUtf8(Cp437LowerText(resolved.name));
+  }
+  const int directoryFd = resolved.parent.back()->Fd();
+  if (directoryFd < 0) return DosErrorFromErrno(errno, true, true);
   struct stat st;
-  bool existed = lstat(host.c_str(), &st) == 0;
-  if (noFollow && existed && S_ISLNK(st.st_mode)) return kErrorAccessDenied;
-  fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0), 0666);
-  if (fd < 0) return DosErrorFromErrno(errno, true, errno == ENOENT);
+  const bool existed = fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  // Not truncated on opening: only a file found to be regular is emptied.
+  fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int e = errno;
+    // A link, or a FIFO without a reader, put there since the look.
+    if (e == ELOOP || e == ENXIO) return kErrorAccessDenied;
+    return DosErrorFromErrno(e, true, e == ENOENT);
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kErrorAccessDenied;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    int e = errno;
+    close(fd);
+    fd = -1;
+    return DosErrorFromErrno(e, true);
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (!existed) DirectoriesChanged();
   return kErrorNone;
 }
@@ -123,14 +186,11 @@ TextReader::~TextReader() { Close(); }
 
 int TextReader::Open(std::string_view dosPath) {
   Close();
-  int error = kErrorNone;
-  std::string host = HostPathOf(dosPath, &error);
-  if (host.empty()) return error;
   State& s = *state_;
   s.begin = s.end = 0;
   s.ended = false;
   s.error = kErrorNone;
-  return OpenForRead(host, s.fd);
+  return OpenForRead(dosPath, s.fd);
 }
 
 namespace {
@@ -147,7 +207,7 @@ int TextReader::OpenConfiguration(std::string_view path) {
   s.begin = s.end = 0;
   s.ended = false;
   s.error = kErrorNone;
-  return OpenForRead(std::string(path), s.fd);
+  return OpenHostForRead(std::string(path), s.fd);
 }
 
 bool TextReader::AtEnd() { return !state_->Fill(); }
@@ -204,7 +264,7 @@ TextWriter::~TextWriter() { Close(); }
 
 int TextWriter::Create(std::string_view dosPath) {
   Close();
-  return CreateFile(dosPath, false, state_->fd);
+  return CreateFile(dosPath, state_->fd);
 }
 
 bool TextWriter::IsOpen() const { return state_->fd >= 0; }
@@ -235,10 +295,8 @@ int TextWriter::Close() {
 // ---- Single operations ------------------------------------------------------
 
 bool CanOpenForReading(std::string_view dosPath) {
-  std::string host = HostPathOf(dosPath);
-  if (host.empty()) return false;
   int fd = -1;
-  if (OpenForRead(host, fd) != kErrorNone) return false;
+  if (OpenForRead(dosPath, fd) != kErrorNone) return false;
   close(fd);
   return true;
 }
@@ -246,7 +304,7 @@ bool CanOpenForReading(std::string_view dosPath) {
 bool CanOpenConfigurationForReading(std::string_view path) {
   if (!IsHostConfigurationPath(path)) return CanOpenForReading(path);
   int fd = -1;
-  if (OpenForRead(std::string(path), fd) != kErrorNone) return false;
+  if (OpenHostForRead(std::string(path), fd) != kErrorNone) return false;
   close(fd);
   return true;
 }
@@ -256,10 +314,14 @@ int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
   int error = ResolveEntryToChange(dosPath, resolved);
   if (error != kErrorNone) return error;
   const TableEntry& entry = resolved.Entry();
-  int directoryFd = resolved.parent.back()->fd;
+  // Relative to the parent, which was opened as the listing showed it.
+  int directoryFd = resolved.parent.back()->Fd();
+  if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
   struct stat st;
   if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
+  // Only what the listing showed: a directory is never a file to delete, and
+  // a link put in a file's place (or a file in a link's) is not the entry.
+  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) != entry.isLink) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
   if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) {
     return kErrorAccessDenied;
@@ -274,7 +336,7 @@ std::int64_t FreeSpace() {
   HandlePath path = CurrentHandlePath();
   if (path.empty()) return -1;
   struct statvfs vfs;
-  if (fstatvfs(path.back()->fd, &vfs) != 0) return -1;
+  if (fstatvfs(path.back()->Fd(), &vfs) != 0) return -1;
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }
 
@@ -289,34 +351,24 @@ BinaryFile::~BinaryFile() { Close(); }
 
 int BinaryFile::OpenForReading(std::string_view dosPath) {
   Close();
-  int error = kErrorNone;
-  std::string host = HostPathOf(dosPath, &error);
-  if (host.empty()) return error;
-  return OpenForRead(host, state_->fd);
+  return OpenForRead(dosPath, state_->fd);
 }
 
 int BinaryFile::OpenForWriting(std::string_view dosPath) {
   Close();
-  int error = kErrorNone;
-  std::string host = HostPathOf(dosPath, &error);
-  if (host.empty()) return error;
-  // Changing a file never writes through a link.
-  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno == ELOOP ? kErrorAccessDenied : DosErrorFromErrno(errno, true);
+  ResolvedPath resolved;
+  int error = ResolveEntryToChange(dosPath, resolved);
+  if (error != kErrorNone) return error;
+  // Changing a file never writes through a link, nor into anything but a
+  // regular file.
+  if (resolved.Entry().isDirectory) return kErrorAccessDenied;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return kErrorAccessDenied;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  state_->fd = fd;
-  return kErrorNone;
+  return OpenEntryNoFollow(resolved, O_WRONLY, state_->fd, st);
 }
 
 int BinaryFile::Create(std::string_view dosPath) {
   Close();
-  return CreateFile(dosPath, true, state_->fd);
+  return CreateFile(dosPath, state_->fd);
 }
 
 int BinaryFile::Read(void* buffer, std::size_t count, std::size_t& moved) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,11 +45,15 @@ struct NameTable {
   mutable std::unordered_map<std::string, std::size_t> byHost_;
 };
 
-// A directory held open: an element of a drive's current path.
+// A directory of a drive's current path. Its descriptor may be closed to
+// keep within the descriptor budget (a walk thousands of levels deep): use
+// Fd(), which opens it again from the nearest open ancestor.
 struct DirHandle {
-  int fd = -1;
+  mutable int fd = -1;   // -1 while closed: read it through Fd()
   std::string hostPath;  // absolute host path
   std::string dosName;   // this directory's DOS name in its parent; "" for a root
+  std::string hostName;  // its host name in the parent; "" for a root
+  std::shared_ptr<DirHandle> parent;  // null for a root
   bool isLink = false;   // entered through a symbolic link
   // The stat taken when the directory was opened: its device and inode for
   // as long as it is open, and its mtime for the first read of its table
@@ -57,10 +62,16 @@ struct DirHandle {
   struct stat opened {};
   mutable bool openedStatUnused = true;
   mutable bool everRead = false;  // the descriptor's position is no longer 0
+  // The open descriptor; a closed one is opened again (never through a link
+  // the listing did not show, and only as the same device and inode). -1
+  // with errno set when that fails (EMFILE, or ENOENT when it has gone).
+  int Fd() const;
   DirHandle() = default;
   DirHandle(const DirHandle&) = delete;
   DirHandle& operator=(const DirHandle&) = delete;
   ~DirHandle();
+  mutable bool counted = false;  // in the budget's list of open descriptors
+  mutable std::list<const DirHandle*>::iterator place;  // there
 };
 using HandlePtr = std::shared_ptr<DirHandle>;
 using HandlePath = std::vector<HandlePtr>;  // [0] is the drive's root
@@ -101,9 +112,39 @@ int ResolveEntry(std::string_view dosPath, ResolvedPath& out);
 int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out);
 
 // The attribute byte of entry `hostName` of an open directory: `st` is the
-// stat of what it shows (a link followed).
-std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st);
+// stat of what it shows (a link followed only when `followLink`, where the
+// listing showed a link).
+std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st,
+                          bool followLink = true);
 
 std::string JoinHost(const std::string& directory, const std::string& name);
+
+// Opens the entry of a resolution relative to its parent's descriptor with
+// O_NOFOLLOW (O_CLOEXEC added; O_NONBLOCK during the open unless `flags` has
+// it) and checks with fstat that it is what the listing showed: a directory
+// where one was listed, else a regular file. A link, a FIFO, socket or device,
+// or a kind that changed since the listing, is refused (5), never opened.
+// `flags` may hold O_PATH (for a change made through DescriptorPath).
+int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct stat& st);
+
+// "/proc/self/fd/N": names exactly the file that descriptor holds, for the
+// calls that take a path only (chmod, setxattr on an O_PATH descriptor).
+std::string DescriptorPath(int fd);
+
+// Opens the directory of a listed entry below `parent` as a handle of a path
+// (a link only when the listing showed one): 5 for a link where a directory
+// was listed or no search permission, 4 when descriptors ran out, else 3.
+int OpenChildHandle(const std::shared_ptr<DirHandle>& parent, const TableEntry& entry,
+                    std::shared_ptr<DirHandle>& child);
+
+// Opens directory `name` of directory `parentFd`: through a link only when
+// `followLink` (the listing showed a link to a directory), else O_NOFOLLOW;
+// `st` is its fstat. Errors: 5 (a link where a directory was listed, no
+// permission), 4 (descriptors used up), 3.
+int OpenDirectoryAt(int parentFd, const char* name, bool followLink, int& fd, struct stat& st);
+
+// The number of directory descriptors the current paths may hold open, from
+// the descriptor limit; called when the drives are set up.
+void SetDescriptorBudget();
 
 }  // namespace dos

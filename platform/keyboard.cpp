@@ -245,18 +245,18 @@ bool KeyWaiting() {
 }
 
 // No question is asked invisibly: with the screen in a file and the keys
-// from a terminal, the prompt's row goes to standard error as well, once.
+// from a terminal, the prompt's line goes to standard error as well, once.
 void CopyPromptIfInvisible() {
   Keyboard& k = K();
   if (ScreenIsTerminal() || !k.terminal) return;
   std::uint64_t now = internal::ScreenChangeCount();
   if (now == k.promptCopiedAt) return;
   k.promptCopiedAt = now;
-  std::string row = ScreenRowText(CursorRow());
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  if (row.empty()) return;
+  // A question with a long path wraps: the whole line is the prompt.
+  std::string line = internal::CurrentLineText();
+  if (line.empty()) return;
   std::string text;
-  for (char c : row) text += internal::Cp437Glyph(static_cast<unsigned char>(c));
+  for (char c : line) text += internal::Cp437Glyph(static_cast<unsigned char>(c));
   WriteStderr(text);
   k.promptOnStderr = true;
 }

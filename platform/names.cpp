@@ -247,6 +247,39 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string Cp437ToVisibleUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == 0) {
+      out += ' ';
+    } else {
+      AppendUtf8(out, kCp437[c]);
+    }
+  }
+  return out;
+}
+
+std::string VisibleHostText(std::string_view text) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    char32_t cp = 0;
+    if (!DecodeUtf8(text, pos, cp) || (cp >= 0x80 && cp < 0xA0)) {
+      AppendUtf8(out, kReplacement);
+    } else if (cp < 0x20 || cp == 0x7F) {
+      AppendUtf8(out, cp == 0 ? U' ' : kCp437[cp]);
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 bool Utf8ToCp437Lossy(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());
@@ -401,6 +434,12 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
       length = s.converted.size();
       addExe = NeedsExe(e);
       if (addExe) {
+        // As for ASCII: only a base of up to eight characters keeps its
+        // plain name with ".EXE" (and the twelve bytes of `plain` hold it).
+        if (length > 8) {
+          s.needAlias.push_back(static_cast<std::uint32_t>(i));
+          continue;
+        }
         std::memcpy(plain + length, ".EXE", 4);
         length += 4;
       }

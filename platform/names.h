@@ -25,6 +25,14 @@ bool IsValidShortName(const std::string& name);
 
 // Code page 437 <-> UTF-8 at the edges of the system.
 std::string Cp437ToUtf8(std::string_view text);
+// Every code as the screen shows it, the control range as the PC's glyphs
+// (0 a blank): for messages on standard error, where no byte of a path may
+// act on the terminal.
+std::string Cp437ToVisibleUtf8(std::string_view text);
+// A host text (a path, an environment value) for a message on standard
+// error: valid UTF-8 stays, control characters (C1 included) and bytes that
+// are not UTF-8 are shown, not sent to the terminal.
+std::string VisibleHostText(std::string_view text);
 // The CP437 form of a UTF-8 host name; false when a character has no CP437
 // form or the bytes are not valid UTF-8 (the name then gets an alias).
 bool Utf8ToCp437(std::string_view text, std::string& out);

@@ -58,8 +58,11 @@ int Open() {
   const char* setting = std::getenv("VPRINTER");
   std::string target = setting != nullptr && *setting != '\0' ? setting : "|lp -s";
   if (target[0] == '|') return OpenPipe(target.substr(1));
-  // A printer adds pages: the file is written at its end.
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // A printer adds pages: the file is written at its end. A device is a
+  // printer's job, a symbolic link never is: a link put in the printer
+  // file's place must not lead the pages (as root) to another file.
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) return kErrorAccessDenied;
   // With O_CREAT, ENOENT can only mean a missing directory of the path.
   if (fd < 0) return DosErrorFromErrno(errno, true, errno == ENOENT);
   p.fd = fd;
@@ -100,6 +103,8 @@ std::string Encode(std::string_view text) {
 }
 
 }  // namespace
+
+int PrinterOpen() { return Open(); }
 
 int PrinterWrite(std::string_view text) { return Send(Encode(text)); }
 

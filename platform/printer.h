@@ -6,6 +6,9 @@
 
 namespace dos {
 
+// Opens LPT1 unless it is open (the writes open it too): the caller can tell
+// a printer that cannot be opened from one that fails to print.
+int PrinterOpen();
 int PrinterWrite(std::string_view text);
 int PrinterWriteLine(std::string_view text);
 int PrinterFormFeed();

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,9 @@
 #include "platform/console_internal.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/fs_internal.h"
 #include "platform/keyboard_internal.h"
+#include "platform/names.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
 #include "platform/text_replacement.h"
@@ -40,6 +43,7 @@ std::function<void(int)>& EndHook() {
 volatile sig_atomic_t childRunning = 0;
 volatile sig_atomic_t interruptedDuringChild = 0;
 bool started = false;
+int reportedRuntimeError = 0;
 int failureExitCode = -1;
 
 void OnInterruptDuringChild(int) { interruptedDuringChild = 1; }
@@ -206,18 +210,44 @@ std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpre
 
 bool ChildRunning() { return childRunning != 0; }
 
+int ReportedRuntimeError() { return reportedRuntimeError; }
+
+[[noreturn]] void EndAfterRuntimeError(int dosError) {
+  // A test's end hook sees every report on its own; the run goes on after it.
+  if (!EndHook()) reportedRuntimeError = dosError;
+  EndProgram(FailureExitCode(dosError));
+}
+
 }  // namespace internal
+
+namespace {
+
+// A deep walk holds directories open: the soft limit goes up to the hard one
+// (the drives take their share of it from there).
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
 
 void StartProgram(int argc, char** argv) {
   std::vector<std::string>& parameters = Parameters();
   parameters.clear();
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  RaiseDescriptorLimit();
   if (!InitializeDrives()) {
-    char cwd[4096];
-    const char* where = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "the working directory";
+    // Any length: a working directory may be longer than PATH_MAX.
+    char* cwd = ::getcwd(nullptr, 0);
+    const char* where = cwd != nullptr ? cwd : "the working directory";
     const char* drives = std::getenv("VDRIVES");
-    std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", ProgramName(argc > 0 ? argv[0] : nullptr).c_str(),
-                 where, drives != nullptr ? drives : "C=/");
+    // Host texts, shown with their control characters made visible.
+    std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n",
+                 VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr)).c_str(), VisibleHostText(where).c_str(),
+                 VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+    std::free(cwd);
     std::exit(FailureExitCode(1));
   }
   if (started) return;
@@ -249,13 +279,14 @@ const std::vector<std::string>& EnvironmentEntries() {
     hook(exitCode);
     std::abort();  // a hook must not return
   }
-  // A failure while ending (the last rows cannot be written) ends again
-  // through here with its own code; then nothing more is tried.
+  // A failure while ending (the last rows cannot be written, the printer
+  // command failed) ends again through here, with its own number or, after
+  // an earlier report, that report's; then nothing more is tried.
   static int depth = 0;
   if (++depth == 1) {
     internal::ConsoleFinish();
     int error = PrinterClose();
-    if (error != kErrorNone) FailCheckedOperation(error, "closing", "LPT1");
+    if (error != kErrorNone) FailCheckedOperation(error, operation::kClosing, "LPT1");
   }
   RestoreTerminal();
   std::exit(exitCode);
@@ -281,10 +312,12 @@ std::string HostProgramPath(const std::string& dosProgramPath, int* error) {
 // whether Ctrl-C or Ctrl-\ came while it ran.
 CommandResult RunHostProgram(const std::string& program, std::vector<std::string>& arguments) {
   CommandResult outcome;
-  int error = kErrorNone;
-  std::string directory = HostPathOf(CurrentDirectory(), &error);
-  if (directory.empty()) {
-    outcome.startError = error != kErrorNone ? error : kErrorPathNotFound;
+  // The child starts in the current directory as it is held open, not by a
+  // host path resolved again (which may be longer than PATH_MAX).
+  HandlePath current = CurrentHandlePath();
+  const int directoryFd = current.empty() ? -1 : current.back()->Fd();
+  if (directoryFd < 0) {
+    outcome.startError = kErrorPathNotFound;
     return outcome;
   }
   std::vector<char*> argv;
@@ -323,7 +356,7 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int startErrno = ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  int startErrno = ::posix_spawn_file_actions_addfchdir_np(&actions, directoryFd);
   pid_t pid = -1;
   if (startErrno == 0) startErrno = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);

@@ -23,4 +23,9 @@ std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpre
 // True while a started program has the terminal.
 bool ChildRunning();
 
+// The number of the runtime error that this run has reported, 0 before one.
+int ReportedRuntimeError();
+// Ends the run after the report of a failed checked operation.
+[[noreturn]] void EndAfterRuntimeError(int dosError);
+
 }  // namespace dos::internal

@@ -262,9 +262,12 @@ struct DirectorySearch::State {
       statDone = true;
       if (position == -1 && path.size() >= 2) {
         // ".." is the directory the DOS path came from, also after a link.
-        statOk = fstat(path[path.size() - 2]->fd, &st) == 0;
+        statOk = fstat(path[path.size() - 2]->Fd(), &st) == 0;
       } else {
-        statOk = fstatat(Directory().fd, position == -2 ? "." : entry->hostName.c_str(), &st, 0) == 0;
+        // A link only where the listing showed one: an entry swapped for a
+        // link since shows the link, never what it leads to.
+        const int follow = position == -2 || entry->isLink ? 0 : AT_SYMLINK_NOFOLLOW;
+        statOk = fstatat(Directory().Fd(), position == -2 ? "." : entry->hostName.c_str(), &st, follow) == 0;
       }
     }
     return statOk ? &st : nullptr;
@@ -276,7 +279,7 @@ struct DirectorySearch::State {
       if (position < 0) {
         attributes = kAttributeDirectory;
       } else if (const struct stat* s = Stat()) {
-        attributes = AttributesOf(Directory(), entry->hostName, *s);
+        attributes = AttributesOf(Directory(), entry->hostName, *s, entry->isLink);
       } else {
         attributes = entry->isDirectory ? kAttributeDirectory : kAttributeArchive;
       }

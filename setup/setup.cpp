@@ -115,7 +115,7 @@ void AskFilePlace() {
 
 void WriteSetting(const Text& line) {
   int error = ConfigurationFile.WriteLine(line);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", DefaultFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, DefaultFilePath);
 }
 
 struct Preference {
@@ -135,7 +135,7 @@ constexpr Preference kPreferences[] = {
 Answers AskPreferences() {
   Answers answers;
   int error = ConfigurationFile.Begin(DefaultFilePath);
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "create", DefaultFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kCreating, DefaultFilePath);
 
   TitlePage();
   Line("Creating default file : " + DefaultFilePath);
@@ -199,7 +199,7 @@ bool ConfirmSummary(const Answers& answers) {
 
 void ReplaceConfigurationFile() {
   int error = ConfigurationFile.Commit();
-  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "write", DefaultFilePath);
+  if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, DefaultFilePath);
 }
 
 // The host path as a Linux shell takes it: quoted when it holds anything but

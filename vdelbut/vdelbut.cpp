@@ -156,7 +156,7 @@ void DeleteListedFile(const Text& heading, const DirectoryEntry& entry, const Te
   if (error != dos::kErrorNone) {
     ScreenLineEnd();
     CopyLine(reportText);
-    dos::FailCheckedOperation(error, "delete", heading + entry.name);
+    dos::FailCheckedOperation(error, dos::operation::kDeleting, heading + entry.name);
   }
   SetColour(12);
   ScreenLine("  Deleted");

@@ -53,11 +53,17 @@ void WalkEntered(Walk& walk, const Text& directory);
 // entered from one that is not there. A failed attempt changes nothing, so the
 // walk is still in the parent. Gives whether the walk went into the directory.
 bool WalkSubdirectory(Walk& walk, const Text& directory, std::string_view change) {
-  int error = dos::ChangeDirectory(change);
+  // Only the directory the search listed: a link put in its place since
+  // (another user's rename) is refused as access denied, so the walk never
+  // leaves the tree.
+  int error = dos::ChangeIntoListedDirectory(change);
   if (error == dos::kErrorAccessDenied) {
     WarnAccessDenied(directory);
     return false;
   }
+  // A directory that is there but cannot be held open is no invalid
+  // directory: the user is told the real cause.
+  if (error == dos::kErrorTooManyOpenFiles) dos::FailCheckedOperation(error, dos::operation::kChangingTo, directory);
   if (error != dos::kErrorNone) EndAtInvalidDirectory(directory);
   WalkEntered(walk, directory);
   return true;
@@ -108,7 +114,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
       // back to it after each of its own subdirectories), so its parent is
       // one step up.
       int error = dos::ChangeDirectory("..");
-      if (error != dos::kErrorNone) dos::FailCheckedOperation(error, "change directory", directory);
+      if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, directory);
     }
     walk.directories += 1;
   }

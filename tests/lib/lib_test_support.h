@@ -29,8 +29,9 @@ class LibTest : public ::testing::Test {
     ExcludeList = ExclusionList{};
     ReportPath.clear();
     ConfigFilePath.clear();
-    LineCount = 0;
     UtilityId = 0;
+    // Also takes up the screen's count of wrapped rows from earlier tests.
+    PageControl(0);
     dos::ClearScreen();
   }
 

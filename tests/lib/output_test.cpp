@@ -127,7 +127,39 @@ TEST_F(LibTest, ReportPathOnAnInvalidDrive) {
 // A report path that names a directory cannot be created: a failed checked
 // operation with DOS error 5 (access denied) as exit code.
 TEST_F(LibTest, ReportFileThatCannotBeCreatedIsAFailedCheckedOperation) {
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=C:\\WORK"); }), 5);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 5 creating C:\\WORK\n");
+}
+
+// The report names what failed: a printer file that cannot be opened is not
+// a failed write.
+TEST_F(LibTest, PrinterThatCannotBeOpenedIsReportedAsOpening) {
+  const char* saved = std::getenv("VPRINTER");
+  const std::string previous = saved != nullptr ? saved : "";
+  setenv("VPRINTER", driveC_.HostPath("NOPE/lpt1").c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(EndCodeOf([] { PrinterLine("x"); }), 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Runtime error 3 opening LPT1\n");
+  setenv("VPRINTER", previous.c_str(), 1);
+}
+
+// A line wider than the screen counts for paging as the rows it takes; a
+// status line that is cleared before its line end counts for nothing.
+TEST_F(LibTest, PageControlCountsTheRowsALineTakes) {
+  PageControl(0);
+  LineCount = 0;
+  ScreenLine(Text(170, 'p'));
+  PageControl(1);
+  EXPECT_EQ(LineCount, 3);
+  ScreenWrite(Text(100, 's'));
+  ClearCurrentLine();
+  ScreenLine(Text(80, 'q'));
+  PageControl(1);
+  EXPECT_EQ(LineCount, 5);
+  ScreenLine("short");
+  PageControl(1);
+  EXPECT_EQ(LineCount, 6);
 }
 
 TEST_F(LibTest, ReportPathLongerThan255CharactersIsNotCut) {

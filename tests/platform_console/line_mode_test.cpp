@@ -60,6 +60,25 @@ const LineCase kLineCases[] = {
     {"RowsAboveTheCursorAreLines", {"at:1,3", "text:x"}, "\n\nx\n"},
     {"ColoursWriteNothing", {"fg:12", "bg:1", "text:red", "fg:139"}, "red\n"},
     {"ControlCharactersMoveTheCursor", {"text:abc%0Dx%0Ay"}, "xbc\n y\n"},
+    // A line that wraps is one line: clearing it clears every row it took.
+    {"ClearedWrappedLineLeavesNoRow", {"text:head", "line", "repeat:170:p", "clearline", "text:short"},
+     "head\nshort\n"},
+    {"ClearedLineOfExactlyARow", {"repeat:80:p", "clearline", "text:short"}, "short\n"},
+    {"ClearedWrappedLineOnTheBottomRow", {"lines:30:L", "repeat:170:p", "clearline", "text:end"},
+     Lines("L", 1, 30) + "end\n"},
+    // Rows of the line that scrolled off the top wait for the line's end:
+    // written when it ends, dropped when it is cleared.
+    {"ScrolledOffRowsOfAClearedLineDropped", {"text:a", "line", "repeat:2100:p", "clearline", "text:x"},
+     "a\nx\n"},
+    {"ScrolledOffRowsOfAnEndedLineWritten", {"repeat:2010:p", "line", "text:next"},
+     [] {
+       std::string rows;
+       for (int i = 0; i < 25; ++i) rows += std::string(80, 'p') + "\n";
+       return rows + std::string(10, 'p') + "\nnext\n";
+     }()},
+    // Text that reaches column 80 wraps: the line takes the row below too.
+    {"WrappedRowsCounted", {"repeat:170:p", "rows", "repeat:80:q", "clearline", "rows"},
+     std::string(80, 'p') + "\n" + std::string(80, 'p') + "\n" + std::string(10, 'p') + "W:2,3\nW:2,1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LineMode, testing::ValuesIn(kLineCases),
@@ -135,6 +154,25 @@ TEST(Start, RefusesAWorkingDirectoryOnNoDrive) {
   EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
 }
 
+// The message of a working directory outside the drives shows the host path
+// and VDRIVES with their control characters made visible.
+TEST(Start, NoByteOfTheHostPathActsOnTheTerminal) {
+  probe::TempDir dir;
+  const std::string odd = dir / "odd\x1b[31m\r\a\xc2\x9b\xff";
+  std::filesystem::create_directories(odd);
+  std::filesystem::create_directories(dir / "drive");
+  vt_test::RunOptions options;
+  options.arguments = {"text:never"};
+  options.workingDirectory = odd;
+  options.environment = {{"VDRIVES", "C=" + (dir / "drive") + "\x07"}};
+  vt_test::RunResult result = vt_test::Run(probe::Path(), options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.error.find("odd←[31m♪•\xef\xbf\xbd\xef\xbf\xbd is on no drive"), std::string::npos)
+      << result.error;
+  EXPECT_NE(result.error.find("drive•)"), std::string::npos) << result.error;
+  for (char c : result.error.substr(0, result.error.size() - 1)) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+}
+
 TEST(RuntimeError, ReportsTheNumberAndEndsWithIt) {
   vt_test::RunResult result = Probe({"text:before", "line", "fail:39", "text:never"});
   EXPECT_EQ(result.exitCode, 39);
@@ -175,6 +213,15 @@ TEST(Printer, OpenedOnlyAtTheFirstWrite) {
   vt_test::RunResult result = Probe({"text:no print"}, "", {{"VPRINTER", dir / "lpt1.txt"}});
   EXPECT_EQ(result.exitCode, 0) << result.error;
   EXPECT_FALSE(std::filesystem::exists(dir / "lpt1.txt"));
+}
+
+// A command that went away fails the write and then ends with a failure of
+// its own: one report, the first failure's number.
+TEST(Printer, AFailureIsReportedOnce) {
+  vt_test::RunResult result =
+      Probe({"print:x", "sleep:300", "printcheck:y", "text:never"}, "", {{"VPRINTER", "|exit 3"}});
+  EXPECT_EQ(result.exitCode, 31) << result.output;
+  EXPECT_EQ(result.error, "Runtime error 31 writing LPT1\n");
 }
 
 TEST(Printer, PipeToACommand) {

@@ -1,8 +1,10 @@
 // console_probe STEP...: runs each step against the platform, then ends.
-// Steps: text:T (T may hold %XX hex bytes), line, lines:N:P, clear, eol,
-// at:C,R, fg:N (16 and more blink), bg:N, status:N, key:N, keyline,
-// pressed, cursor, tail, env, print:T, printraw:T, ff, fail:N, exit:N,
-// sleep:MS, run:PATH|TAIL.
+// Steps: text:T (T may hold %XX hex bytes), repeat:N:C (N times the
+// character C), line, lines:N:P, clear, eol, clearline, rows, at:C,R, fg:N
+// (16 and more blink), bg:N, status:N, key:N, keyline, pressed, cursor,
+// tail, env, print:T, printraw:T, ff, printcheck:T (a failure ends the run
+// as the library's printer line does), fail:N, exit:N, sleep:MS, stall:MS
+// (waits without sending the screen), run:PATH|TAIL.
 // PROBE_STDOUT=FILE puts standard output on FILE first; PROBE_STDOUT=broken
 // on a pipe nobody reads.
 #include <fcntl.h>
@@ -39,6 +41,17 @@ void Step(const std::string& step) {
   std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
   if (name == "text") {
     dos::WriteText(Unescape(value));
+  } else if (name == "repeat") {
+    std::size_t second = value.find(':');
+    dos::WriteText(std::string(std::stoul(value.substr(0, second)), value[second + 1]));
+  } else if (name == "clearline") {
+    dos::ClearCurrentLine();
+  } else if (name == "rows") {
+    const std::string rows =
+        "W:" + std::to_string(dos::WrappedRowCount()) + "," + std::to_string(dos::CurrentLineRows());
+    Line(rows);
+  } else if (name == "stall") {
+    ::usleep(static_cast<useconds_t>(std::stoi(value)) * 1000);
   } else if (name == "line") {
     dos::WriteLineEnd();
   } else if (name == "lines") {
@@ -89,6 +102,9 @@ void Step(const std::string& step) {
                 : name == "ff"  ? dos::PrinterFormFeed()
                                 : dos::PrinterWrite(Unescape(value));
     if (error != dos::kErrorNone) Line("PE:" + std::to_string(error));
+  } else if (name == "printcheck") {
+    int error = dos::PrinterWriteLine(Unescape(value));
+    if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, "LPT1");
   } else if (name == "fail") {
     dos::FailCheckedOperation(std::stoi(value), "testing", "C:\\PROBE.TXT");
   } else if (name == "exit") {

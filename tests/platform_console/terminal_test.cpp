@@ -13,9 +13,10 @@
 
 namespace {
 
-std::unique_ptr<vt_test::ScreenSession> Start(const std::vector<std::string>& steps) {
+std::unique_ptr<vt_test::ScreenSession> Start(const std::vector<std::string>& steps,
+                                              vt_test::TerminalSize terminal = {}) {
   return std::make_unique<vt_test::ScreenSession>(probe::Path(), steps,
-                                                  std::vector<std::pair<std::string, std::string>>{}, "");
+                                                  std::vector<std::pair<std::string, std::string>>{}, "", terminal);
 }
 
 std::string Trimmed(std::string row) {
@@ -83,6 +84,48 @@ TEST(TerminalScreen, StatusLineAndClearAsOnDos) {
   EXPECT_EQ(Trimmed(screen->Row(2)), "C:\\STATUS\\1999");
   EXPECT_EQ(Trimmed(screen->Row(3)), "Box ─│");
   EXPECT_EQ(screen->Row(10).substr(0, 72), std::string(69, ' ') + "far");
+  screen->Type("x");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+TEST(TerminalScreen, AClearedWrappedLineClearsEveryRowItTook) {
+  auto screen = Start({"text:head", "line", "repeat:170:p", "clearline", "text:short", "cursor", "key:1"});
+  ASSERT_TRUE(screen->WaitFor("C:6,2"));
+  EXPECT_EQ(Trimmed(screen->Row(1)), "head");
+  EXPECT_EQ(Trimmed(screen->Row(2)), "shortC:6,2");
+  EXPECT_EQ(Trimmed(screen->Row(3)), "");
+  EXPECT_EQ(Trimmed(screen->Row(4)), "");
+  screen->Type("x");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+// Once colours are chosen, a terminal that blanks cells in its own
+// background must still show every blank, cleared, skipped or scrolled in,
+// on the chosen one.
+TEST(TerminalScreen, BlanksTakeTheChosenBackgroundWithoutBackgroundErase) {
+  vt_test::TerminalSize terminal;
+  terminal.backgroundColourErase = false;
+  auto screen = Start({"fg:15", "clear", "fg:14", "text:NAME.TXT", "at:23,1", "text:-----A", "line", "lines:30:L",
+                       "text:status", "eol", "clearline", "text:x", "key:1"},
+                      terminal);
+  ASSERT_TRUE(screen->WaitFor("L30"));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(screen->Cell(column, row).background, 0) << column << "," << row << "\n" << screen->Text();
+    }
+  }
+  screen->Type("x");
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+// Terminal colours until a program chooses: blanks stay the terminal's own.
+TEST(TerminalScreen, BlanksStayTheTerminalsOwnUntilColoursAreChosen) {
+  vt_test::TerminalSize terminal;
+  terminal.backgroundColourErase = false;
+  auto screen = Start({"clear", "text:a", "at:23,1", "text:b", "lines:30:L", "text:x", "key:1"}, terminal);
+  ASSERT_TRUE(screen->WaitFor("L30"));
+  EXPECT_EQ(screen->Cell(10, 1).background, -1);
+  EXPECT_EQ(screen->Cell(10, 25).background, -1);
   screen->Type("x");
   EXPECT_EQ(screen->WaitForExit(), 0);
 }
@@ -178,6 +221,68 @@ TEST(TerminalSignals, SuspendRestoresAndResumeRedraws) {
   screen->Type("a");
   EXPECT_TRUE(screen->WaitFor("K:97"));
   EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+// On a taller terminal the shell writes its job lines and the typed command
+// below our rows while we are stopped; they go when we are back.
+TEST(TerminalSignals, ResumeClearsWhatTheShellWroteBelowOurRows) {
+  vt_test::TerminalSize terminal;
+  terminal.rows = 40;
+  auto screen = Start({"lines:30:L", "text:kept", "key:1"}, terminal);
+  ASSERT_TRUE(screen->WaitFor("kept"));
+  screen->Signal(SIGTSTP);
+  bool normal = false;
+  for (int i = 0; i < 100 && !normal; ++i) {
+    screen->WaitFor("never shown", 20);
+    normal = screen->TerminalInNormalMode();
+  }
+  ASSERT_TRUE(normal);
+  // The restore was written before the modes were set back: read it all.
+  screen->WaitFor("never shown", 100);
+  // The cursor went below the last row we sent.
+  EXPECT_EQ(screen->CursorRow(), 26);
+  EXPECT_EQ(screen->CursorColumn(), 1);
+  screen->WriteFromOutside("\r\n[1]+  Stopped                 probe\r\n$ fg\r\nprobe\r\n");
+  ASSERT_EQ(Trimmed(screen->Row(27)), "[1]+  Stopped                 probe");
+  screen->Signal(SIGCONT);
+  bool raw = false;
+  for (int i = 0; i < 100 && !raw; ++i) {
+    screen->WaitFor("never shown", 20);
+    raw = !screen->TerminalInNormalMode();
+  }
+  ASSERT_TRUE(raw);
+  screen->Type("a");
+  ASSERT_TRUE(screen->WaitFor("K:97"));
+  EXPECT_EQ(Trimmed(screen->Row(1)), "L8");
+  EXPECT_EQ(Trimmed(screen->Row(23)), "L30");
+  EXPECT_EQ(Trimmed(screen->Row(24)), "keptK:97");
+  for (int row = 26; row <= 40; ++row) EXPECT_EQ(Trimmed(screen->Row(row)), "") << row << "\n" << screen->Text();
+  EXPECT_EQ(screen->WaitForExit(), 0);
+}
+
+// Output that never left the buffer was never seen: an interrupt then puts
+// the cursor where the terminal had it, not below rows that are not there.
+TEST(TerminalSignals, InterruptBeforeTheFirstOutputLeavesTheCursorAlone) {
+  auto screen = Start({"lines:5:L", "stall:5000", "key:1"});
+  screen->WaitFor("never shown", 300);
+  screen->Signal(SIGINT);
+  EXPECT_EQ(screen->WaitForExit(), 128 + SIGINT);
+  EXPECT_EQ(screen->CursorRow(), 1);
+  EXPECT_EQ(screen->CursorColumn(), 1);
+  EXPECT_TRUE(screen->TerminalInNormalMode());
+}
+
+TEST(TerminalSignals, InterruptPlacesTheCursorBelowTheRowsSent) {
+  auto screen = Start({"lines:5:L", "key:1", "lines:5:M", "stall:5000"});
+  ASSERT_TRUE(screen->WaitFor("L5"));
+  screen->Type("a");
+  screen->WaitFor("never shown", 300);
+  screen->Signal(SIGINT);
+  EXPECT_EQ(screen->WaitForExit(), 128 + SIGINT);
+  // Rows 1 to 5 were sent before the key wait; the key's line and the M
+  // lines after it were not.
+  EXPECT_EQ(screen->CursorRow(), 6);
+  EXPECT_EQ(screen->CursorColumn(), 1);
 }
 
 TEST(TerminalProgram, ChildGetsCtrlCAndTheTerminal) {
@@ -286,6 +391,17 @@ TEST(InvisiblePrompt, CopiedToStandardErrorOncePerPrompt) {
   EXPECT_EQ(run.Finish(output), 0);
   EXPECT_EQ(run.Error(), "Question?\nAgain?\n");
   EXPECT_EQ(output, "Question? P:121\nAgain? K:110\n");
+}
+
+// A question wider than the screen wraps: the whole of it goes to standard
+// error, also when its first rows have scrolled off the top.
+TEST(InvisiblePrompt, AWrappedQuestionIsCopiedWhole) {
+  KeysFromTerminal run({"lines:24:L", "repeat:100:q", "text:?", "key:1"});
+  ASSERT_TRUE(run.WaitForError("?"));
+  run.Type("n");
+  std::string output;
+  EXPECT_EQ(run.Finish(output), 0);
+  EXPECT_EQ(run.Error(), std::string(100, 'q') + "?\n");
 }
 
 }  // namespace

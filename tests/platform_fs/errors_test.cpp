@@ -49,14 +49,28 @@ TEST(FailCheckedOperation, ReportsOnStandardErrorAndEndsWithTheNumber) {
   ::testing::internal::CaptureStderr();
   int code = -1;
   try {
-    dos::FailCheckedOperation(5, "create", "C:\\FOUND.TXT");
+    dos::FailCheckedOperation(5, dos::operation::kCreating, "C:\\FOUND.TXT\r\b\a\t\x1b");
   } catch (const Ended& e) {
     code = e.code;
   }
   std::string error = ::testing::internal::GetCapturedStderr();
   dos::SetEndHook(nullptr);
   EXPECT_EQ(code, 5);
-  EXPECT_EQ(error, "Runtime error 5 create C:\\FOUND.TXT\n");
+  // Control characters of the path are shown as the screen shows them.
+  EXPECT_EQ(error, "Runtime error 5 creating C:\\FOUND.TXT♪◘•○←\n");
+}
+
+}  // namespace
+
+namespace {
+
+// No text on standard error acts on the terminal: control characters are
+// shown as the screen shows them, line ends between copied lines kept.
+TEST(StandardError, ControlCharactersOfMessagesAreShown) {
+  ::testing::internal::CaptureStderr();
+  dos::CopyToStandardError("a\rb\nc\x1b\n");
+  dos::WriteErrorLine("x\ay");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "a♪b\nc←\nx•y\n");
 }
 
 }  // namespace

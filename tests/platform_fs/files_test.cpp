@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/search.h"
 #include "tests/platform_fs/drive_fixture.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -102,12 +103,12 @@ TEST_F(Files, WriterCreatesLowerCaseUtf8WithLf) {
 }
 
 TEST_F(Files, WriterReportsAFullDisk) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  // The device that is always full, reached through a link.
-  tree.Link("full", "/dev/full");
+  tree.Directory("full");
+  vt_test::FullDisk disk(tree.HostPath("full"));
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
   StartInTree();
   dos::TextWriter writer;
-  ASSERT_EQ(writer.Create("C:\\FULL"), 0);
+  ASSERT_EQ(writer.Create("C:\\FULL\\OUT.TXT"), 0);
   int error = 0;
   for (int i = 0; i < 2000 && error == 0; ++i) error = writer.WriteLine(std::string(100, 'x'));
   if (error == 0) error = writer.Close();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/names.h"
@@ -81,6 +82,27 @@ TEST(ExecutableNames, ATrailingDotIsDroppedWithoutGainingExe) {
 TEST(ExecutableNames, ARealExeKeepsItsName) {
   std::vector<HostEntry> entries = {{"VFIND", false, true}, {"VFIND.EXE", false, false}};
   EXPECT_EQ(dos::MakeDosNames(entries), (std::vector<std::string>{"VFIND~1.EXE", "VFIND.EXE"}));
+}
+
+// An executable without a dot whose name has 9 to 12 characters beyond ASCII
+// that code page 437 has: ".EXE" does not fit its plain form, so it gets an
+// alias like any base longer than eight. Each name is made in a thread of its
+// own, whose name buffers are fresh and exactly as large as the directory
+// needs, so that a write past their end is seen by the sanitizer build.
+TEST(ExecutableNames, ALongNameBeyondAsciiGetsAnAlias) {
+  const std::string acute = "\xC3\xA9";  // é, code page 437 0x82 (upper 0x90)
+  const std::string upper6(6, '\x90');
+  for (int count = 8; count <= 13; ++count) {
+    std::string host;
+    for (int k = 0; k < count; ++k) host += acute;
+    std::vector<std::string> names;
+    std::thread([&] { names = dos::MakeDosNames({{host, false, true}}); }).join();
+    const std::string expected =
+        count == 8 ? std::string(8, '\x90') + ".EXE" : upper6 + "~1.EXE";
+    EXPECT_EQ(names, std::vector<std::string>{expected}) << count << " characters";
+    std::thread([&] { names = dos::MakeDosNames({{"a", false, false}, {host, false, true}}); }).join();
+    EXPECT_EQ(names, (std::vector<std::string>{"A", expected})) << count << " characters, second";
+  }
 }
 
 TEST(Aliases, NumbersShortenTheBaseAsTheyGrow) {

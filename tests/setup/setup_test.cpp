@@ -297,7 +297,8 @@ TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
   for (const Case& c : cases) {
     vt_test::RunResult result = RunPiped(c.keys + "nnnnny");
     EXPECT_EQ(result.exitCode, c.code) << c.name << "\n" << result.output << result.error;
-    EXPECT_EQ(result.error.rfind("Runtime error " + std::to_string(c.code), 0), 0u) << c.name << ": " << result.error;
+    EXPECT_EQ(result.error.rfind("Runtime error " + std::to_string(c.code) + " creating ", 0), 0u)
+        << c.name << ": " << result.error;
     EXPECT_EQ(result.output.find("Default file created."), std::string::npos) << c.name;
   }
   EXPECT_EQ(Names(tree_.HostPath("vt")).size(), 0u);

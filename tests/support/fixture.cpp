@@ -1,6 +1,7 @@
 // A small directory tree in a temporary directory, for the tests.
 #include "tests/support/fixture.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -40,9 +41,32 @@ int RestorePermission(const char* path, const struct stat* st, int type, struct 
   return 0;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  remove(path);
-  return 0;
+// Removes an entry and all below it, each directory opened from the one
+// above: a tree deeper than PATH_MAX goes too, and a link is removed, never
+// followed.
+void RemoveTree(int parentFd, const char* name) {
+  struct stat st;
+  if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlinkat(parentFd, name, 0);
+    return;
+  }
+  fchmodat(parentFd, name, 0700, 0);
+  int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    std::vector<std::string> names;
+    if (DIR* directory = fdopendir(fd)) {
+      while (const dirent* entry = readdir(directory)) {
+        std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") names.push_back(entryName);
+      }
+      for (const std::string& entryName : names) RemoveTree(dirfd(directory), entryName.c_str());
+      closedir(directory);
+    } else {
+      close(fd);
+    }
+  }
+  unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -63,7 +87,7 @@ FixtureTree::~FixtureTree() {
   // Directories without permission are walked top-down first to open them.
   for (int pass = 0; pass < 3; ++pass) nftw(root_.c_str(), RestorePermission, 32, FTW_PHYS);
   chmod(root_.c_str(), 0700);
-  nftw(root_.c_str(), RemoveEntry, 32, FTW_PHYS | FTW_DEPTH);
+  RemoveTree(AT_FDCWD, root_.c_str());
 }
 
 const std::string& FixtureTree::Root() const { return root_; }

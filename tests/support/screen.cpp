@@ -3,6 +3,7 @@
 #include "screen.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -41,6 +42,61 @@ void AppendUtf8(std::string& out, uint32_t c) {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
+// A terminal without background colour erase: every operation that blanks
+// cells or scrolls rows in does so in the default background. The stream is
+// rewritten for libvterm (which erases in the current one): such operations
+// are sent with the default background and the last colours set again
+// after them.
+class WithoutBackgroundErase {
+ public:
+  std::string Filter(const char* bytes, std::size_t length) {
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+      const char c = bytes[i];
+      if (sequence_.empty()) {
+        if (c == '\x1b') {
+          sequence_.push_back(c);
+        } else if (c == '\n' || c == '\v' || c == '\f') {
+          Blank(out, std::string(1, c));
+        } else {
+          out.push_back(c);
+        }
+        continue;
+      }
+      sequence_.push_back(c);
+      if (sequence_.size() == 2 && c != '[') {
+        // ESC D, ESC E and ESC M move a row and may scroll.
+        if (c == 'D' || c == 'E' || c == 'M') {
+          Blank(out, sequence_);
+        } else {
+          out += sequence_;
+        }
+        sequence_.clear();
+      } else if (sequence_.size() > 2 && c >= 0x40 && c <= 0x7e) {
+        if (c == 'm') {
+          last_colours_ = sequence_;
+          out += sequence_;
+        } else if (std::string_view("XJK@LMPST").find(c) != std::string_view::npos) {
+          Blank(out, sequence_);
+        } else {
+          out += sequence_;
+        }
+        sequence_.clear();
+      }
+    }
+    return out;
+  }
+
+ private:
+  void Blank(std::string& out, const std::string& operation) {
+    out += "\x1b[49m";
+    out += operation;
+    out += last_colours_;
+  }
+  std::string sequence_;
+  std::string last_colours_;
+};
+
 }  // namespace
 
 struct ScreenSession::State {
@@ -51,6 +107,8 @@ struct ScreenSession::State {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::string raw;
+  bool backgroundColourErase = true;
+  WithoutBackgroundErase withoutErase;
 
   // Reads what the program wrote within `milliseconds`; false once the
   // terminal has no writer left.
@@ -63,11 +121,20 @@ struct ScreenSession::State {
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n > 0) {
       raw.append(buffer, static_cast<std::size_t>(n));
-      vterm_input_write(vt, buffer, static_cast<std::size_t>(n));
+      Feed(buffer, static_cast<std::size_t>(n));
       return true;
     }
     if (n < 0 && errno == EINTR) return true;
     return false;  // EIO: every slave descriptor is closed
+  }
+
+  void Feed(const char* bytes, std::size_t length) {
+    if (backgroundColourErase) {
+      vterm_input_write(vt, bytes, length);
+      return;
+    }
+    const std::string filtered = withoutErase.Filter(bytes, length);
+    vterm_input_write(vt, filtered.data(), filtered.size());
   }
 
   void Reap(bool wait) {
@@ -107,6 +174,7 @@ ScreenSession::ScreenSession(const std::string& program, const std::vector<std::
                              const std::string& workingDirectory, TerminalSize terminalSize)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
+  s.backgroundColourErase = terminalSize.backgroundColourErase;
   s.vt = vterm_new(terminalSize.rows, terminalSize.columns);
   vterm_set_utf8(s.vt, 1);
   s.screen = vterm_obtain_screen(s.vt);
@@ -213,6 +281,45 @@ int ScreenSession::WaitForExit(int timeoutMilliseconds) {
     if (poll(&p, 1, 0) <= 0) break;
   }
   return s.exitCode;
+}
+
+int ScreenSession::CursorRow() {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(state_->vt), &pos);
+  return pos.row + 1;
+}
+
+int ScreenSession::CursorColumn() {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(state_->vt), &pos);
+  return pos.col + 1;
+}
+
+void ScreenSession::WriteFromOutside(std::string_view bytes) {
+  // Through the terminal's other side, as any program sharing it writes:
+  // what the program still had on its way arrives first.
+  State& s = *state_;
+  while (s.Pump(20)) {
+    pollfd p{s.master, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+  }
+  const char* name = ptsname(s.master);
+  if (name == nullptr) return;
+  int fd = open(name, O_WRONLY | O_NOCTTY);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  // Read back at once, so that it stands on the screen before what the
+  // program writes next.
+  while (s.Pump(50)) {
+    pollfd p{s.master, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+  }
 }
 
 void ScreenSession::Signal(int signalNumber) {

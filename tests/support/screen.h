@@ -16,10 +16,15 @@ struct ScreenCell {
   bool reverse = false;
 };
 
-// The pseudo-terminal's size; Row and Text still read 80x25 (blank beyond).
+// The pseudo-terminal's size; Text still reads 80x25 (blank beyond), Row
+// reads 80 columns of any row.
 struct TerminalSize {
   int rows = 25;
   int columns = 80;
+  // Erased cells and scrolled-in rows take the current background colour
+  // (xterm, VTE, libvterm). Without it they take the terminal's own, as on
+  // terminals that lack the capability.
+  bool backgroundColourErase = true;
 };
 
 class ScreenSession {
@@ -35,6 +40,12 @@ class ScreenSession {
   std::string Row(int row);            // 1-based, 80 characters
   std::string Text();                  // all 25 rows, '\n' between
   ScreenCell Cell(int column, int row);  // 1-based
+  // Where the terminal's cursor is (1-based).
+  int CursorRow();
+  int CursorColumn();
+  // Bytes that another program (the shell, while ours is stopped) writes on
+  // the same terminal.
+  void WriteFromOutside(std::string_view bytes);
   // Waits for the end; the exit code, or -1 after the timeout.
   int WaitForExit(int timeoutMilliseconds = 5000);
   void Signal(int signalNumber);

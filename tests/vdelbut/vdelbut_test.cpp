@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"MaskNamesOnlyASubdirectory", {"PROJ", "/N"},
                      {"ERROR: File not found to match  specified filemask.", "       PROJ"}, kErrorExitCode},
         // A directory that cannot be entered is a failed checked operation.
-        BadInputCase{"MissingDirectory", {"NOPE\\*.TXT", "/N"}, {"Runtime error 3"}, 3}),
+        BadInputCase{"MissingDirectory", {"NOPE\\*.TXT", "/N"}, {"Runtime error 3 changing to C:\\NOPE"}, 3}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 // Runs VDELBUT as uid 65534, where root's disregard of permissions would hide
@@ -421,7 +421,7 @@ TEST(Vdelbut, AFailedDeletionEndsTheRunAndLeavesTheFileAsItWas) {
   const auto before = Snapshot(tree, {"b.txt", "c.txt", "keep.txt"});
   vt_test::RunResult result = user.Run(tree, {"KEEP.TXT", "/N"});
   EXPECT_EQ(result.exitCode, 5) << result.output << result.error;
-  EXPECT_NE(result.error.find("Runtime error 5"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("Runtime error 5 deleting C:\\B.TXT"), std::string::npos) << result.error;
   EXPECT_FALSE(tree.Exists("a.txt"));
   EXPECT_EQ(Snapshot(tree, {"b.txt", "c.txt", "keep.txt"}), before);
   // The file that failed is shown without "  Deleted"; no totals follow.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
@@ -373,10 +374,12 @@ TEST_F(VdirrunTest, ReportFileThatCannotBeCreatedEndsWithItsDosError) {
 }
 
 TEST_F(VdirrunTest, ReportFileThatCannotBeWrittenEndsWithDiskFull) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  vt_test::FixtureTree small;
+  vt_test::FullDisk disk(small.Root());
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
   vt_test::RunOptions options;
   options.arguments = {"C:\\WORK", "/R=D:\\FULL"};
-  options.environment = {{"VDRIVES", "C=" + fixture_.Root() + ";D=/dev"}};
+  options.environment = {{"VDRIVES", "C=" + fixture_.Root() + ";D=" + small.Root()}};
   options.workingDirectory = fixture_.HostPath("WORK");
   vt_test::RunResult result = vt_test::Run("vdirrun", options);
   EXPECT_EQ(result.exitCode, 39) << result.output << result.error;
@@ -385,8 +388,8 @@ TEST_F(VdirrunTest, ReportFileThatCannotBeWrittenEndsWithDiskFull) {
 
 TEST_F(VdirrunTest, PrinterThatCannotBeOpenedIsAFailedCheckedOperation) {
   vt_test::RunResult result = RunVdirrun({"/P"}, {{"VPRINTER", fixture_.HostPath("NOPE/lpt1")}});
-  EXPECT_NE(result.exitCode, 0);
-  EXPECT_TRUE(Contains(result.error, "Runtime error ")) << result.error;
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.error, "Runtime error 3 opening LPT1\n");
 }
 
 TEST_F(VdirrunTest, TargetOnAnotherDrive) {

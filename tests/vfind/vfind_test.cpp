@@ -344,38 +344,159 @@ TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// A directory below C:\ whose heading ("C:\AAAAAAAA\...\") is `columns`
+// wide: components of eight letters, the last one shorter.
+struct DeepDirectory {
+  std::string host;     // relative host path
+  std::string heading;  // the DOS heading, with its trailing backslash
+};
+
+DeepDirectory DeepDirectoryOf(int columns) {
+  DeepDirectory deep{"", "C:\\"};
+  int left = columns - 3;
+  for (char letter = 'a'; left > 0; ++letter) {
+    // Eight letters while more than a whole component is left, never a rest
+    // of one column (a name needs a letter and its backslash).
+    const int length = left <= 9 ? left - 1 : (left == 10 ? 7 : 8);
+    if (!deep.host.empty()) deep.host += '/';
+    deep.host += std::string(static_cast<std::size_t>(length), letter);
+    deep.heading += std::string(static_cast<std::size_t>(length), static_cast<char>(letter - 'a' + 'A')) + "\\";
+    left -= length + 1;
+  }
+  return deep;
+}
+
+// Rows of the screen or lines of the output that hold part of a path: the
+// texts of a run without any path but the headings have no backslash.
+int RowsWithABackslash(const std::vector<std::string>& rows) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                        [](const std::string& row) { return row.find('\\') != std::string::npos; }));
+}
+
+std::vector<std::string> ScreenRows(vt_test::ScreenSession& session) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(session.Row(row));
+  return rows;
+}
+
+// With Mono off the whole screen is on DOS black, the cells that an entry
+// line skips over (before the letters, before the size) and the rows that
+// scroll in included, also on a terminal that blanks in its own colours.
+TEST_F(VfindTest, WithColoursEveryBlankCellIsOnTheChosenBackground) {
+  vt_test::FixtureTree tree, config;
+  for (int i = 0; i < 30; ++i) tree.File(std::to_string(i) + ".txt", 5);
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  vt_test::TerminalSize terminal;
+  terminal.backgroundColourErase = false;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT", "/N", "/Z"},
+                                 ColourEnvironment(tree, config), tree.Root(), terminal);
+  ASSERT_TRUE(session.WaitFor("Press any key to continue")) << session.Text();
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(session.Cell(column, row).background, 0) << column << "," << row << "\n" << session.Text();
+    }
+  }
+  session.Type("x");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 struct LongPathCase {
   const char* name;
-  const char* last;  // the deepest directory, below eight of eight letters
-  int rowsKept;      // screen rows that keep the deepest path at the end
+  int columns;     // width of the deepest directory's heading
+  bool match;      // the deepest directory holds a match
+  bool question;   // the walk asks before each directory (every answer Y)
 };
 
 // Test names show the row name, not the bytes of the row.
 void PrintTo(const LongPathCase& row, std::ostream* out) { *out << row.name; }
 
-class VfindLongPathTest : public VfindTest, public ::testing::WithParamInterface<LongPathCase> {};
-
-// The status line is written before and after the search. A path that fits
-// on its row is overwritten by the next status line; one of 80 columns or
-// more wraps, so its second writing starts on the row below and the first
-// row of each writing stays on the screen.
-TEST_P(VfindLongPathTest, StatusLineOfADirectoryWithoutMatches) {
-  const LongPathCase& row = GetParam();
-  vt_test::FixtureTree tree;
-  tree.Directory(std::string("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh/") + row.last);
-  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
-  EXPECT_EQ(result.exitCode, 0);
-  int kept = 0;
-  for (const std::string& line : Lines(result.output)) {
-    if (line.rfind("C:\\AAAAAAAA\\", 0) == 0) ++kept;
+class VfindLongPathTest : public VfindTest, public ::testing::WithParamInterface<LongPathCase> {
+ protected:
+  void SetUp() override {
+    deep_ = DeepDirectoryOf(GetParam().columns);
+    ASSERT_EQ(deep_.heading.size(), static_cast<std::size_t>(GetParam().columns));
+    tree_.Directory(deep_.host);
+    if (GetParam().match) tree_.File(deep_.host + "/match.txt", 7);
+    arguments_ = {"*.TXT"};
+    if (GetParam().question) {
+      arguments_.push_back("/Q");
+      keys_ = std::string(40, 'Y');
+    }
   }
-  EXPECT_EQ(kept, row.rowsKept) << result.output;
+  // A heading stays, on every row it wraps onto, only above its matches.
+  int HeadingRows() const { return GetParam().match ? (GetParam().columns + 79) / 80 : 0; }
+
+  vt_test::FixtureTree tree_;
+  DeepDirectory deep_;
+  std::vector<std::string> arguments_;
+  std::string keys_;
+};
+
+// Status lines, headings and the walk's question are as wide as the path. A
+// wrapped one that is cleared or written over leaves none of its rows behind,
+// on the screen or in line mode, also once the screen scrolls.
+TEST_P(VfindLongPathTest, LeavesNoRowOfAClearedPathBehind) {
+  vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  std::vector<std::string> lines = Lines(result.output);
+  EXPECT_EQ(RowsWithABackslash(lines), HeadingRows()) << result.output;
+  EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  if (GetParam().match) {
+    EXPECT_NE(joined.find(deep_.heading + "    MATCH.TXT "), std::string::npos) << result.output;
+  }
+
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), arguments_, {{"VDRIVES", "C=" + tree_.Root()}},
+                                 tree_.Root());
+  if (!keys_.empty()) session.Type(keys_);
+  // Each question waits a moment for its key.
+  ASSERT_TRUE(session.WaitFor("occupying a total", 30000)) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(RowsWithABackslash(ScreenRows(session)), HeadingRows()) << session.Text();
+  EXPECT_EQ(session.Text().find("Continue execution"), std::string::npos) << session.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VfindLongPathTest,
-                         ::testing::Values(LongPathCase{"Columns79", "xxx", 0}, LongPathCase{"Columns80", "xxxx", 2},
-                                           LongPathCase{"Columns81", "xxxxx", 2}),
-                         [](const ::testing::TestParamInfo<LongPathCase>& info) { return std::string(info.param.name); });
+// The same after the screen has filled: the bottom row is where status lines
+// wrap and scroll, and line mode has already written the rows above.
+TEST_P(VfindLongPathTest, LeavesNoRowBehindOnAFullScreen) {
+  for (int i = 0; i < 30; ++i) tree_.File("top" + std::to_string(i) + ".txt");
+  vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  // The root's own heading is the one more.
+  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingRows() + 1) << result.output;
+  EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, VfindLongPathTest,
+    ::testing::Values(LongPathCase{"Columns79", 79, false, false}, LongPathCase{"Columns80", 80, false, false},
+                      LongPathCase{"Columns81", 81, false, false}, LongPathCase{"Columns170", 170, false, false},
+                      LongPathCase{"Columns79WithMatch", 79, true, false},
+                      LongPathCase{"Columns80WithMatch", 80, true, false},
+                      LongPathCase{"Columns81WithMatch", 81, true, false},
+                      LongPathCase{"Columns170WithMatch", 170, true, false},
+                      LongPathCase{"Columns79Asked", 79, false, true}, LongPathCase{"Columns80Asked", 80, false, true},
+                      LongPathCase{"Columns81Asked", 81, false, true},
+                      LongPathCase{"Columns170Asked", 170, true, true}),
+    [](const ::testing::TestParamInfo<LongPathCase>& info) { return std::string(info.param.name); });
+
+// A heading that wraps is counted for paging as the rows it takes: at the
+// first prompt nothing has scrolled off, the banner included.
+TEST_F(VfindTest, AWrappedHeadingCountsItsRowsForPaging) {
+  for (int columns : {79, 170}) {
+    vt_test::FixtureTree tree;
+    const DeepDirectory deep = DeepDirectoryOf(columns);
+    for (int i = 0; i < 30; ++i) tree.File(deep.host + "/f" + std::to_string(i) + ".txt");
+    vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                   tree.Root());
+    ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop")) << session.Text();
+    EXPECT_EQ(session.Row(1).rfind("\"VFIND\"", 0), 0u) << columns << "\n" << session.Text();
+    EXPECT_EQ(session.Row(6).rfind(deep.heading.substr(0, 80), 0), 0u) << columns << "\n" << session.Text();
+    session.Type("n");
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+}
 
 TEST_F(VfindTest, QAtThePagingPromptEndsTheRunWithoutTotals) {
   vt_test::FixtureTree tree, config;
