@@ -122,10 +122,6 @@ ReplaceResult FailureOf(int errnoValue) {
   return IsDiskFull(errnoValue) ? ReplaceResult::kDiskFull : ReplaceResult::kCopyFailed;
 }
 
-// The path through which a descriptor's own file is reached, whatever
-// happens to its name meanwhile.
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // The permission bits of a file made read-only or writable, as the
 // read-only attribute sets them.
 mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
@@ -459,14 +455,17 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   const TableEntry& entry = resolved.Entry();
   if (entry.isLink || entry.isDirectory) return ReplaceResult::kRefused;
   const DirHandle& directory = *resolved.parent.back();
+  const int directoryFd = directory.Fd();
+  if (directoryFd < 0) return ReplaceResult::kCopyFailed;
   const std::string targetName = entry.hostName;
 
-  // The target as it is now, reached without following a link.
-  Descriptor targetFd(openat(directory.fd, targetName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (targetFd.Fd() < 0) return ReplaceResult::kCopyFailed;
+  // The target as it is now, reached without following a link, and the
+  // regular file the listing showed.
+  Descriptor targetFd;
   struct stat target;
-  if (fstat(targetFd.Fd(), &target) != 0) return ReplaceResult::kCopyFailed;
-  if (!S_ISREG(target.st_mode)) return ReplaceResult::kRefused;
+  if (int error = OpenEntryNoFollow(resolved, O_PATH, targetFd.Fd(), target); error != kErrorNone) {
+    return error == kErrorAccessDenied ? ReplaceResult::kRefused : ReplaceResult::kCopyFailed;
+  }
 
   Descriptor sourceFd;
   struct stat source;
@@ -475,7 +474,7 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   if (!MayReplace(targetFd.Fd(), target, options.overrideReadOnly)) return ReplaceResult::kRefused;
   if (!sourceOpen) return ReplaceResult::kCopyFailed;
 
-  NewFile newFile(directory.fd);
+  NewFile newFile(directoryFd);
   if (int error = newFile.Create(); error != 0) return FailureOf(error);
   struct stat created;
   if (fstat(newFile.Fd(), &created) != 0) return ReplaceResult::kCopyFailed;
@@ -489,7 +488,7 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   ReplaceResult copied = CopyContent(sourceFd.Fd(), source.st_size, newFile.Fd(), options.minimumFreeSpace);
   if (copied != ReplaceResult::kReplaced) return copied;
   const std::string targetHostPath = JoinHost(directory.hostPath, targetName);
-  if (!GiveAttributes(newFile.Fd(), TargetLocation{targetFd.Fd(), directory.fd, targetName, targetHostPath}, target,
+  if (!GiveAttributes(newFile.Fd(), TargetLocation{targetFd.Fd(), directoryFd, targetName, targetHostPath}, target,
                       options)) {
     return ReplaceResult::kCopyFailed;
   }
