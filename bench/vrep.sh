@@ -67,22 +67,30 @@ find_matches=$(find "$tree" -name data.bin | wc -l)
 # Each command leaves its writes dirty in the page cache, and the next would
 # pay for their writeback: a sync (timed apart, not shown) after every
 # command lets each start from the same state.
-bench_time vrep \
+# The fdatasync build doubles the piece's time, so it runs only when asked
+# for (BENCH_FDATASYNC=1, or BENCH_LARGE=1).
+fdatasync=${BENCH_FDATASYNC:-${BENCH_LARGE:-0}}
+set -- \
   cp_1g "exec cp '$source_dir/big.bin' '$big_tree/big.bin'" settle_1 "exec sync" \
-  vrep_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep' 'D:\\BIG.BIN'" settle_2 "exec sync" \
+  vrep_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep' 'D:\\BIG.BIN'" settle_2 "exec sync"
+[ "$fdatasync" = 1 ] && set -- "$@" \
   vrep_fdatasync_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep_sync' 'D:\\BIG.BIN'" \
-  settle_3 "exec sync" \
+  settle_3 "exec sync"
+set -- "$@" \
   replace_floor "exec '$tools/replace_floor' '$tree' data.bin '$source_dir/data.bin'" settle_4 "exec sync" \
-  vrep_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep' 'D:\\DATA.BIN'" settle_5 "exec sync" \
+  vrep_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep' 'D:\\DATA.BIN'" settle_5 "exec sync"
+[ "$fdatasync" = 1 ] && set -- "$@" \
   vrep_fdatasync_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep_sync' 'D:\\DATA.BIN'" \
-  settle_6 "exec sync" \
+  settle_6 "exec sync"
+set -- "$@" \
   find_exec_cp "exec find '$tree' -name data.bin -exec cp '$source_dir/data.bin' {} \\;" settle_7 "exec sync"
+bench_time vrep "$@"
 
 bench_row "1 GiB" "vrep 'D:\\BIG.BIN'" vrep_1g "cp" cp_1g 1.1
-bench_row "1 GiB" "vrep + fdatasync" vrep_fdatasync_1g "cp" cp_1g -
+[ "$fdatasync" = 1 ] && bench_row "1 GiB" "vrep + fdatasync" vrep_fdatasync_1g "cp" cp_1g -
 bench_row "2000x64K" "vrep 'D:\\DATA.BIN'" vrep_tree "C loop, in place (floor)" replace_floor 1.2
 bench_row "2000x64K" "vrep 'D:\\DATA.BIN'" vrep_tree "find -name -exec cp" find_exec_cp -
-bench_row "2000x64K" "vrep + fdatasync" vrep_fdatasync_tree "C loop, in place (floor)" replace_floor -
+[ "$fdatasync" = 1 ] && bench_row "2000x64K" "vrep + fdatasync" vrep_fdatasync_tree "C loop, in place (floor)" replace_floor -
 bench_row "2000x64K" "(floor) C loop, in place" replace_floor "find -name -exec cp" find_exec_cp -
 bench_note "2000x64K: 2,000 copies of a 64 KiB file in 2,101 directories: vrep replaced ${tree_replaced:-(failed)}," \
   "floor $floor_written, find $find_matches; a sync after every command, untimed in the table"
