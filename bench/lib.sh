@@ -81,7 +81,7 @@ bench_table() {
   awk -F '\t' '
     function ms(ns) { return sprintf("%.1f", ns / 1e6) }
     BEGIN {
-      printf "  %-10s %-26s %-36s %9s %9s %6s %-14s %8s %8s\n", "tree", "program", "peer", "ms", "peer ms",
+      printf "  %-10s %-26s %-41s %9s %9s %6s %-14s %8s %8s\n", "tree", "program", "peer", "ms", "peer ms",
         "ratio", "target", "KB", "peer KB"
     }
     {
@@ -94,7 +94,7 @@ bench_table() {
       }
       target = $8 == "-" ? "" : "<= " $8 " " verdict
       if ($8 == "-" && $9 != "") target = $9
-      printf "  %-10s %-26s %-36s %9s %9s %6s %-14s %8s %8s\n", $1, $2, $3, ms($4), ms($5), ratio, target, $6, $7
+      printf "  %-10s %-26s %-41s %9s %9s %6s %-14s %8s %8s\n", $1, $2, $3, ms($4), ms($5), ratio, target, $6, $7
     }' "$1"
 }
 
