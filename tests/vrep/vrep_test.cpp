@@ -475,19 +475,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, VrepDiskFullTest,
 // The program's new file in `directory`, as a path to stat: an unnamed file
 // through its descriptor (it shows as "DIR/#N (deleted)"), a named one under
 // its reserved name. Empty while there is none.
-std::string NewFilePath(pid_t pid, const std::string& directory, const std::string& target) {
+// Where the new file of a running copy is: a path to stat it by, and the
+// name it has in the directory (an unnamed file's link reads "#N (deleted)").
+struct NewFile {
+  std::string path;
+  std::string name;
+};
+
+NewFile FindNewFile(pid_t pid, const std::string& directory, const std::string& target) {
   for (const std::string& name : DirectoryNames(directory)) {
-    if (name.rfind(".vrep~", 0) == 0) return directory + "/" + name;
+    if (name.rfind(".vrep~", 0) == 0) return {directory + "/" + name, name};
   }
+  // Its descriptor: the named file may have been made since the listing,
+  // so the name is read from the link, not taken from where it was found.
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const std::string& fd : DirectoryNames(fds)) {
     char link[4096];
     ssize_t n = readlink((fds + "/" + fd).c_str(), link, sizeof link - 1);
     if (n <= 0) continue;
     std::string path(link, static_cast<std::size_t>(n));
-    if (path.rfind(directory + "/", 0) == 0 && path != target) return fds + "/" + fd;
+    if (path.rfind(directory + "/", 0) == 0 && path != target) return {fds + "/" + fd, path.substr(directory.size() + 1)};
   }
-  return "";
+  return {};
 }
 
 // Environment entries that make the copy take a named new file.
@@ -539,12 +548,12 @@ TEST_P(VrepSignalTest, ASignalInTheMiddleOfACopyLeavesTheTargetAsItWas) {
   bool caught = false;
   bool named = false;
   for (long long start = vt_test::NowMilliseconds(); vt_test::NowMilliseconds() - start < 20000;) {
-    std::string path = NewFilePath(pid, directory, tree.HostPath("a/big.img"));
+    NewFile newFile = FindNewFile(pid, directory, tree.HostPath("a/big.img"));
     struct stat st {};
-    if (!path.empty() && stat(path.c_str(), &st) == 0 && st.st_size > 0) {
+    if (!newFile.path.empty() && stat(newFile.path.c_str(), &st) == 0 && st.st_size > 0) {
       kill(pid, SIGSTOP);
-      if (stat(path.c_str(), &st) == 0 && st.st_size < size) caught = true;
-      named = path.rfind(directory, 0) == 0;
+      if (stat(newFile.path.c_str(), &st) == 0 && st.st_size < size) caught = true;
+      named = newFile.name.rfind(".vrep~", 0) == 0;
       break;
     }
     int status = 0;
