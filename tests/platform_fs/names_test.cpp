@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +30,10 @@ struct AliasCase {
   std::vector<std::string> expected;
   std::vector<bool> executable = {};
 };
+
+void PrintTo(const AliasCase& c, std::ostream* os) {
+  for (const std::string& host : c.hosts) *os << "\"" << host << "\" ";
+}
 
 class AliasTable : public ::testing::TestWithParam<AliasCase> {};
 
