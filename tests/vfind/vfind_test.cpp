@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "lib/formats.h"
 #include "tests/support/fixture.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
@@ -53,14 +52,17 @@ std::vector<std::string> Listing(const std::string& output) {
   return listing;
 }
 
-// The figure of a totals line, or -1 when the line is missing.
+// The figure of a totals line, or -1 when the line is missing; -2 when the
+// figure is not grouped in threes by commas.
 long long Total(const std::string& output, const std::string& label) {
+  static const std::regex grouped(" *([0-9]{1,3}(,[0-9]{3})*)");
   for (const std::string& line : Lines(output)) {
     if (line.rfind(label, 0) == 0) {
-      std::string digits;
-      for (char c : line.substr(label.size())) {
-        if (c >= '0' && c <= '9') digits += c;
-      }
+      std::smatch figure;
+      const std::string rest = line.substr(label.size());
+      if (!std::regex_match(rest, figure, grouped)) return -2;
+      std::string digits = figure[1].str();
+      digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
       return std::stoll(digits);
     }
   }
@@ -240,21 +242,19 @@ TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
   vt_test::RunResult result =
       RunIn(drives.Drives(), drives.c.Root(), {"C:\\A\\*.TXT", "/R=D:\\FOUND.LST", "/N"});
   EXPECT_EQ(result.exitCode, 0) << result.error;
-  auto entry = [](const char* name, std::int64_t size, int year, int month, int day, int hour, int minute) {
-    DirectoryEntry e;
-    e.name = name;
-    e.attributes = 32;
-    e.size = size;
-    e.time = dos::DateTime{year, month, day, hour, minute, 0};
-    return FileEntryReportText(e) + "\n";
-  };
-  const std::string rule(65, '-');
-  const std::string expected = "C:\\A\\\n" + entry("N.TXT", 1234567, 2021, 3, 4, 13, 7) +
-                               entry("Y.TXT", 20, 1999, 12, 31, 0, 5) + "C:\\A\\A1\\\n" +
-                               entry("Z.TXT", 30, 1991, 4, 10, 5, 0) + "\n" + rule + "\n" + kDirectoriesLabel +
-                               " " + FormatThousands(2, 9) + "\n" + "Total number of matching files:       " +
-                               FormatThousands(3, 9) + "\n" + kBytesLabel + "    " +
-                               FormatThousands(1234617, 9) + "\n\n";
+  const std::string expected =
+      "C:\\A\\\n"
+      "    N.TXT              -----A      1,234,567    3/04/2021    1:07:p\n"
+      "    Y.TXT              -----A             20   12/31/1999   12:05:a\n"
+      "C:\\A\\A1\\\n"
+      "    Z.TXT              -----A             30    4/10/1991    5:00:a\n"
+      "\n" +
+      std::string(65, '-') +
+      "\n"
+      "Total number of directories searched:          2\n"
+      "Total number of matching files:                3\n"
+      "  occupying a total, in bytes, of:     1,234,617\n"
+      "\n";
   EXPECT_EQ(drives.d.Read("found.lst"), expected);
 }
 
@@ -299,20 +299,27 @@ TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
 
 TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
   TwoDrives drives;
+  drives.c.Time("a/y.txt", 1999, 12, 31, 0, 5).Time("a/a1/z.txt", 1991, 4, 10, 5, 0);
   vt_test::RunOptions options;
   options.arguments = {"A\\*.TXT", "/P"};
   options.environment = {{"VDRIVES", drives.Drives()}, {"VPRINTER", drives.d.HostPath("lpt1.txt")}};
   options.workingDirectory = drives.c.Root();
   vt_test::RunResult result = vt_test::Run("vfind", options);
   EXPECT_EQ(result.exitCode, 0) << result.error;
-  // Each line is looked for between line ends, the first one too.
-  const std::string printed = "\r\n" + drives.d.Read("lpt1.txt");
-  for (const std::string& line :
-       {std::string("C:\\A\\"), std::string("C:\\A\\A1\\"), std::string(65, '-'), kFilesLabel + "       " + FormatThousands(2, 9)}) {
-    EXPECT_NE(printed.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << printed;
-  }
-  EXPECT_NE(printed.find("    Y.TXT"), std::string::npos) << printed;
-  EXPECT_EQ(printed.substr(printed.size() - 1), "\f");
+  const std::string expected =
+      "C:\\A\\\r\n"
+      "    Y.TXT              -----A             20   12/31/1999   12:05:a\r\n"
+      "C:\\A\\A1\\\r\n"
+      "    Z.TXT              -----A             30    4/10/1991    5:00:a\r\n"
+      "\r\n" +
+      std::string(65, '-') +
+      "\r\n"
+      "Total number of directories searched:          2\r\n"
+      "Total number of matching files:                2\r\n"
+      "  occupying a total, in bytes, of:            50\r\n"
+      "\r\n"
+      "\f";
+  EXPECT_EQ(drives.d.Read("lpt1.txt"), expected);
 }
 
 Environment ColourEnvironment(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config) {
