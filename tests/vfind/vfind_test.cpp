@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                  5},
         ModeCase{"AllDrivesFromD", {"D:\\SUB\\*.TXT", "/A"}, {"D:\\", " V.TXT", "D:\\SUB\\", " U.TXT"}, 2, 2},
         ModeCase{"OtherDrive", {"d:*.txt"}, {"D:\\", " V.TXT", "D:\\SUB\\", " U.TXT"}, 2, 2},
+        // An exclusion without a drive takes the drive walked.
+        ModeCase{"ExclusionWithoutADriveOnD", {"d:*.txt", "/E=\\SUB"}, {"D:\\", " V.TXT"}, 2, 1},
         ModeCase{"NoMatch", {"*.ZIP"}, {}, 4, 0},
         ModeCase{"EmptyMaskAfterBackslash", {"C:\\A\\"}, {}, 2, 0},
         ModeCase{"EmptyMaskBareDrive", {"D:", "/S"}, {}, 1, 0}),
