@@ -293,7 +293,8 @@ TEST_F(VdirrunTest, MissingConfigurationFile) {
 }
 
 // The warning comes before the banner clears the screen, so only a terminal
-// shows it (for the second it waits); the run goes on with ten.
+// shows it there (for the second it waits); without one it goes to standard
+// error. The run goes on with ten.
 TEST_F(VdirrunTest, EleventhExclusionWarnsAndTheRunGoesOn) {
   std::string configuration;
   for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
@@ -301,6 +302,9 @@ TEST_F(VdirrunTest, EleventhExclusionWarnsAndTheRunGoesOn) {
   vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\VT.CFG"}});
   ASSERT_EQ(result.exitCode, 0) << result.error;
   EXPECT_TRUE(Contains(result.output, kTotalsOfTheWorkDirectory)) << result.output;
+  EXPECT_EQ(result.error,
+            "WARNING: Directory not excluded : Only 10 excludes allowed.\n"
+            "Exclusion Skipped:C:\\DIR10\n");
 }
 
 struct OddConfigurationCase {
