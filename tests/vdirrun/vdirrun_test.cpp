@@ -587,4 +587,19 @@ TEST_F(VdirrunScreenTest, EleventhExclusionWarningIsShown) {
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 
+// The warning's lines are gone with the banner's clear: the first page holds
+// as many entries as without it.
+TEST_F(VdirrunScreenTest, TheEleventhExclusionWarningTakesNoRowOfTheFirstPage) {
+  ManyBatchFiles(40);
+  std::string configuration;
+  for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
+  fixture_.TextFile("VT.CFG", configuration);
+  auto session = Start({}, {{"VTOOLS", "C:\\VT.CFG"}});
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  EXPECT_EQ(session->Row(24).rfind(kPagingPrompt, 0), 0u) << session->Text();
+  EXPECT_EQ(session->Row(23).rfind("    F114.BAT ", 0), 0u) << session->Text();
+  session->Type("n");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
 }  // namespace

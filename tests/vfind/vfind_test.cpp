@@ -500,6 +500,11 @@ TEST_F(VfindTest, AWrappedHeadingCountsItsRowsForPaging) {
     vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
                                    tree.Root());
     ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop")) << session.Text();
+    // The prompt comes when the screen is full, not before.
+    EXPECT_EQ(session.Row(24).rfind("Press 'N' for non-stop", 0), 0u) << columns << "\n" << session.Text();
+    // The heading takes one row at 79 columns, three at 170.
+    const std::string lastEntry = columns == 79 ? "    F23.TXT " : "    F21.TXT ";
+    EXPECT_EQ(session.Row(23).rfind(lastEntry, 0), 0u) << columns << "\n" << session.Text();
     EXPECT_EQ(session.Row(1).rfind("\"VFIND\"", 0), 0u) << columns << "\n" << session.Text();
     EXPECT_EQ(session.Row(6).rfind(deep.heading.substr(0, 80), 0), 0u) << columns << "\n" << session.Text();
     session.Type("n");
