@@ -12,23 +12,19 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::Lines;
+
+using vt_test::Environment;
 
 // Page 1 answered: the name, the directory, and Y at its confirmation.
 std::string PlaceKeys(const std::string& name = "VTOOLS.CFG", const std::string& directory = "C:\\VT") {
   return name + "\r" + directory + "\ry";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 std::vector<std::string> Names(const std::string& directory) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
@@ -17,7 +18,10 @@
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::Contains;
+using vt_test::Occurrences;
+
+using vt_test::Environment;
 
 const std::string kRule(65, '-');
 const std::string kTotalsOfTheWorkDirectory =
@@ -39,16 +43,6 @@ const char* const kExeLines =
     "    HOSTPROG.EXE       -----A            300    2/03/2001    4:05:p\n"
     "    X.EXE              ----D-              0    2/03/2001    4:05:p\n";
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 class VdirrunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,13 +63,8 @@ class VdirrunTest : public ::testing::Test {
 
   vt_test::RunResult RunVdirrun(std::vector<std::string> arguments, Environment extra = {},
                                 std::string input = "") {
-    vt_test::RunOptions options;
-    options.arguments = std::move(arguments);
-    options.environment = {{"VDRIVES", "C=" + fixture_.Root()}};
-    for (auto& entry : extra) options.environment.push_back(entry);
-    options.workingDirectory = fixture_.HostPath("WORK");
-    options.input = std::move(input);
-    return vt_test::Run("vdirrun", options);
+    return vt_test::RunOnDrives("vdirrun", "C=" + fixture_.Root(), fixture_.HostPath("WORK"), std::move(arguments),
+                                input, std::move(extra));
   }
 
   vt_test::FixtureTree fixture_;

@@ -13,27 +13,18 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HasLine;
+using vt_test::Lines;
+using vt_test::Total;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& output, const std::string& wanted) {
-  for (const std::string& line : Lines(output)) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
+using vt_test::Environment;
 
 bool IsHeading(const std::string& line) {
   return line.size() >= 3 && line[1] == ':' && line[2] == '\\' && line.back() == '\\';
@@ -52,23 +43,6 @@ std::vector<std::string> Listing(const std::string& output) {
   return listing;
 }
 
-// The figure of a totals line, or -1 when the line is missing; -2 when the
-// figure is not grouped in threes by commas.
-long long Total(const std::string& output, const std::string& label) {
-  static const std::regex grouped(" *([0-9]{1,3}(,[0-9]{3})*)");
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) {
-      std::smatch figure;
-      const std::string rest = line.substr(label.size());
-      if (!std::regex_match(rest, figure, grouped)) return -2;
-      std::string digits = figure[1].str();
-      digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
-      return std::stoll(digits);
-    }
-  }
-  return -1;
-}
-
 const std::string kDirectoriesLabel = "Total number of directories searched:";
 const std::string kFilesLabel = "Total number of matching files:";
 const std::string kBytesLabel = "  occupying a total, in bytes, of:";
@@ -77,14 +51,7 @@ class VfindTest : public ::testing::Test {
  protected:
   vt_test::RunResult RunIn(const std::string& drives, const std::string& workingDirectory,
                            std::vector<std::string> arguments, const std::string& input = "") {
-    vt_test::RunOptions options;
-    options.arguments = std::move(arguments);
-    options.environment = {{"VDRIVES", drives}};
-    options.workingDirectory = workingDirectory;
-    options.input = input;
-    vt_test::RunResult result = vt_test::Run("vfind", options);
-    EXPECT_FALSE(result.timedOut);
-    return result;
+    return vt_test::RunOnDrives("vfind", drives, workingDirectory, std::move(arguments), input);
   }
 };
 

@@ -16,26 +16,19 @@
 
 #include "platform/attributes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HasLine;
+using vt_test::Lines;
+using vt_test::Total;
+
+using vt_test::Environment;
 constexpr int kErrorExitCode = 1;
 const std::string kWarning = "WARNING: Attribute change refused, requested: ";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& output, const std::string& wanted) {
-  const std::vector<std::string> lines = Lines(output);
-  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
-}
 
 // Each listed entry as "NAME LETTERS"; the letters begin in column 23 on the
 // screen and at position 24 in the report.
@@ -47,13 +40,6 @@ std::vector<std::string> Listed(const std::string& output, std::size_t letters =
     listed.push_back(line.substr(4, line.find(' ', 4) - 4) + " " + line.substr(letters, 6));
   }
   return listed;
-}
-
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) return std::stoll(line.substr(label.size()));
-  }
-  return -1;
 }
 
 std::optional<std::string> StoredValue(const std::string& path) {
@@ -91,14 +77,9 @@ std::string SambaHiddenSystem() {
 // bits it gives.
 vt_test::RunResult RunVflag(const std::string& drives, const std::string& workingDirectory,
                             std::vector<std::string> arguments) {
-  vt_test::RunOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = {{"VDRIVES", drives}};
-  options.workingDirectory = workingDirectory;
   mode_t saved = umask(002);
-  vt_test::RunResult result = vt_test::Run("vflag", options);
+  vt_test::RunResult result = vt_test::RunOnDrives("vflag", drives, workingDirectory, std::move(arguments));
   umask(saved);
-  EXPECT_FALSE(result.timedOut);
   return result;
 }
 

@@ -16,29 +16,19 @@
 
 #include "lib/formats.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HasLine;
+using vt_test::Lines;
+
+using vt_test::Environment;
 
 const std::string kArrow = "\u2550\u2550\u25BA";  // code page 437's 205, 205, 16
 const std::string kTotalLabel = kArrow + "Total number of directories searched: ";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& wanted) {
-  for (const std::string& line : Lines(text)) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
 
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
@@ -213,12 +203,6 @@ TEST(VglobalTest, AnInterpreterThatCannotBeStartedIsReportedForEachDirectory) {
 
 Environment ScreenEnvironment(const Trees& trees) { return trees.Env(); }
 
-int CountOf(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
 // The paging prompt comes before every directory, the first one included;
 // the command turns echo off, and the prompt after it must still take a key
 // without Enter (raw mode taken back); at the end the terminal is as before.
@@ -241,7 +225,7 @@ TEST(VglobalScreenTest, ThePromptComesBeforeEveryDirectoryAndRawModeComesBack) {
   EXPECT_EQ(session.WaitForExit(), 0) << session.Text();
   EXPECT_EQ(trees.Logged().size(), 2u);
   EXPECT_TRUE(session.TerminalInNormalMode());
-  EXPECT_EQ(CountOf(session.RawOutput(), prompt), 2);
+  EXPECT_EQ(vt_test::Occurrences(session.RawOutput(), prompt), 2);
 }
 
 // Ctrl-C goes to the command, and the run ends after it as Ctrl-C ends a

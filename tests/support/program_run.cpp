@@ -1,0 +1,61 @@
+// A program run on fixture drives, and what it wrote read back.
+#include "tests/support/program_run.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+namespace vt_test {
+
+RunResult RunOnDrives(const std::string& program, const std::string& drives, const std::string& workingDirectory,
+                      std::vector<std::string> arguments, const std::string& input, Environment extra) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment = {{"VDRIVES", drives}};
+  for (auto& entry : extra) options.environment.push_back(std::move(entry));
+  options.workingDirectory = workingDirectory;
+  options.input = input;
+  RunResult result = Run(program, options);
+  EXPECT_FALSE(result.timedOut) << program;
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& wanted) {
+  const std::vector<std::string> lines = Lines(text);
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+long long Total(const std::string& output, const std::string& label) {
+  static const std::regex grouped(" *([0-9]{1,3}(,[0-9]{3})*)");
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind(label, 0) != 0) continue;
+    std::smatch figure;
+    const std::string rest = line.substr(label.size());
+    if (!std::regex_match(rest, figure, grouped)) return -2;
+    std::string digits = figure[1].str();
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    return std::stoll(digits);
+  }
+  return -1;
+}
+
+void PrintTo(const ProgramCase& row, std::ostream* out) { *out << row.name; }
+
+std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; }
+
+}  // namespace vt_test

@@ -1,0 +1,46 @@
+#pragma once
+// What the program tests share: a program run with its drives mapped onto
+// fixture trees, the lines and totals of what it wrote, and the rows of a
+// table of runs.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/runner.h"
+
+namespace vt_test {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs `program` with VDRIVES set to `drives` (then `extra`), in the host
+// directory `workingDirectory`, with `input` as its keys. A run that had to
+// be killed fails the test.
+RunResult RunOnDrives(const std::string& program, const std::string& drives, const std::string& workingDirectory,
+                      std::vector<std::string> arguments, const std::string& input = "", Environment extra = {});
+
+std::vector<std::string> Lines(const std::string& text);
+// Whether `wanted` is one of the lines, whole.
+bool HasLine(const std::string& text, const std::string& wanted);
+bool Contains(const std::string& text, const std::string& part);
+int Occurrences(const std::string& text, const std::string& part);
+
+// The figure of the totals line that begins with `label`: -1 when the line
+// is missing, -2 when its figure is not right-aligned digits grouped in
+// threes by commas.
+long long Total(const std::string& output, const std::string& label);
+
+// A row of a table of runs: its name in the test's name, the arguments and
+// the exit code the run ends with.
+struct ProgramCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode = 0;
+};
+
+void PrintTo(const ProgramCase& row, std::ostream* out);
+std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info);
+
+}  // namespace vt_test
