@@ -5,6 +5,10 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/dos.h"
+#include "tests/support/fixture.h"
+#include "tests/support/in_process.h"
+
 namespace vt_test {
 
 RunResult RunOnDrives(const std::string& program, const std::string& drives, const std::string& workingDirectory,
@@ -57,5 +61,21 @@ long long Total(const std::string& output, const std::string& label) {
 void PrintTo(const ProgramCase& row, std::ostream* out) { *out << row.name; }
 
 std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; }
+
+void ExpectBothDrivesPutBackAfterWorkInSub(int (*programMain)(int, char**), const std::string& program,
+                                           const ProgramCase& row) {
+  FixtureTree c, d;
+  c.File("sub/keep.txt").File("sub/other.doc");
+  d.Directory("work");
+  InProcessRun run;
+  ASSERT_TRUE(run.MapDrives("C=" + c.Root() + ";D=" + d.Root(), d.HostPath("work")));
+
+  EXPECT_EQ(RunMainInProcess(programMain, program, row.arguments), row.exitCode);
+  EXPECT_EQ(dos::CurrentDrive(), 4);
+  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\WORK");
+  // The run entered C:\SUB; the drive's own directory is its root again.
+  EXPECT_EQ(dos::CurrentDirectory(3), "C:\\");
+  EXPECT_TRUE(c.Exists("sub/keep.txt"));
+}
 
 }  // namespace vt_test

@@ -43,4 +43,11 @@ struct ProgramCase {
 void PrintTo(const ProgramCase& row, std::ostream* out);
 std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info);
 
+// A program's main run inside the test, started on drive D in D:\WORK to
+// work in C:\SUB (holding KEEP.TXT and OTHER.DOC): it ends with the row's
+// exit code, drive D current in D:\WORK again, C:\ the directory of drive C,
+// and KEEP.TXT kept.
+void ExpectBothDrivesPutBackAfterWorkInSub(int (*programMain)(int, char**), const std::string& program,
+                                           const ProgramCase& row);
+
 }  // namespace vt_test
