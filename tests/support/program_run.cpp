@@ -1,6 +1,8 @@
 // A program run on fixture drives, and what it wrote read back.
 #include "tests/support/program_run.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -37,6 +39,18 @@ bool HasLine(const std::string& text, const std::string& wanted) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> HostNames(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
 
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;

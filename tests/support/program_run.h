@@ -25,6 +25,8 @@ std::vector<std::string> Lines(const std::string& text);
 // Whether `wanted` is one of the lines, whole.
 bool HasLine(const std::string& text, const std::string& wanted);
 bool Contains(const std::string& text, const std::string& part);
+// The names in a host directory ("." and ".." left out), in the order read.
+std::vector<std::string> HostNames(const std::string& directory);
 int Occurrences(const std::string& text, const std::string& part);
 
 // The figure of the totals line that begins with `label`: -1 when the line
