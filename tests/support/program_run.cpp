@@ -72,6 +72,29 @@ long long Total(const std::string& output, const std::string& label) {
   return -1;
 }
 
+int RowStartingWith(ScreenSession& session, const std::string& text) {
+  int found = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (session.Row(row).rfind(text, 0) == 0) found = row;
+  }
+  return found;
+}
+
+int ExpectBlinkingLettersOfSub(ScreenSession& session) {
+  const int subRow = RowStartingWith(session, "    SUB ");
+  const int fileRow = RowStartingWith(session, "    FILE.TXT ");
+  EXPECT_NE(subRow, 0) << session.Text();
+  EXPECT_NE(fileRow, 0) << session.Text();
+  if (subRow == 0 || fileRow == 0) return 0;
+  EXPECT_EQ(session.Row(subRow).substr(22, 6), "----D-");
+  for (int column = 23; column <= 28; ++column) {
+    EXPECT_TRUE(session.Cell(column, subRow).blink) << column;
+    EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
+  }
+  EXPECT_FALSE(session.Cell(5, subRow).blink);
+  return subRow;
+}
+
 void PrintTo(const ProgramCase& row, std::ostream* out) { *out << row.name; }
 
 std::string ProgramCaseName(const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; }

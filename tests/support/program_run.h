@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/runner.h"
+#include "tests/support/screen.h"
 
 namespace vt_test {
 
@@ -33,6 +34,15 @@ int Occurrences(const std::string& text, const std::string& part);
 // is missing, -2 when its figure is not right-aligned digits grouped in
 // threes by commas.
 long long Total(const std::string& output, const std::string& label);
+
+// The last of the 25 rows that begins with `text`, 0 when none does.
+int RowStartingWith(ScreenSession& session, const std::string& text);
+
+// A listing on the screen with the directory SUB and the file FILE.TXT:
+// SUB's attribute letters ("----D-", columns 23 to 28) blink, its name does
+// not, and FILE.TXT's letters do not. SUB's row, 0 when a row is missing
+// (the test has failed then).
+int ExpectBlinkingLettersOfSub(ScreenSession& session);
 
 // A row of a table of runs: its name in the test's name, the arguments and
 // the exit code the run ends with.

@@ -303,19 +303,8 @@ TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
   vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.*", "/S"}, ColourEnvironment(tree, config),
                                  tree.Root());
   ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
-  int subRow = 0, fileRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (session.Row(row).rfind("    SUB ", 0) == 0) subRow = row;
-    if (session.Row(row).rfind("    FILE.TXT ", 0) == 0) fileRow = row;
-  }
-  ASSERT_NE(subRow, 0) << session.Text();
-  ASSERT_NE(fileRow, 0) << session.Text();
-  EXPECT_EQ(session.Row(subRow).substr(22, 6), "----D-");
-  for (int column = 23; column <= 28; ++column) {
-    EXPECT_TRUE(session.Cell(column, subRow).blink) << column;
-    EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
-  }
-  EXPECT_FALSE(session.Cell(5, subRow).blink);
+  const int subRow = vt_test::ExpectBlinkingLettersOfSub(session);
+  ASSERT_NE(subRow, 0);
   EXPECT_FALSE(session.Cell(35, subRow).blink);
   EXPECT_EQ(session.WaitForExit(), 0);
 }

@@ -199,24 +199,12 @@ TEST(Vflag, ASubdirectoryIsListedWithBlinkingLettersAndARefusalWarnedInLightRed)
                                    {"VTOOLS", config.HostPath("vtools.cfg")}};
   vt_test::ScreenSession session(vt_test::ProgramPath("vflag"), {"*.*", "-H"}, environment, tree.Root());
   ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
-  int subRow = 0, fileRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (session.Row(row).rfind("    SUB ", 0) == 0) subRow = row;
-    if (session.Row(row).rfind("    FILE.TXT ", 0) == 0) fileRow = row;
-  }
-  ASSERT_NE(subRow, 0) << session.Text();
-  ASSERT_NE(fileRow, 0) << session.Text();
-  EXPECT_EQ(session.Row(subRow).substr(22, 6), "----D-");
+  const int subRow = vt_test::ExpectBlinkingLettersOfSub(session);
+  ASSERT_NE(subRow, 0);
   for (int column = 23; column <= 28; ++column) {
-    EXPECT_TRUE(session.Cell(column, subRow).blink) << column;
     EXPECT_EQ(session.Cell(column, subRow).foreground, 14) << column;  // light cyan is ANSI 14
-    EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
   }
-  EXPECT_FALSE(session.Cell(5, subRow).blink);
-  int warningRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (session.Row(row).rfind(kWarning, 0) == 0) warningRow = row;
-  }
+  const int warningRow = vt_test::RowStartingWith(session, kWarning);
   ASSERT_NE(warningRow, 0) << session.Text();
   EXPECT_EQ(session.Row(warningRow - 1).substr(0, 12), "    DOT~1   ") << session.Text();
   EXPECT_EQ(session.Cell(1, warningRow).foreground, 9);  // DOS 12, light red
