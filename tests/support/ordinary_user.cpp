@@ -49,7 +49,9 @@ bool RanAsOrdinaryUser() {
   RunOptions options;
   options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
                        std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name};
-  options.workingDirectory = std::filesystem::temp_directory_path().string();
+  // The copy makes its fixture where any user may.
+  options.environment = {{"TMPDIR", "/tmp"}};
+  options.workingDirectory = "/tmp";
   RunResult result = vt_test::Run("/usr/bin/setpriv", options);
   const bool passed = result.exitCode == 0 && result.output.find("[  PASSED  ] 1 test.") != std::string::npos &&
                       result.output.find("[  SKIPPED ]") == std::string::npos;
