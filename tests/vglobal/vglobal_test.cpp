@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "lib/formats.h"
 #include "tests/support/fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runner.h"
@@ -72,7 +71,7 @@ TEST(VglobalTest, RunsTheCommandInEveryDirectoryInPreOrderAndCountsThem) {
   const std::string root = RealPath(trees.c.Root());
   const std::vector<std::string> expected = {root, root + "/a", root + "/a/a1", root + "/b"};
   EXPECT_EQ(trees.Logged(), expected);
-  EXPECT_TRUE(HasLine(result.output, kTotalLabel + FormatThousands(4, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kTotalLabel + "         4")) << result.output;
   EXPECT_TRUE(HasLine(result.output, std::string(63, '-'))) << result.output;
 }
 
@@ -136,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"SwitchAfterTheCommand", {"LOG", "/Z"}, 0, 4, "", true},
         TailCase{"TrailingSpacesAndSlashes", {"LOG", "/N  ", "/", "// "}, 0, 4, "", false},
         TailCase{"WordsRunTogetherAreOneSwitch", {"LOG", "/N/Z"}, 0, 4, "", false},
-        TailCase{"AllDrivesFromTheStartDrive", {"LOG", "/A"}, 0, 6, kTotalLabel + FormatThousands(5, 9), false},
+        TailCase{"AllDrivesFromTheStartDrive", {"LOG", "/A"}, 0, 6, kTotalLabel + "         5", false},
         TailCase{"TheCommandsExitStatusStopsNothing", {"LOG; exit 3"}, 0, 4, "", false},
         TailCase{"EmptyCommand", {""}, 1, 0, "ERROR: Invalid command for global processing.", false},
         TailCase{"WordThatIsNoSwitch", {"LOG", "/N", "foo"}, 1, 0, "       FOO", false},
@@ -173,12 +172,12 @@ TEST(VglobalTest, TheReportHoldsTheHeadingsAndTheTotalButNotTheCommandsOutput) {
     headings += "\n" + kArrow + "Executing command in directory " + directory + "\n" + kArrow +
                 "echo OUTPUT OF THE COMMAND\n";
   }
-  const std::string total = kTotalLabel + FormatThousands(4, 9);
+  const std::string total = kTotalLabel + "         4";
   const std::string rule(65, '-');
   EXPECT_EQ(trees.d.Read("report.txt"), "\n" + headings + "\n" + total + "\n" + rule + "\n\n");
   // The printer has its rule before the total, its lines end in CR LF, and
   // it gets the triangle as its control code 16.
-  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + FormatThousands(4, 9);
+  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + "         4";
   std::string printed = trees.outside.Read("lpt1");
   EXPECT_NE(printed.find("\r\n" + rule + "\r\n" + printedTotal + "\r\n\r\n\f"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("\nOUTPUT OF THE COMMAND"), std::string::npos) << printed;
@@ -198,7 +197,7 @@ TEST(VglobalTest, AnInterpreterThatCannotBeStartedIsReportedForEachDirectory) {
   }
   EXPECT_EQ(reports, 4) << result.output;
   // The walk went on to the end.
-  EXPECT_TRUE(HasLine(result.output, kTotalLabel + FormatThousands(4, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kTotalLabel + "         4")) << result.output;
 }
 
 Environment ScreenEnvironment(const Trees& trees) { return trees.Env(); }

@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "lib/formats.h"
 #include "tests/support/clean_environment.h"
 #include "tests/support/fixture.h"
 #include "tests/support/program_run.h"
@@ -194,10 +193,10 @@ TEST(VrepTest, TheReportHoldsOnlyTheReplacedNamesAndItsOwnTotals) {
   const std::vector<std::string> screen = {"C:\\A\\X.TXT", "C:\\B\\X.TXT  File not replaced.", "C:\\C\\X.TXT",
                                            "C:\\D\\X.TXT  File not replaced."};
   EXPECT_EQ(FileLines(result.output), screen) << result.output;
-  EXPECT_TRUE(HasLine(result.output, kReplacedLabel + FormatThousands(2, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kReplacedLabel + "         2")) << result.output;
   const std::string expected = "C:\\A\\X.TXT\nC:\\C\\X.TXT\n\n" + std::string(65, '-') + "\n" + kDirectoriesLabel +
-                               FormatThousands(6, 9) + "\nTotal number of files replaced:       " +
-                               FormatThousands(2, 9) + "\n\n";
+                               "         6" + "\nTotal number of files replaced:       " +
+                               "         2" + "\n\n";
   EXPECT_EQ(out.Read("report.txt"), expected);
   // The link itself was passed over, and its target replaced only as C:\C.
   struct stat st {};
