@@ -128,4 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Bell", "bell\x07", "BELL_~1"},
                       NameCase{"Backspaces", "abc\b\b\bxyz.txt", "ABC___~1.TXT"}));
 
+// An executable without a dot keeps the .EXE that the DOS view gives it when
+// its name needs an alias.
+TEST(HostileExecutableNames, AreListedByVdirrunAsExe) {
+  vt_test::FixtureTree tree;
+  for (const char* name : {"bad\xffname", "esc\x1b[2Jrun", "semi;run"}) tree.File(std::string("w/") + name, 2, 0755);
+  vt_test::RunResult result = faults::RunOn("vdirrun", "C=" + tree.Root(), tree.Root(), {"C:\\W", "/N"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(CleanText(result.output)) << result.output;
+  for (const char* alias : {"BAD_NA~1.EXE", "ESC__2~1.EXE", "SEMI_R~1.EXE"})
+    EXPECT_TRUE(Contains(result.output, "\n    " + std::string(alias) + "      -----A")) << alias << "\n" << result.output;
+  EXPECT_TRUE(HasLine(result.output, "Total number of matching files:                3")) << result.output;
+}
+
 }  // namespace

@@ -52,6 +52,7 @@ class Signals : public ::testing::TestWithParam<std::tuple<SignalCase, int>> {
     }
     for (int i = 0; i < 30; ++i) tree_.File("work/d" + std::to_string(i) + "/f100.txt", 1);
     tree_.File("other/f100.txt", 1);
+    tree_.TextFile("vt/vtools.cfg", "MONO=NO\n");
   }
   vt_test::FixtureTree tree_;
 };
@@ -117,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "sleep 30", "report.txt"},
             // Its command has just run: the program asks the terminal where
             // the cursor is.
-            SignalCase{"VglobalAfterItsCommand", "vglobal", {"true"}, "x", "directory C:\\WORK", ""}),
+            SignalCase{"VglobalAfterItsCommand", "vglobal", {"true"}, "x", "directory C:\\WORK", ""},
+            // The new configuration file is begun beside the old one.
+            SignalCase{"SetupBeforeItsFileIsConfirmed", "setup", {}, "VTOOLS.CFG\rC:\\VT\ryy",
+                       "Request permission to enter directories?", ""}),
         ::testing::Values(0, 1)),
     CaseName);
 
