@@ -184,5 +184,6 @@ done
 
 [ "$have_dosview" = yes ] || echo "(dosview_walk not built: the DOS view is missing from this build)" >> "$results"
 [ "$have_vfind" = yes ] || echo "(vfind not built: $vfind missing)" >> "$results"
+[ -x "$build/bin/vrep" ] && { sh "$(dirname "$0")/vrep.sh" "$build" || echo "(bench/vrep.sh failed: see $bench_dir/vrep.log)" >> "$results"; }
 BENCH_DIR=$bench_dir BENCH_RUNS=$runs sh "$(dirname "$0")/vglobal.sh" "$build" >> "$results" || echo "(vglobal.sh failed)" >> "$results"
 cat "$results"
