@@ -167,13 +167,29 @@ void RemoveNested(const std::string& root) {
     fd = next;
   }
   for (; fd >= 0 && depth > 0; --depth) {
-    unlinkat(fd, "hit.txt", 0);
+    for (const char* name : {"hit.txt", "keep.kep"}) unlinkat(fd, name, 0);
     int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(fd);
     fd = parent;
     if (fd >= 0) unlinkat(fd, "d", AT_REMOVEDIR);
   }
   if (fd >= 0) close(fd);
+}
+
+// The deepest directory, opened one level at a time.
+int OpenDeepest(const std::string& root) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int next; fd >= 0 && (next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;) {
+    close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+std::string DeepestPath(int levels) {
+  std::string path = "C:";
+  for (int level = 0; level < levels; ++level) path += "\\D";
+  return path;
 }
 
 struct DeepCase {
@@ -208,8 +224,7 @@ TEST_P(DeepTree, IsWalkedToTheBottom) {
   for (const std::string& line : c.totals) EXPECT_TRUE(HasLine(result.output, line)) << line;
   // The deepest directory is named in full (the screen breaks it into rows
   // of 80 columns).
-  std::string deepest = "C:";
-  for (int level = 0; level < 2000; ++level) deepest += "\\D";
+  const std::string deepest = DeepestPath(2000);
   std::string unbroken;
   for (char ch : result.output)
     if (ch != '\n') unbroken += ch;
@@ -230,6 +245,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Total number of files counted:             2,001",
                                 "Number of filenames duplicated:                1",
                                 "Number of duplicate filenames:             2,001"}}));
+
+// The deepest directory named in full on the command line (4,002
+// characters): VDELBUT deletes there and nowhere else.
+TEST(DeepTree, VdelbutWorksInTheDeepestDirectoryByItsFullPath) {
+  vt_test::FixtureTree tree;
+  ASSERT_TRUE(MakeNested(tree.Root(), 2000));
+  int deepest = OpenDeepest(tree.Root());
+  ASSERT_GE(deepest, 0);
+  close(openat(deepest, "keep.kep", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  vt_test::RunOptions options;
+  options.arguments = {"-c", "ulimit -n 256 && exec \"$0\" \"$@\"", vt_test::ProgramPath("vdelbut"),
+                       DeepestPath(2000) + "\\*.KEP", "/N"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("/bin/sh", options);
+  struct stat st {};
+  const bool hitGone = fstatat(deepest, "hit.txt", &st, AT_SYMLINK_NOFOLLOW) != 0;
+  const bool keepThere = fstatat(deepest, "keep.kep", &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool aboveThere = fstatat(deepest, "../hit.txt", &st, AT_SYMLINK_NOFOLLOW) == 0;
+  close(deepest);
+  RemoveNested(tree.Root());
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(HasLine(result.output, "Total number of files deleted:              1")) << result.output;
+  EXPECT_TRUE(hitGone);
+  EXPECT_TRUE(keepThere);
+  EXPECT_TRUE(aboveThere);
+}
 
 // ---------------------------------------------------------------------------
 // A directory of 100,000 entries, all long names that begin alike, so that
