@@ -244,7 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Total number of directories searched:      2,001",
                                 "Total number of files counted:             2,001",
                                 "Number of filenames duplicated:                1",
-                                "Number of duplicate filenames:             2,001"}}));
+                                "Number of duplicate filenames:             2,001"}},
+                      // Every HIT.TXT below the source is replaced by it.
+                      DeepCase{"Vrep",
+                               "vrep",
+                               {"C:\\HIT.TXT", "/N"},
+                               {"Total number of directories searched:      2,001",
+                                "Total Number of files replaced :           2,000"}}));
 
 // The deepest directory named in full on the command line (4,002
 // characters): VDELBUT deletes there and nowhere else.
