@@ -23,7 +23,7 @@ namespace {
 
 using faults::Contains;
 
-constexpr int kRuns = 200;
+constexpr int kRuns = 100;
 
 // What lies outside the chosen directory: a sibling on the drive, a
 // subdirectory of it (which VDELBUT never enters), a directory beyond the

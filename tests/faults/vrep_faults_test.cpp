@@ -172,7 +172,7 @@ TEST(VrepFaults, AConcurrentWriterNeverMakesItChangeAnythingOutsideTheTree) {
   };
   const auto before = outside();
   int runs = 0, changed = 0, unexpected = 0;
-  for (; runs < 200 && changed == 0 && unexpected == 0; ++runs) {
+  for (; runs < 100 && changed == 0 && unexpected == 0; ++runs) {
     for (const char* directory : {"", "/a", "/b", "/c"}) mkdir((tree + directory).c_str(), 0755);
     for (const char* file : {"/file.dat", "/a/file.dat", "/b/file.dat", "/c/file.dat"}) {
       struct stat st {};

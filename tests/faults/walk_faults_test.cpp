@@ -167,7 +167,7 @@ void RemoveNested(const std::string& root) {
     fd = next;
   }
   for (; fd >= 0 && depth > 0; --depth) {
-    for (const char* name : {"hit.txt", "keep.kep"}) unlinkat(fd, name, 0);
+    for (const char* name : {"hit.txt", "keep.kep", "source.dat"}) unlinkat(fd, name, 0);
     int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     close(fd);
     fd = parent;
@@ -197,6 +197,7 @@ struct DeepCase {
   const char* program;
   std::vector<std::string> arguments;
   std::vector<std::string> totals;  // lines of the output
+  const char* inTheRootAndTheDeepest = nullptr;  // a file made in both
 };
 
 void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
@@ -208,6 +209,13 @@ TEST_P(DeepTree, IsWalkedToTheBottom) {
   vt_test::FixtureTree tree;
   tree.File("hit.txt");
   ASSERT_TRUE(MakeNested(tree.Root(), 2000));
+  if (c.inTheRootAndTheDeepest != nullptr) {
+    tree.TextFile(c.inTheRootAndTheDeepest, "new");
+    int deepest = OpenDeepest(tree.Root());
+    ASSERT_GE(deepest, 0);
+    close(openat(deepest, c.inTheRootAndTheDeepest, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    close(deepest);
+  }
   vt_test::RunOptions options;
   // Under a descriptor limit far below the depth.
   options.arguments = {"-c", "ulimit -n 256 && exec \"$0\" \"$@\"", vt_test::ProgramPath(c.program)};
@@ -245,12 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Total number of files counted:             2,001",
                                 "Number of filenames duplicated:                1",
                                 "Number of duplicate filenames:             2,001"}},
-                      // Every HIT.TXT below the source is replaced by it.
+                      // Only the deepest directory holds a file of the source's name.
                       DeepCase{"Vrep",
                                "vrep",
-                               {"C:\\HIT.TXT", "/N"},
+                               {"C:\\SOURCE.DAT", "/N"},
                                {"Total number of directories searched:      2,001",
-                                "Total Number of files replaced :           2,000"}}));
+                                "Total Number of files replaced :               1"},
+                               "source.dat"}));
 
 // The deepest directory named in full on the command line (4,002
 // characters): VDELBUT deletes there and nowhere else.
