@@ -328,10 +328,17 @@ class HundredThousandEntries : public ::testing::Test {
   // The DOS names of the entry lines, which begin with four blanks.
   static std::set<std::string> ListedNames(const std::string& output) {
     std::set<std::string> names;
-    for (const std::string& line : Lines(output)) {
-      if (line.rfind("    ", 0) == 0 && line.size() > 16) names.insert(line.substr(4, 12));
+    for (std::size_t at = 0, end; at < output.size(); at = end + 1) {
+      end = output.find('\n', at);
+      if (end == std::string::npos) end = output.size();
+      if (end - at > 16 && output.compare(at, 4, "    ") == 0) names.insert(output.substr(at + 4, 12));
     }
     return names;
+  }
+
+  // A whole line of the output; the output is large, so it is not split.
+  static bool HasWholeLine(const std::string& output, const std::string& line) {
+    return Contains(output, "\n" + line + "\n");
   }
 
   vt_test::FixtureTree tree_;
@@ -340,19 +347,19 @@ class HundredThousandEntries : public ::testing::Test {
 
 TEST_F(HundredThousandEntries, VfindListsEveryOneUnderItsOwnName) {
   vt_test::RunResult result = RunIn("vfind", {"*.*", "/N"});
-  EXPECT_TRUE(HasLine(result.output, "Total number of matching files:          101,000")) << result.output.substr(0, 500);
+  EXPECT_TRUE(HasWholeLine(result.output, "Total number of matching files:          101,000")) << result.output.substr(0, 500);
   EXPECT_EQ(ListedNames(result.output).size(), static_cast<std::size_t>(kEntries + kKept));
 }
 
 TEST_F(HundredThousandEntries, VdirrunListsEveryBatchFile) {
   vt_test::RunResult result = RunIn("vdirrun", {"/N"});
-  EXPECT_TRUE(HasLine(result.output, "Total number of matching files:          100,000")) << result.output.substr(0, 500);
+  EXPECT_TRUE(HasWholeLine(result.output, "Total number of matching files:          100,000")) << result.output.substr(0, 500);
   EXPECT_EQ(ListedNames(result.output).size(), static_cast<std::size_t>(kEntries));
 }
 
 TEST_F(HundredThousandEntries, VdelbutDeletesAllButTheOnesToKeep) {
   vt_test::RunResult result = RunIn("vdelbut", {"C:\\BIG\\*.KEP", "/N"});
-  EXPECT_TRUE(HasLine(result.output, "Total number of files deleted:        100,000")) << result.output.substr(0, 500);
+  EXPECT_TRUE(HasWholeLine(result.output, "Total number of files deleted:        100,000")) << result.output.substr(0, 500);
   std::vector<std::string> left = faults::NamesIn(tree_.HostPath("big"));
   ASSERT_EQ(left.size(), static_cast<std::size_t>(kKept));
   for (const std::string& name : left) EXPECT_EQ(name.substr(name.size() - 4), ".kep") << name;
