@@ -168,4 +168,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "Runtime error 19 creating D:\\REPORT.TXT\n", true, ""},
         DiskCase{"SetupFile", "setup", {}, kSetupKeys, false, 19, "Runtime error 19 creating D:\\VTOOLS.CFG\n", true, ""}));
 
+// Standard output on a device that is always full: no mount needed, so this
+// runs wherever the tests run.
+struct FullOutputCase {
+  const char* program;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const FullOutputCase& c, std::ostream* os) { *os << c.program; }
+
+class FullStandardOutput : public ::testing::TestWithParam<FullOutputCase> {};
+
+TEST_P(FullStandardOutput, EndsWithDiskFullWritingCon) {
+  const FullOutputCase& c = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("w/a.txt", 1).File("w/b.bat", 1).Directory("w/sub");
+  std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" > /dev/full", vt_test::ProgramPath(c.program)};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const auto before = faults::Picture(tree.Root());
+  vt_test::RunResult result =
+      faults::RunOn("/bin/sh", "C=" + tree.Root(), tree.HostPath("w"), arguments, "", {{"COMSPEC", "/bin/sh"}});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 39);
+  EXPECT_EQ(result.error, "Runtime error 39 writing CON\n");
+  EXPECT_EQ(faults::Picture(tree.Root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FullStandardOutput,
+                         ::testing::Values(FullOutputCase{"vfind", {"*.*", "/N"}}, FullOutputCase{"vdirrun", {"/N"}},
+                                           FullOutputCase{"vflag", {"*.*", "/N"}},
+                                           FullOutputCase{"vdups", {"C:\\", "/N"}},
+                                           FullOutputCase{"vglobal", {"true", "/N"}},
+                                           FullOutputCase{"vrep", {"C:\\W\\A.TXT", "/N"}}),
+                         [](const ::testing::TestParamInfo<FullOutputCase>& info) {
+                           return std::string(info.param.program);
+                         });
+
 }  // namespace
