@@ -100,10 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\B", "C:\\C"}, 0,
                     "══►Total number of directories searched:          7"}));
 
-// Another process removes and makes again a part of the tree, again and
-// again, while VFIND and VDUPS walk it: each run ends with its totals or with
-// the invalid directory it could not change to, never otherwise.
-TEST(DirectoryRemovedDuringTheWalk, ByAnotherProcessEndsWithTotalsOrTheInvalidDirectory) {
+// Another user removes and makes again a part of the tree, again and
+// again, while VFIND and VDUPS walk it and VREP replaces the files in it:
+// each run ends with its totals or with the invalid directory it could not
+// change to, never otherwise.
+TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirectory) {
   vt_test::FixtureTree tree;
   tree.File("keep/k.txt");
   const std::string sub = tree.HostPath("sub");
@@ -111,17 +112,21 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherProcessEndsWithTotalsOrTheInvalidDi
   std::thread remover([&] {
     while (!stop) {
       for (const char* path : {"", "/a", "/a/b", "/a/b/c", "/d"}) mkdir((sub + path).c_str(), 0755);
-      for (const char* file : {"/a/f.txt", "/a/b/f.txt", "/a/b/c/f.txt", "/d/f.txt"})
+      for (const char* file : {"/a/k.txt", "/a/b/k.txt", "/a/b/c/k.txt", "/d/k.txt"})
         close(open((sub + file).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-      for (const char* file : {"/a/b/c/f.txt", "/a/b/f.txt", "/a/f.txt", "/d/f.txt"}) unlink((sub + file).c_str());
+      for (const char* file : {"/a/b/c/k.txt", "/a/b/k.txt", "/a/k.txt", "/d/k.txt"}) unlink((sub + file).c_str());
       for (const char* path : {"/a/b/c", "/a/b", "/a", "/d", ""}) rmdir((sub + path).c_str());
     }
   });
   int unexpected = 0, ended = 0;
   for (int run = 0; run < 100 && unexpected == 0; ++run) {
-    const char* program = run % 2 == 0 ? "vfind" : "vdups";
-    std::vector<std::string> arguments = run % 2 == 0 ? std::vector<std::string>{"C:\\*.*", "/N"}
-                                                       : std::vector<std::string>{"C:\\", "/N"};
+    struct Walker {
+      const char* program;
+      std::vector<std::string> arguments;
+    };
+    const Walker walkers[] = {{"vfind", {"C:\\*.*", "/N"}}, {"vdups", {"C:\\", "/N"}}, {"vrep", {"C:\\KEEP\\K.TXT", "/N"}}};
+    const char* program = walkers[run % 3].program;
+    const std::vector<std::string>& arguments = walkers[run % 3].arguments;
     vt_test::RunResult result = faults::RunOn(program, "C=" + tree.Root(), tree.Root(), arguments);
     const bool totals = result.exitCode == 0 && Contains(result.output, "Total number of directories searched:");
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
