@@ -87,6 +87,11 @@ TEST(VrepFaults, ACopyLargerThanTheSpaceLeftStopsTheRunAndLeavesTheTargetAsItWas
   Drives drives(200000);
   if (mount("tmpfs", drives.d.Root().c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs";
+  // Unmounted however the test ends, before the fixture removes its tree.
+  struct Unmount {
+    std::string directory;
+    ~Unmount() { umount2(directory.c_str(), MNT_DETACH); }
+  } unmount{drives.d.Root()};
   ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
   WriteFile(drives.d.HostPath("a/file.dat"), kOld);
   FillBut(drives.d.Root(), 40960);
@@ -95,7 +100,6 @@ TEST(VrepFaults, ACopyLargerThanTheSpaceLeftStopsTheRunAndLeavesTheTargetAsItWas
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   EXPECT_TRUE(HasLine(result.output, kDiskFull)) << result.output;
   EXPECT_EQ(faults::Picture(drives.d.Root()), before);
-  umount2(drives.d.Root().c_str(), MNT_DETACH);
 }
 
 // Each target is refused as one that may not be written, and the walk goes on.
