@@ -17,6 +17,9 @@ struct PipeCase {
   const char* program;
   std::vector<std::string> arguments;
   const char* firstLine;  // what head shows
+  // Each case writes far more than the pipe holds, so that the program
+  // meets the closed pipe whatever the timing.
+  const char* workingDirectory = "work";
 };
 
 void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
@@ -48,7 +51,7 @@ TEST_P(BrokenPipe, EndsSilentlyWithStatus141) {
                                         vt_test::ProgramPath(c.program)};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
   vt_test::RunResult result =
-      faults::RunOn("/bin/bash", "C=" + tree_->Root(), tree_->HostPath("work"), arguments, "", {{"COMSPEC", "/bin/sh"}});
+      faults::RunOn("/bin/bash", "C=" + tree_->Root(), tree_->HostPath(c.workingDirectory), arguments, "", {{"COMSPEC", "/bin/sh"}});
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 141) << result.error;
   EXPECT_EQ(result.error, "");
@@ -61,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PipeCase{"Vdirrun", "vdirrun", {"/N"}, "\"VDIRRUN\" - Executable File Find Utility. version 2.01"},
                       PipeCase{"Vflag", "vflag", {"*.*", "/N"}, "\"VFLAG\" - Attribute Setting utility. version 2.01"},
                       PipeCase{"Vdups", "vdups", {"C:\\", "/N"}, "\"VDUPS\" - Duplicate_File_Find_Utility. version 2.01"},
-                      PipeCase{"Vglobal", "vglobal", {"echo in a directory", "/N"},
-                               "\"VGLOBAL\" - Global Execution Utility. version 2.01"}));
+                      // The command's own output fills the pipe; VGLOBAL's next
+                      // line meets it closed.
+                      PipeCase{"Vglobal", "vglobal", {"seq 2000", "/N"},
+                               "\"VGLOBAL\" - Global Execution Utility. version 2.01", "many"}));
 
 }  // namespace
