@@ -165,6 +165,31 @@ Keyboard& K() {
   return keyboard;
 }
 
+// A cursor query sent and its answer not read yet. A way out that comes
+// meanwhile (a signal) reads the answer first: arriving after the terminal's
+// modes are back, it would be echoed on the screen and read by the shell as
+// typed text.
+volatile sig_atomic_t cursorQueryPending = 0;
+constexpr int kLateAnswerMilliseconds = 200;
+
+// Only calls that a signal handler may make.
+void DiscardPendingCursorAnswer() {
+  if (!cursorQueryPending) return;
+  cursorQueryPending = 0;
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (elapsed >= kLateAnswerMilliseconds || ::poll(&p, 1, static_cast<int>(kLateAnswerMilliseconds - elapsed)) <= 0)
+      return;
+    unsigned char b;
+    if (::read(STDIN_FILENO, &b, 1) <= 0 || b == 'R') return;
+  }
+}
+
 void WriteStderr(const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -388,6 +413,7 @@ void KeyboardStart() {
 void KeyboardRestoreFromSignal() {
   Keyboard& k = K();
   if (k.rawSet) {
+    DiscardPendingCursorAnswer();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &k.original);
     k.rawSet = false;
   }
@@ -403,7 +429,11 @@ bool QueryTerminalCursor(int& row, int& column) {
   Keyboard& k = K();
   if (!k.terminal || !ScreenIsTerminal()) return false;
   static const char query[] = "\x1b[6n";
-  if (::write(STDOUT_FILENO, query, sizeof query - 1) != sizeof query - 1) return false;
+  cursorQueryPending = 1;
+  if (::write(STDOUT_FILENO, query, sizeof query - 1) != sizeof query - 1) {
+    cursorQueryPending = 0;
+    return false;
+  }
   // The answer comes among whatever the user typed meanwhile; those bytes
   // stay keys.
   std::string pending;
@@ -423,6 +453,7 @@ bool QueryTerminalCursor(int& row, int& column) {
     if (b == 'R' && start_at != std::string::npos) {
       int r = 0, c = 0;
       if (std::sscanf(pending.c_str() + start_at, "\x1b[%d;%dR", &r, &c) == 2) {
+        cursorQueryPending = 0;
         pending.erase(start_at);
         for (char typed : pending) k.decoder.Feed(static_cast<unsigned char>(typed));
         row = r;
@@ -431,6 +462,7 @@ bool QueryTerminalCursor(int& row, int& column) {
       }
     }
   }
+  cursorQueryPending = 0;
   for (char typed : pending) k.decoder.Feed(static_cast<unsigned char>(typed));
   return false;
 }
