@@ -172,6 +172,14 @@ Keyboard& K() {
 volatile sig_atomic_t cursorQueryPending = 0;
 constexpr int kLateAnswerMilliseconds = 200;
 
+// Milliseconds on the monotonic clock since `start`; safe in a signal
+// handler.
+long MillisecondsSince(const timespec& start) {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
 // Only calls that a signal handler may make.
 void DiscardPendingCursorAnswer() {
   if (!cursorQueryPending) return;
@@ -179,9 +187,7 @@ void DiscardPendingCursorAnswer() {
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    long elapsed = MillisecondsSince(start);
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (elapsed >= kLateAnswerMilliseconds || ::poll(&p, 1, static_cast<int>(kLateAnswerMilliseconds - elapsed)) <= 0)
       return;
@@ -440,9 +446,7 @@ bool QueryTerminalCursor(int& row, int& column) {
   timespec start{};
   ::clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    long elapsed = MillisecondsSince(start);
     if (elapsed >= 500 || !WaitReadable(static_cast<int>(500 - elapsed))) break;
     unsigned char b;
     ssize_t n = ::read(STDIN_FILENO, &b, 1);
