@@ -50,6 +50,7 @@ struct Drive {
 std::array<Drive, 27> g_drives;
 int g_currentDrive = 0;
 std::uint64_t g_generation = 1;
+std::uint64_t g_entryChanges = 0;
 
 struct Key {
   dev_t device;
@@ -167,23 +168,22 @@ SortKey MakeSortKey(const std::string& name, std::size_t index) {
   return key;
 }
 
-std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& dirStat) {
-  const int dirFd = dir.Fd();
-  if (dirFd < 0) return nullptr;
+}  // namespace
+
+std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind) {
   auto table = std::make_shared<NameTable>();
   table->device = dirStat.st_dev;
   table->inode = dirStat.st_ino;
   table->modified = dirStat.st_mtim;
-  table->generation = g_generation;
   struct timespec readStart = CoarseNow();
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &table->readAt);
   // A change in the same clock tick as the read would leave the mtime as it
   // was: such a table is used once and read again next time.
   table->trusted = Before(dirStat.st_mtim, readStart);
 
   // The directory's own descriptor is read from the start; nobody else
   // reads it, and a descriptor opened without read permission fails here.
-  if (dir.everRead && lseek(dirFd, 0, SEEK_SET) != 0) return nullptr;
-  dir.everRead = true;
+  if (rewind && lseek(dirFd, 0, SEEK_SET) != 0) return nullptr;
   const std::set<std::string>* pseudo = nullptr;
   if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
     pseudo = &it->second;
@@ -201,7 +201,7 @@ std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& di
   std::vector<bool>& executable = scratch.executable;
   entries.clear();
   executable.clear();
-  static std::vector<char> buffer(256 * 1024);
+  thread_local std::vector<char> buffer(256 * 1024);
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -216,18 +216,25 @@ std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& di
       bool isExecutable = false, isLink = false, isLinkToDirectory = false;
       unsigned char type = d->d_type;
       struct stat st;
+      // The stat of what the search shows (a link's target), where one was made.
+      bool statKnown = false;
       if (type == DT_UNKNOWN) {
         if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
         if (type == DT_REG) isExecutable = (st.st_mode & 0111) != 0;
+        statKnown = type != DT_LNK;
       } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
         // Only a name without a dot can gain ".EXE", so only it needs the mode.
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) isExecutable = (st.st_mode & 0111) != 0;
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          isExecutable = (st.st_mode & 0111) != 0;
+          statKnown = true;
+        }
       }
       if (type == DT_LNK) {
         isLink = true;
         // A dangling link is not shown.
         if (fstatat(dirFd, name, &st, 0) != 0) continue;
+        statKnown = true;
         if (S_ISDIR(st.st_mode)) {
           type = DT_DIR;
           isLinkToDirectory = true;
@@ -241,6 +248,14 @@ std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& di
       entry.isDirectory = type == DT_DIR;
       entry.isLink = isLink;
       entry.isLinkToDirectory = isLinkToDirectory;
+      // A directory's stat also answers which drive's root it is: only files
+      // keep theirs.
+      entry.statKnown = statKnown && type != DT_DIR;
+      if (entry.statKnown) {
+        entry.mode = st.st_mode;
+        entry.size = st.st_size;
+        entry.modified = st.st_mtim;
+      }
       executable.push_back(isExecutable);
     }
   }
@@ -270,6 +285,8 @@ std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& di
   entries.clear();
   return table;
 }
+
+namespace {
 
 struct PathParts {
   int drive = 0;
@@ -499,8 +516,20 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       return nullptr;
     }
   }
+  const bool firstRead = dir.openedStatUnused;
   dir.openedStatUnused = false;
-  std::shared_ptr<const NameTable> table = ReadTable(dir, st);
+  std::shared_ptr<NameTable> read = firstRead ? TakeReadAhead(dir, st) : nullptr;
+  if (!read) {
+    if (const int fd = dir.Fd(); fd >= 0) {
+      read = ReadTableFrom(fd, st, dir.everRead);
+      dir.everRead = true;
+    }
+    if (read) {
+      read->generation = g_generation;
+      read->entryChanges = g_entryChanges;
+    }
+  }
+  std::shared_ptr<const NameTable> table = std::move(read);
   if (!table) {
     if (error) *error = DirectoryError();
     if (it != g_cache.end()) ForgetTable(it);
@@ -518,6 +547,22 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
 }
 
 void DirectoriesChanged() { ++g_generation; }
+
+void EntriesChanged() { ++g_entryChanges; }
+
+std::uint64_t CurrentGeneration() { return g_generation; }
+
+std::uint64_t CurrentEntryChanges() { return g_entryChanges; }
+
+bool NameTable::StatsCurrent() const {
+  if (generation != g_generation || entryChanges != g_entryChanges) return false;
+  // A walk asks at once; a listing kept on the screen for a while is
+  // asked again.
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long long elapsedMs = (now.tv_sec - readAt.tv_sec) * 1000LL + (now.tv_nsec - readAt.tv_nsec) / 1000000;
+  return elapsedMs >= 0 && elapsedMs < 500;
+}
 
 HandlePath CurrentHandlePath() {
   if (!Mapped(g_currentDrive)) return {};
@@ -570,6 +615,7 @@ int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out) {
 bool InitializeDrives() {
   for (Drive& d : g_drives) d = Drive{};
   g_currentDrive = 0;
+  StopReadAhead();
   ClearCache();
   ++g_generation;
   LoadPseudoMounts();

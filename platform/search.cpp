@@ -260,7 +260,14 @@ struct DirectorySearch::State {
   const struct stat* Stat() {
     if (!statDone) {
       statDone = true;
-      if (position == -1 && path.size() >= 2) {
+      if (position >= 0 && entry->statKnown && table->StatsCurrent()) {
+        // The read's own stat of this entry, moments old.
+        st = {};
+        st.st_mode = entry->mode;
+        st.st_size = entry->size;
+        st.st_mtim = entry->modified;
+        statOk = true;
+      } else if (position == -1 && path.size() >= 2) {
         // ".." is the directory the DOS path came from, also after a link.
         statOk = fstat(path[path.size() - 2]->Fd(), &st) == 0;
       } else {
