@@ -50,6 +50,7 @@ fuzz: deps
 	sh scripts/run-fuzz.sh build-fuzz
 
 bench: deps
+	sh scripts/install-deps.sh bench
 	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench

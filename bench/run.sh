@@ -66,7 +66,8 @@ verdict() {
 }
 
 {
-  echo "Vantorelware benchmarks, $(date '+%Y-%m-%d %H:%M'), $(uname -sr), $(nproc) CPUs"
+  echo "Vantorelware benchmarks, $(date '+%Y-%m-%d %H:%M'), $(uname -sr), $(nproc) CPUs," \
+    "VTHREADS ${VTHREADS:-default}, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "Warm cache, 1 warm-up round then $runs interleaved rounds; median per command."
   echo "Absolute times drift by up to 50% between runs: only the ratios of one run count."
 } > "$results"
@@ -92,13 +93,15 @@ for size in $sizes; do
     attr_counts=$("$tools/dosview_walk" attributes "$tree" 2>>"$log" || true)
     set -- "$@" \
       dosview_names "exec '$tools/dosview_walk' names '$tree'" \
+      dosview_names_1 "VTHREADS=1 exec '$tools/dosview_walk' names '$tree'" \
       dosview_attributes "exec '$tools/dosview_walk' attributes '$tree'"
   fi
   find_matches=$(find "$tree" -iname '*.bak' | wc -l)
   set -- "$@" find_iname "exec find '$tree' -iname '*.bak' -printf '%f %s %t\n'"
   if [ -n "$fd" ]; then
     fd_matches=$("$fd" -u -j1 -g '*.bak' "$tree" | wc -l)
-    set -- "$@" fd "exec '$fd' -u -j1 -g '*.bak' '$tree'"
+    set -- "$@" fd "exec '$fd' -u -j1 -g '*.bak' '$tree'" \
+      fd_threads "exec '$fd' -u -g '*.bak' '$tree'"
   fi
   if [ "$have_vfind" = yes ]; then
     # C is the tree, D holds the configuration file and the report, outside
@@ -113,7 +116,8 @@ for size in $sizes; do
     (cd "$tree" && VDRIVES="C=$tree;D=$out" VTOOLS="$out/vfind.cfg" "$vfind" '*.BAK' \
       < /dev/null > "$bench_dir/vfind-screen.txt" 2>>"$log") || echo "vfind ended with $?" >> "$log"
     vfind_matches=$(report_total "$out/report.txt" 2>/dev/null || true)
-    set -- "$@" vfind "$vfind_env exec '$vfind' '*.BAK'"
+    set -- "$@" vfind "$vfind_env exec '$vfind' '*.BAK'" \
+      vfind_1 "$vfind_env VTHREADS=1 exec '$vfind' '*.BAK'"
   fi
 
   echo "$name: timing $(($# / 2)) commands, $runs rounds ..." >&2
@@ -150,7 +154,8 @@ for size in $sizes; do
     echo
     printf '  %-20s %10s %10s %10s %9s %9s %11s\n' command "median ms" "min ms" "max ms" "user ms" "sys ms" \
       "max RSS KB"
-    for label in getdents_floor find dosview_names stat_floor dosview_attributes vfind find_iname fd; do
+    for label in getdents_floor find dosview_names dosview_names_1 stat_floor dosview_attributes vfind vfind_1 \
+      find_iname fd fd_threads; do
       row "$label"
     done
     echo "  (shell start-up of $(ms "$(get '(shell)' 2)") ms taken off every time)"
@@ -167,11 +172,14 @@ for size in $sizes; do
       r=$(ratio "$a" "$b")
       printf '  %-34s %8s %8s  %s\n' "$1" "$r" "<= $4" "$(verdict "$r" "$4")"
     }
-    line "dosview names / getdents floor" dosview_names getdents_floor 1.3
+    line "dosview names / getdents floor" dosview_names getdents_floor 1.0
+    line "  VTHREADS=1" dosview_names_1 getdents_floor 1.5
     line "dosview names / find" dosview_names find 1.0
     line "dosview attributes / stat floor" dosview_attributes stat_floor 1.2
-    line "vfind / find -iname -printf" vfind find_iname 0.6
-    line "vfind / fd" vfind fd 1.0
+    line "vfind / find -iname -printf" vfind find_iname 0.3
+    line "  VTHREADS=1" vfind_1 find_iname 0.7
+    line "vfind / fd -u (fd's threads)" vfind fd_threads 0.5
+    line "vfind / fd -u -j1" vfind fd 1.0
     v=$(get vfind 2)
     if [ -n "$v" ]; then
       echo
@@ -184,5 +192,30 @@ done
 
 [ "$have_dosview" = yes ] || echo "(dosview_walk not built: the DOS view is missing from this build)" >> "$results"
 [ "$have_vfind" = yes ] || echo "(vfind not built: $vfind missing)" >> "$results"
+# VDIRRUN's listing of the programs against ls -l, both sorted by name with
+# size and date of each.
+vdirrun=$build/bin/vdirrun
+if [ -x "$vdirrun" ] && [ -d /usr/bin ]; then
+  out=$bench_dir/vdirrun-d
+  mkdir -p "$out"
+  printf 'NON_STOP=YES\r\n' > "$out/vtools.cfg"
+  vdirrun_env="cd /usr/bin && VDRIVES='C=/;D=$out' VTOOLS='$out/vtools.cfg'"
+  timings=$("$tools/interleave" --warmup 1 --runs "$runs" --log "$log" \
+    ls_l "exec ls -l /usr/bin" \
+    vdirrun "$vdirrun_env exec '$vdirrun' 'C:\USR\BIN'")
+  get() { printf '%s\n' "$timings" | awk -v l="$1" -v c="$2" '$1 == l { print $c }'; }
+  {
+    echo
+    echo "/usr/bin: $(ls -A /usr/bin | wc -l) entries"
+    printf '  %-20s %10s %9s %9s\n' command "median ms" "user ms" "sys ms"
+    for label in ls_l vdirrun; do
+      printf '  %-20s %10s %9s %9s\n' "$label" "$(ms "$(get "$label" 2)")" "$(ms "$(get "$label" 7)")" \
+        "$(ms "$(get "$label" 8)")"
+    done
+    r=$(ratio "$(get vdirrun 2)" "$(get ls_l 2)")
+    printf '  %-34s %8s %8s  %s\n' "vdirrun C:\\USR\\BIN / ls -l /usr/bin" "$r" "<= 0.8" "$(verdict "$r" 0.8)"
+  } >> "$results"
+fi
+
 BENCH_DIR=$bench_dir BENCH_RUNS=$runs sh "$(dirname "$0")/vglobal.sh" "$build" >> "$results" || echo "(vglobal.sh failed)" >> "$results"
 cat "$results"
