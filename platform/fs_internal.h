@@ -40,6 +40,10 @@ struct NameTable {
   std::uint64_t generation = 0;
   std::uint64_t entryChanges = 0;   // EntriesChanged() count when it was read
   struct timespec readAt {};        // CLOCK_MONOTONIC_COARSE
+  // When its freshness was last confirmed (read, or found with its mtime):
+  // a lookup moments later takes that check for its own.
+  mutable struct timespec checkedAt {};
+  mutable std::uint64_t checkedEntryChanges = 0;  // and the EntriesChanged() count then
 
   // Whether the stats kept in the entries may stand for a stat taken now:
   // no change of ours since, and taken moments ago.

@@ -18,8 +18,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -42,7 +44,6 @@ namespace {
 // yet taken.
 constexpr std::size_t kMaxBatches = 32;
 constexpr std::size_t kTablesPerThread = 8;
-constexpr unsigned kMaxThreads = 8;
 // Fewer descriptors than this leave the read-ahead off: the walk itself must
 // never run out of them for its sake.
 constexpr rlim_t kDescriptorsNeeded = 512;
@@ -86,6 +87,10 @@ struct Pool {
   std::deque<std::shared_ptr<Batch>> batches;  // the newest last
   std::size_t outstanding = 0;  // tables being read or read and not yet taken
   std::size_t window = 0;
+  // Wake-ups only where someone waits: a broadcast to every worker for each
+  // directory costs more than the reading saves.
+  std::size_t idleWorkers = 0;
+  bool walkWaiting = false;
   bool stopping = false;
   std::vector<std::thread> workers;
 };
@@ -95,9 +100,9 @@ int g_threads = 0;  // 0 until decided
 
 unsigned ThreadCount() {
   if (g_threads != 0) return static_cast<unsigned>(g_threads);
-  unsigned count = std::thread::hardware_concurrency();
-  if (count == 0) count = 1;
-  if (count > kMaxThreads) count = kMaxThreads;
+  // Off unless asked for: on the machines measured so far the hand-over
+  // costs more than the reading it saves (docs/platform.md).
+  unsigned count = 1;
   if (const char* text = std::getenv("VTHREADS"); text != nullptr && *text != '\0') {
     char* end = nullptr;
     long wanted = std::strtol(text, &end, 10);
@@ -146,7 +151,9 @@ void Work(Pool& pool) {
     std::shared_ptr<Batch> batch;
     std::size_t index = 0;
     if (!NextToRead(pool, batch, index)) {
+      ++pool.idleWorkers;
       pool.work.wait(lock);
+      --pool.idleWorkers;
       continue;
     }
     Item& item = batch->items[index];
@@ -162,7 +169,7 @@ void Work(Pool& pool) {
       item.table = std::move(table);
       item.state = ItemState::kDone;
     }
-    pool.finished.notify_all();
+    if (pool.walkWaiting) pool.finished.notify_one();
   }
 }
 
@@ -240,16 +247,15 @@ void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName
   batch->generation = CurrentGeneration();
   batch->entryChanges = CurrentEntryChanges();
   Pool& pool = StartPool();
-  {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    // The oldest batch is the one the walk needs last.
-    if (pool.batches.size() >= kMaxBatches) {
-      DropBatch(pool, *pool.batches.front());
-      pool.batches.pop_front();
-    }
-    pool.batches.push_back(std::move(batch));
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  // The oldest batch is the one the walk needs last.
+  if (pool.batches.size() >= kMaxBatches) {
+    DropBatch(pool, *pool.batches.front());
+    pool.batches.pop_front();
   }
-  pool.work.notify_all();
+  const std::size_t wake = std::min(batch->items.size(), pool.idleWorkers);
+  pool.batches.push_back(std::move(batch));
+  for (std::size_t k = 0; k < wake; ++k) pool.work.notify_one();
 }
 
 std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
@@ -287,7 +293,9 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
       // Not begun: the walk reads it itself at once.
       item.state = ItemState::kDropped;
     } else {
+      pool.walkWaiting = true;
       pool.finished.wait(lock, [&] { return item.state != ItemState::kReading; });
+      pool.walkWaiting = false;
       if (item.state == ItemState::kDone) {
         table = std::move(item.table);
         item.state = ItemState::kDropped;
@@ -297,8 +305,9 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
     generation = batch.generation;
     entryChanges = batch.entryChanges;
     if (batch.nextToTake == batch.items.size()) pool.batches.pop_back();
+    // A table taken frees a place in the window.
+    if (table && pool.idleWorkers > 0) pool.work.notify_one();
   }
-  pool.work.notify_all();
   if (!table) return nullptr;
   // As a cached table: the same directory, unchanged since a read that came
   // after its last change, and no change of ours since it was queued.
@@ -308,6 +317,8 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
   if (!fresh) return nullptr;
   table->generation = generation;
   table->entryChanges = entryChanges;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &table->checkedAt);
+  table->checkedEntryChanges = CurrentEntryChanges();
   return table;
 }
 
