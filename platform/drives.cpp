@@ -177,7 +177,6 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   table->modified = dirStat.st_mtim;
   struct timespec readStart = CoarseNow();
   clock_gettime(CLOCK_MONOTONIC_COARSE, &table->readAt);
-  table->checkedAt = table->readAt;
   // A change in the same clock tick as the read would leave the mtime as it
   // was: such a table is used once and read again next time.
   table->trusted = Before(dirStat.st_mtim, readStart);
@@ -479,17 +478,6 @@ int DirectoryError() {
   return errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles : kErrorPathNotFound;
 }
 
-// Long enough for a walk's steps in one directory, far too short for a user
-// to change anything in between; a question asked or a program run takes
-// longer.
-bool CheckedMomentsAgo(const NameTable& table) {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const long long elapsedNs =
-      (now.tv_sec - table.checkedAt.tv_sec) * 1000000000LL + (now.tv_nsec - table.checkedAt.tv_nsec);
-  return table.checkedEntryChanges == g_entryChanges && elapsedNs >= 0 && elapsedNs < 5000000;
-}
-
 }  // namespace
 
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
@@ -504,11 +492,6 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
     if (t.generation == g_generation) {
       if (lenient) {
         fresh = true;
-      } else if (t.trusted && CheckedMomentsAgo(t)) {
-        // The listing of a directory and the walk's search of it that
-        // follows, and the change into each subdirectory, come within
-        // moments: one stat serves them all.
-        fresh = true;
       } else {
         if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
           if (error) *error = DirectoryError();
@@ -516,10 +499,6 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
         }
         haveStat = true;
         fresh = t.trusted && Same(t.modified, st.st_mtim);
-        if (fresh) {
-          clock_gettime(CLOCK_MONOTONIC_COARSE, &t.checkedAt);
-          t.checkedEntryChanges = g_entryChanges;
-        }
       }
     }
     if (fresh) {
@@ -548,7 +527,6 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
     if (read) {
       read->generation = g_generation;
       read->entryChanges = g_entryChanges;
-      read->checkedEntryChanges = g_entryChanges;
     }
   }
   std::shared_ptr<const NameTable> table = std::move(read);

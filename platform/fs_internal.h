@@ -40,14 +40,14 @@ struct NameTable {
   std::uint64_t generation = 0;
   std::uint64_t entryChanges = 0;   // EntriesChanged() count when it was read
   struct timespec readAt {};        // CLOCK_MONOTONIC_COARSE
-  // When its freshness was last confirmed (read, or found with its mtime):
-  // a lookup moments later takes that check for its own.
-  mutable struct timespec checkedAt {};
-  mutable std::uint64_t checkedEntryChanges = 0;  // and the EntriesChanged() count then
 
   // Whether the stats kept in the entries may stand for a stat taken now:
-  // no change of ours since, and taken moments ago.
+  // no change of ours since, no wait for the user, and taken moments ago.
   bool StatsCurrent() const;
+  // Only the first search of a table after its read uses the kept stats
+  // (the one that lists the directory the walk has just entered); a later
+  // search, which may follow a change on the host, stats for itself.
+  mutable bool statsClaimed = false;
 
   // Index of a DOS name (upper case) or -1; falls back to the host name
   // (exact, then the one case-insensitive match).

@@ -317,8 +317,6 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
   if (!fresh) return nullptr;
   table->generation = generation;
   table->entryChanges = entryChanges;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &table->checkedAt);
-  table->checkedEntryChanges = CurrentEntryChanges();
   return table;
 }
 
