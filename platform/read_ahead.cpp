@@ -2,17 +2,21 @@
 // directories the walk enters next, so that the walk, which stays on the main
 // thread and does everything the user sees in its own order, finds them read.
 //
-// The walk hands over the subdirectories of each directory it enters (the
-// ones it will enter, in its order) as a batch. Workers take the first
-// waiting entry of the newest batch: the walk's pre-order, as the newest
-// batch holds the children of the directory entered last. Each worker opens
-// the directory relative to its own descriptor of the parent, never through a
-// link, and builds the table exactly as the walk's own read would. The walk
-// takes a table when it enters the directory and uses it only when it is
-// still fresh by the same rule as a cached table (same directory, same
-// mtime, read a clock tick after it); otherwise it reads the directory
-// itself. Everything here is behind one mutex; the drives, the cache and the
-// descriptor budget stay the main thread's alone.
+// Every directory to read has a place in the walk's pre-order: the list of
+// the indexes that lead to it from the directory where the read-ahead began,
+// compared element by element. Workers read the first waiting place, so the
+// next directory the walk needs is read first. Each worker opens its
+// directory relative to its own descriptor of the parent, never through a
+// link, and builds the table exactly as the walk's own read would; where no
+// directory is excluded it then queues that directory's subdirectories
+// itself, so the reading runs ahead of the walk by up to a window of tables.
+// The walk hands over the subdirectories of a directory the workers have not
+// (exclusions, or the first directory). The walk takes a table when it enters
+// the directory and uses it only when it is still fresh by the same rule as
+// a cached table (same directory, same mtime, read a clock tick after it);
+// otherwise it reads the directory itself. Everything shared is behind one
+// mutex; the drives, the cache and the descriptor budget stay the main
+// thread's alone.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -22,13 +26,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/drives.h"
@@ -39,60 +46,67 @@ namespace dos {
 
 namespace {
 
-// The descriptors a worker opens below are its own, outside the budget of
-// the current paths; these bound them and the memory of tables read but not
-// yet taken.
-constexpr std::size_t kMaxBatches = 32;
+// The descriptors the workers hold are their own, outside the budget of the
+// current paths; these bound them and the memory of tables read but not yet
+// taken.
 constexpr std::size_t kTablesPerThread = 8;
+constexpr int kMaxParents = 128;
 // Fewer descriptors than this leave the read-ahead off: the walk itself must
 // never run out of them for its sake.
 constexpr rlim_t kDescriptorsNeeded = 512;
 
+std::atomic<int> g_liveParents{0};
+
 // A directory whose subdirectories are read ahead, held by a descriptor of
-// the workers' own (O_PATH, a file description apart from the walk's).
+// the workers' own (a file description apart from the walk's).
 struct Parent {
   int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-  Parent() = default;
+  explicit Parent(int descriptor) : fd(descriptor) { ++g_liveParents; }
   Parent(const Parent&) = delete;
   Parent& operator=(const Parent&) = delete;
   ~Parent() {
-    if (fd >= 0) close(fd);
+    close(fd);
+    --g_liveParents;
   }
 };
+
+using Place = std::vector<std::uint32_t>;  // in the walk's pre-order
+using Lookup = std::tuple<dev_t, ino_t, std::string>;  // parent's device and inode, host name
 
 enum class ItemState { kWaiting, kReading, kDone, kDropped };
 
 struct Item {
-  std::string hostName;  // never changed once the batch is queued
+  Place place;
+  std::shared_ptr<Parent> parent;
+  Lookup lookup;
   ItemState state = ItemState::kWaiting;
   bool droppedWhileReading = false;
+  bool expanded = false;  // its subdirectories were queued by its worker
   std::shared_ptr<NameTable> table;  // kDone: null when it could not be read
-};
-
-struct Batch {
-  Parent parent;
-  std::uint64_t generation = 0;
-  std::uint64_t entryChanges = 0;
-  std::vector<Item> items;  // never resized once queued
-  std::size_t nextToStart = 0;
-  std::size_t nextToTake = 0;
 };
 
 struct Pool {
   std::mutex mutex;
-  std::condition_variable work;      // workers wait for an entry to read
+  std::condition_variable work;      // workers wait for a directory to read
   std::condition_variable finished;  // the walk waits for one being read
-  std::deque<std::shared_ptr<Batch>> batches;  // the newest last
+  std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
+  std::map<Lookup, Place> places;
   std::size_t outstanding = 0;  // tables being read or read and not yet taken
   std::size_t window = 0;
+  bool expand = false;  // workers queue the subdirectories of what they read
+  std::uint64_t generation = 0, entryChanges = 0;  // when the read-ahead began
   // Wake-ups only where someone waits: a broadcast to every worker for each
   // directory costs more than the reading saves.
   std::size_t idleWorkers = 0;
   bool walkWaiting = false;
   bool stopping = false;
   std::vector<std::thread> workers;
+  // The directory the walk took last, and its place.
+  bool haveLast = false;
+  dev_t lastDevice = 0;
+  ino_t lastInode = 0;
+  Place lastPlace;
+  bool lastExpanded = false;
 };
 
 Pool* g_pool = nullptr;
@@ -100,8 +114,7 @@ int g_threads = 0;  // 0 until decided
 
 unsigned ThreadCount() {
   if (g_threads != 0) return static_cast<unsigned>(g_threads);
-  // Off unless asked for: on the machines measured so far the hand-over
-  // costs more than the reading it saves (docs/platform.md).
+  // Off unless asked for (docs/platform.md).
   unsigned count = 1;
   if (const char* text = std::getenv("VTHREADS"); text != nullptr && *text != '\0') {
     char* end = nullptr;
@@ -114,63 +127,9 @@ unsigned ThreadCount() {
   return count;
 }
 
-// The table of directory `name` of `parentFd`, read as the walk's own read
-// would; null when it cannot be opened or read (the walk then tries itself
-// and meets the error as it always would).
-std::shared_ptr<NameTable> ReadOne(int parentFd, const std::string& name) {
-  int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  std::shared_ptr<NameTable> table;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) table = ReadTableFrom(fd, st, false);
-  close(fd);
-  return table;
-}
-
-// The first entry waiting to be read, newest batch first.
-bool NextToRead(Pool& pool, std::shared_ptr<Batch>& batch, std::size_t& index) {
-  if (pool.outstanding >= pool.window) return false;
-  for (auto it = pool.batches.rbegin(); it != pool.batches.rend(); ++it) {
-    Batch& candidate = **it;
-    while (candidate.nextToStart < candidate.items.size() &&
-           candidate.items[candidate.nextToStart].state != ItemState::kWaiting)
-      ++candidate.nextToStart;
-    if (candidate.nextToStart < candidate.items.size()) {
-      batch = *it;
-      index = candidate.nextToStart++;
-      return true;
-    }
-  }
-  return false;
-}
-
-void Work(Pool& pool) {
-  std::unique_lock<std::mutex> lock(pool.mutex);
-  for (;;) {
-    if (pool.stopping) return;
-    std::shared_ptr<Batch> batch;
-    std::size_t index = 0;
-    if (!NextToRead(pool, batch, index)) {
-      ++pool.idleWorkers;
-      pool.work.wait(lock);
-      --pool.idleWorkers;
-      continue;
-    }
-    Item& item = batch->items[index];
-    item.state = ItemState::kReading;
-    ++pool.outstanding;
-    lock.unlock();
-    std::shared_ptr<NameTable> table = ReadOne(batch->parent.fd, item.hostName);
-    lock.lock();
-    if (item.droppedWhileReading) {
-      item.state = ItemState::kDropped;
-      --pool.outstanding;
-    } else {
-      item.table = std::move(table);
-      item.state = ItemState::kDone;
-    }
-    if (pool.walkWaiting) pool.finished.notify_one();
-  }
+// The subdirectories a walk enters: no link, no "." or "..".
+bool WalkEnters(const TableEntry& entry) {
+  return entry.isDirectory && !entry.isLinkToDirectory && !entry.dosName.empty() && entry.dosName[0] != '.';
 }
 
 // With the pool's mutex held.
@@ -192,8 +151,90 @@ void DropItem(Pool& pool, Item& item) {
   }
 }
 
-void DropBatch(Pool& pool, Batch& batch) {
-  for (Item& item : batch.items) DropItem(pool, item);
+// Drops the items before `end` (all of them for the end of the map).
+void DropUpTo(Pool& pool, std::map<Place, std::shared_ptr<Item>>::iterator end) {
+  for (auto it = pool.items.begin(); it != end;) {
+    DropItem(pool, *it->second);
+    pool.places.erase(it->second->lookup);
+    it = pool.items.erase(it);
+  }
+}
+
+// Queues the subdirectories of a directory at the places below `base`.
+void QueueChildren(Pool& pool, const std::shared_ptr<Parent>& parent, dev_t device, ino_t inode, const Place& base,
+                   const std::vector<std::string>& hostNames) {
+  for (std::size_t k = 0; k < hostNames.size(); ++k) {
+    auto item = std::make_shared<Item>();
+    item->place = base;
+    item->place.push_back(static_cast<std::uint32_t>(k));
+    item->parent = parent;
+    item->lookup = Lookup{device, inode, hostNames[k]};
+    if (!pool.places.emplace(item->lookup, item->place).second) continue;  // the same directory twice
+    pool.items.emplace(item->place, item);
+  }
+}
+
+// The first directory waiting to be read, in the walk's order.
+std::shared_ptr<Item> NextToRead(Pool& pool) {
+  if (pool.outstanding >= pool.window) return nullptr;
+  for (auto& [place, item] : pool.items)
+    if (item->state == ItemState::kWaiting) return item;
+  return nullptr;
+}
+
+void Work(Pool& pool) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  for (;;) {
+    if (pool.stopping) return;
+    std::shared_ptr<Item> item = NextToRead(pool);
+    if (!item) {
+      ++pool.idleWorkers;
+      pool.work.wait(lock);
+      --pool.idleWorkers;
+      continue;
+    }
+    item->state = ItemState::kReading;
+    ++pool.outstanding;
+    const bool expand = pool.expand;
+    lock.unlock();
+
+    // Read as the walk's own read would; null when it cannot be opened or
+    // read (the walk then tries itself and meets the error as it always
+    // would).
+    std::shared_ptr<NameTable> table;
+    std::vector<std::string> children;
+    std::shared_ptr<Parent> asParent;
+    const int fd = openat(item->parent->fd, std::get<2>(item->lookup).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) table = ReadTableFrom(fd, st, false);
+      if (table && expand && g_liveParents.load() < kMaxParents)
+        for (const TableEntry& entry : table->entries)
+          if (WalkEnters(entry)) children.push_back(entry.hostName);
+      if (!children.empty())
+        asParent = std::make_shared<Parent>(fd);
+      else
+        close(fd);
+    }
+
+    lock.lock();
+    if (item->droppedWhileReading) {
+      item->state = ItemState::kDropped;
+      --pool.outstanding;
+    } else {
+      if (asParent) {
+        QueueChildren(pool, asParent, table->device, table->inode, item->place, children);
+        item->expanded = true;
+      }
+      item->table = std::move(table);
+      item->state = ItemState::kDone;
+    }
+    asParent.reset();
+    if (pool.walkWaiting) pool.finished.notify_one();
+    // What was queued is there for the idle ones.
+    if (item->expanded && pool.idleWorkers > 0) pool.work.notify_all();
+  }
 }
 
 Pool& StartPool() {
@@ -221,100 +262,103 @@ Pool& StartPool() {
 
 }  // namespace
 
-void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted) {
+void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
+                             bool everyOneBelow) {
   if (ThreadCount() <= 1) return;
   HandlePath path = CurrentHandlePath();
   if (path.empty()) return;
   const DirHandle& directory = *path.back();
+  Pool& pool = StartPool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // Already queued by the worker that read this directory.
+    if (pool.haveLast && pool.lastExpanded && pool.lastDevice == directory.opened.st_dev &&
+        pool.lastInode == directory.opened.st_ino)
+      return;
+  }
   // The table the walk's own search is about to use; an older one only
   // reads ahead less well, never changes what the walk does.
   std::shared_ptr<const NameTable> table = TableOf(directory, nullptr, true);
   if (!table) return;
-  auto batch = std::make_shared<Batch>();
-  for (const TableEntry& entry : table->entries) {
-    // The subdirectories the walk enters: no link, no "." or "..".
-    if (!entry.isDirectory || entry.isLinkToDirectory || entry.dosName.empty() || entry.dosName[0] == '.') continue;
-    if (!wanted(entry.dosName)) continue;
-    batch->items.emplace_back().hostName = entry.hostName;
-  }
-  if (batch->items.empty()) return;
+  std::vector<std::string> children;
+  for (const TableEntry& entry : table->entries)
+    if (WalkEnters(entry) && wanted(entry.dosName)) children.push_back(entry.hostName);
+  if (children.empty()) return;
   const int fd = directory.Fd();
-  if (fd < 0) return;
-  batch->parent.fd = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (batch->parent.fd < 0) return;
-  batch->parent.device = directory.opened.st_dev;
-  batch->parent.inode = directory.opened.st_ino;
-  batch->generation = CurrentGeneration();
-  batch->entryChanges = CurrentEntryChanges();
-  Pool& pool = StartPool();
+  if (fd < 0 || g_liveParents.load() >= kMaxParents) return;
+  const int own = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return;
+  auto parent = std::make_shared<Parent>(own);
   std::lock_guard<std::mutex> lock(pool.mutex);
-  // The oldest batch is the one the walk needs last.
-  if (pool.batches.size() >= kMaxBatches) {
-    DropBatch(pool, *pool.batches.front());
-    pool.batches.pop_front();
+  Place base;
+  if (pool.haveLast && pool.lastDevice == directory.opened.st_dev && pool.lastInode == directory.opened.st_ino) {
+    base = pool.lastPlace;
+  } else {
+    // A walk the read-ahead has not followed (its start, another drive):
+    // it begins again here.
+    DropUpTo(pool, pool.items.end());
+    pool.generation = CurrentGeneration();
+    pool.entryChanges = CurrentEntryChanges();
+    pool.expand = everyOneBelow;
   }
-  const std::size_t wake = std::min(batch->items.size(), pool.idleWorkers);
-  pool.batches.push_back(std::move(batch));
-  for (std::size_t k = 0; k < wake; ++k) pool.work.notify_one();
+  pool.expand = pool.expand && everyOneBelow;
+  QueueChildren(pool, parent, directory.opened.st_dev, directory.opened.st_ino, base, children);
+  if (pool.idleWorkers > 0) pool.work.notify_all();
 }
 
 std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
   if (g_pool == nullptr || !dir.parent) return nullptr;
   Pool& pool = *g_pool;
-  const dev_t parentDevice = dir.parent->opened.st_dev;
-  const ino_t parentInode = dir.parent->opened.st_ino;
   std::shared_ptr<NameTable> table;
   std::uint64_t generation = 0, entryChanges = 0;
   {
     std::unique_lock<std::mutex> lock(pool.mutex);
-    std::size_t place = pool.batches.size();
-    std::size_t index = 0;
-    while (place > 0) {
-      Batch& batch = *pool.batches[place - 1];
-      if (batch.parent.device == parentDevice && batch.parent.inode == parentInode) {
-        for (index = batch.nextToTake; index < batch.items.size(); ++index)
-          if (batch.items[index].hostName == dir.hostName) break;
-        if (index < batch.items.size()) break;
-      }
-      --place;
-    }
-    if (place == 0) return nullptr;
-    // The walk is back in this batch's directory: what was queued below the
-    // entries before this one, and those entries themselves, it is done with.
-    while (pool.batches.size() > place) {
-      DropBatch(pool, *pool.batches.back());
-      pool.batches.pop_back();
-    }
-    Batch& batch = *pool.batches.back();
-    for (std::size_t k = batch.nextToTake; k < index; ++k) DropItem(pool, batch.items[k]);
-    batch.nextToTake = index + 1;
-    Item& item = batch.items[index];
-    if (item.state == ItemState::kWaiting) {
+    pool.haveLast = false;
+    auto found = pool.places.find(Lookup{dir.parent->opened.st_dev, dir.parent->opened.st_ino, dir.hostName});
+    if (found == pool.places.end()) return nullptr;
+    auto at = pool.items.find(found->second);
+    if (at == pool.items.end()) return nullptr;
+    // The walk is past everything before it in its order.
+    DropUpTo(pool, at);
+    std::shared_ptr<Item> item = at->second;
+    pool.items.erase(at);
+    pool.places.erase(item->lookup);
+    if (item->state == ItemState::kWaiting) {
       // Not begun: the walk reads it itself at once.
-      item.state = ItemState::kDropped;
+      item->state = ItemState::kDropped;
     } else {
       pool.walkWaiting = true;
-      pool.finished.wait(lock, [&] { return item.state != ItemState::kReading; });
+      pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
       pool.walkWaiting = false;
-      if (item.state == ItemState::kDone) {
-        table = std::move(item.table);
-        item.state = ItemState::kDropped;
+      if (item->state == ItemState::kDone) {
+        table = std::move(item->table);
+        item->state = ItemState::kDropped;
         --pool.outstanding;
       }
     }
-    generation = batch.generation;
-    entryChanges = batch.entryChanges;
-    if (batch.nextToTake == batch.items.size()) pool.batches.pop_back();
-    // A table taken frees a place in the window.
-    if (table && pool.idleWorkers > 0) pool.work.notify_one();
+    generation = pool.generation;
+    entryChanges = pool.entryChanges;
+    // As a cached table: the same directory, unchanged since a read that
+    // came after its last change, and no change of ours since the
+    // read-ahead began.
+    const bool fresh = table && table->device == dirStat.st_dev && table->inode == dirStat.st_ino &&
+                       table->trusted && table->modified.tv_sec == dirStat.st_mtim.tv_sec &&
+                       table->modified.tv_nsec == dirStat.st_mtim.tv_nsec && generation == CurrentGeneration();
+    if (table && !fresh) {
+      // What was queued below it came from what it no longer holds.
+      DropUpTo(pool, pool.items.end());
+      table.reset();
+    } else {
+      pool.haveLast = true;
+      pool.lastDevice = dirStat.st_dev;
+      pool.lastInode = dirStat.st_ino;
+      pool.lastPlace = item->place;
+      pool.lastExpanded = table && item->expanded;
+    }
+    // Places freed in the window: the idle ones go on.
+    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2) pool.work.notify_all();
   }
   if (!table) return nullptr;
-  // As a cached table: the same directory, unchanged since a read that came
-  // after its last change, and no change of ours since it was queued.
-  const bool fresh = table->device == dirStat.st_dev && table->inode == dirStat.st_ino && table->trusted &&
-                     table->modified.tv_sec == dirStat.st_mtim.tv_sec &&
-                     table->modified.tv_nsec == dirStat.st_mtim.tv_nsec && generation == CurrentGeneration();
-  if (!fresh) return nullptr;
   table->generation = generation;
   table->entryChanges = entryChanges;
   return table;
@@ -328,6 +372,7 @@ void StopReadAhead() {
     }
     g_pool->work.notify_all();
     for (std::thread& worker : g_pool->workers) worker.join();
+    DropUpTo(*g_pool, g_pool->items.end());
     delete g_pool;
     g_pool = nullptr;
   }

@@ -85,7 +85,8 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // directory never is.
   if (!Settings.Question)
     dos::ReadAheadSubdirectories(
-        [&directory](const Text& name) { return !IsExcluded(SubdirectoryPath(directory, name)); });
+        [&directory](const Text& name) { return !IsExcluded(SubdirectoryPath(directory, name)); },
+        ExcludeList.count == 0);
 
   if (AskEnterDirectory(directory)) {
     walk.visitDirectory(directory, walk.mask);
