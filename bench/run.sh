@@ -12,6 +12,9 @@ build=$(cd "$build" && pwd)
 tools=$build/bench
 bench_dir=${BENCH_DIR:-/tmp/vt-bench}
 runs=${BENCH_RUNS:-5}
+# The threaded rows read ahead on this many workers (VTHREADS); the rows
+# ending in _1 read alone.
+threads=${BENCH_THREADS:-4}
 mkdir -p "$bench_dir"
 bench_dir=$(cd "$bench_dir" && pwd)
 results=$bench_dir/results.txt
@@ -67,7 +70,7 @@ verdict() {
 
 {
   echo "Vantorelware benchmarks, $(date '+%Y-%m-%d %H:%M'), $(uname -sr), $(nproc) CPUs," \
-    "VTHREADS ${VTHREADS:-default}, load $(cut -d' ' -f1-3 /proc/loadavg)"
+    "VTHREADS=$threads for the threaded rows, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "Warm cache, 1 warm-up round then $runs interleaved rounds; median per command."
   echo "Absolute times drift by up to 50% between runs: only the ratios of one run count."
 } > "$results"
@@ -92,9 +95,9 @@ for size in $sizes; do
     names_counts=$("$tools/dosview_walk" names "$tree" 2>>"$log" || true)
     attr_counts=$("$tools/dosview_walk" attributes "$tree" 2>>"$log" || true)
     set -- "$@" \
-      dosview_names "exec '$tools/dosview_walk' names '$tree'" \
+      dosview_names "VTHREADS=$threads exec '$tools/dosview_walk' names '$tree'" \
       dosview_names_1 "VTHREADS=1 exec '$tools/dosview_walk' names '$tree'" \
-      dosview_attributes "exec '$tools/dosview_walk' attributes '$tree'"
+      dosview_attributes "VTHREADS=$threads exec '$tools/dosview_walk' attributes '$tree'"
   fi
   find_matches=$(find "$tree" -iname '*.bak' | wc -l)
   set -- "$@" find_iname "exec find '$tree' -iname '*.bak' -printf '%f %s %t\n'"
@@ -116,7 +119,7 @@ for size in $sizes; do
     (cd "$tree" && VDRIVES="C=$tree;D=$out" VTOOLS="$out/vfind.cfg" "$vfind" '*.BAK' \
       < /dev/null > "$bench_dir/vfind-screen.txt" 2>>"$log") || echo "vfind ended with $?" >> "$log"
     vfind_matches=$(report_total "$out/report.txt" 2>/dev/null || true)
-    set -- "$@" vfind "$vfind_env exec '$vfind' '*.BAK'" \
+    set -- "$@" vfind "$vfind_env VTHREADS=$threads exec '$vfind' '*.BAK'" \
       vfind_1 "$vfind_env VTHREADS=1 exec '$vfind' '*.BAK'"
   fi
 

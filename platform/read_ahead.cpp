@@ -92,6 +92,7 @@ struct Pool {
   std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
   std::map<Lookup, Place> places;
   std::size_t outstanding = 0;  // tables being read or read and not yet taken
+  std::size_t waiting = 0;      // items not yet begun
   std::size_t window = 0;
   bool expand = false;  // workers queue the subdirectories of what they read
   std::uint64_t generation = 0, entryChanges = 0;  // when the read-ahead began
@@ -137,6 +138,7 @@ void DropItem(Pool& pool, Item& item) {
   switch (item.state) {
     case ItemState::kWaiting:
       item.state = ItemState::kDropped;
+      --pool.waiting;
       break;
     case ItemState::kReading:
       item.droppedWhileReading = true;
@@ -171,12 +173,16 @@ void QueueChildren(Pool& pool, const std::shared_ptr<Parent>& parent, dev_t devi
     item->lookup = Lookup{device, inode, hostNames[k]};
     if (!pool.places.emplace(item->lookup, item->place).second) continue;  // the same directory twice
     pool.items.emplace(item->place, item);
+    ++pool.waiting;
   }
 }
 
 // The first directory waiting to be read, in the walk's order.
+// Whether an idle worker has something to do.
+bool WorkFor(const Pool& pool) { return pool.waiting > 0 && pool.outstanding < pool.window; }
+
 std::shared_ptr<Item> NextToRead(Pool& pool) {
-  if (pool.outstanding >= pool.window) return nullptr;
+  if (!WorkFor(pool)) return nullptr;
   for (auto& [place, item] : pool.items)
     if (item->state == ItemState::kWaiting) return item;
   return nullptr;
@@ -194,6 +200,7 @@ void Work(Pool& pool) {
       continue;
     }
     item->state = ItemState::kReading;
+    --pool.waiting;
     ++pool.outstanding;
     const bool expand = pool.expand;
     lock.unlock();
@@ -233,7 +240,7 @@ void Work(Pool& pool) {
     asParent.reset();
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
-    if (item->expanded && pool.idleWorkers > 0) pool.work.notify_all();
+    if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
   }
 }
 
@@ -303,7 +310,7 @@ void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName
   }
   pool.expand = pool.expand && everyOneBelow;
   QueueChildren(pool, parent, directory.opened.st_dev, directory.opened.st_ino, base, children);
-  if (pool.idleWorkers > 0) pool.work.notify_all();
+  if (pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
 }
 
 std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
@@ -326,6 +333,7 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
     if (item->state == ItemState::kWaiting) {
       // Not begun: the walk reads it itself at once.
       item->state = ItemState::kDropped;
+      --pool.waiting;
     } else {
       pool.walkWaiting = true;
       pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
@@ -356,7 +364,7 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
       pool.lastExpanded = table && item->expanded;
     }
     // Places freed in the window: the idle ones go on.
-    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2) pool.work.notify_all();
+    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
   }
   if (!table) return nullptr;
   table->generation = generation;
