@@ -220,5 +220,6 @@ if [ -x "$vdirrun" ] && [ -d /usr/bin ]; then
   } >> "$results"
 fi
 
+[ -x "$build/bin/vrep" ] && { sh "$(dirname "$0")/vrep.sh" "$build" || echo "(bench/vrep.sh failed: see $bench_dir/vrep.log)" >> "$results"; }
 BENCH_DIR=$bench_dir BENCH_RUNS=$runs sh "$(dirname "$0")/vglobal.sh" "$build" >> "$results" || echo "(vglobal.sh failed)" >> "$results"
 cat "$results"

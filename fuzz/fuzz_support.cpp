@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "lib/output.h"
 #include "lib/settings.h"
@@ -42,10 +43,25 @@ void Prepare() {
 
 void ResetLibrary() {
   CloseReportFile();
+  // Report files an input created go, so that the scratch directory stays
+  // small and one input's files do not slow down the next.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchDrive, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
   Settings = SettingsRecord{};
   ExcludeList = ExclusionList{};
   ReportPath.clear();
   LineCount = 0;
+}
+
+void RunMain(int (*programMain)(int, char**), std::vector<std::string> parameters) {
+  std::vector<std::string> arguments = {"fuzz"};
+  arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  Tolerating([&] { programMain(static_cast<int>(arguments.size()), argv.data()); });
 }
 
 std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std::size_t limit) {

@@ -21,6 +21,10 @@ void Prepare();
 // paging count), so that one input cannot steer the next.
 void ResetLibrary();
 
+// Runs a program's main (compiled in under another name) with these
+// parameters, its end tolerated.
+void RunMain(int (*programMain)(int, char**), std::vector<std::string> parameters);
+
 // Splits fuzz input at NUL bytes, at most `limit` pieces.
 std::vector<std::string> Pieces(const std::uint8_t* data, std::size_t size, std::size_t limit);
 

@@ -155,7 +155,7 @@ void SectionBody(std::ostream& out, const std::vector<std::string>& lines) {
         while (!cell.empty() && cell.front() == ' ') cell.erase(0, 1);
         while (!cell.empty() && cell.back() == ' ') cell.pop_back();
         // A table cell's escaped bar.
-        for (std::size_t p; (p = cell.find("\\|")) != std::string::npos;) cell.replace(p, 2, "|");
+        for (std::size_t p; (p = cell.find("\\|")) != std::string::npos;) cell.erase(p, 1);
         cells.push_back(cell);
         if (bar == std::string_view::npos) break;
         at = bar + 3;

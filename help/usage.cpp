@@ -123,7 +123,10 @@ void AppendParagraph(std::string& out, std::string_view paragraph, std::size_t w
       line.clear();
     }
     // Two blanks after a full stop stay, as the page has them.
-    if (!word.empty() || !line.empty()) line += (line.empty() ? "" : " ") + std::string(word);
+    if (!word.empty() || !line.empty()) {
+      if (!line.empty()) line += ' ';
+      line.append(word);
+    }
     if (space == std::string_view::npos) break;
     at = space + 1;
   }
@@ -215,7 +218,10 @@ std::string FilledText(std::string_view paragraphs, std::size_t width) {
 
 std::string UsageText(const ProgramHelp& help) {
   std::string out = "Usage: " + std::string(help.program);
-  if (!help.synopsis.empty()) out += " " + std::string(help.synopsis);
+  if (!help.synopsis.empty()) {
+    out += ' ';
+    out.append(help.synopsis);
+  }
   out += "\n\n";
   std::string page = PageText(help);
   if (!page.empty()) out += FilledText(page, 76) + "\n";

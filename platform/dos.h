@@ -8,4 +8,5 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/process.h"
+#include "platform/replace.h"
 #include "platform/search.h"

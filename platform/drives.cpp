@@ -36,6 +36,7 @@
 #include "platform/fs_internal.h"
 #include "platform/names.h"
 #include "platform/names_internal.h"
+#include "platform/replace.h"
 
 namespace dos {
 
@@ -213,6 +214,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       if (pseudo != nullptr && pseudo->count(name) != 0) continue;
+      if (name[0] == '.' && IsReplaceTemporaryName(name)) continue;
       bool isExecutable = false, isLink = false, isLinkToDirectory = false;
       unsigned char type = d->d_type;
       struct stat st;

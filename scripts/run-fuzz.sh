@@ -37,6 +37,10 @@ seed mask star 'X.TXT\0*.*'
 seed mask question 'XY.TXT\0?.TXT'
 seed match_mask keep "README\0README.*"
 seed match_mask long "ABCDEFGH.TXT\0ABCDEFGHI.TXT"
+seed vask_tail yes_no '"Continue?"\0Y,N'
+seed vask_tail ten 'Pick\0A,B,C,D,E,F,G,H,I,J'
+seed command_tail_switches command '"ls -l"\0/N'
+seed command_tail_switches words '/N/Z\0"echo x"\0/S'
 seed mask cut 'ABCDEFGH.TXT\0ABCDEFGHI.TXT'
 seed format_thousands big '\377\377\377\377\377\377\377\177\013'
 seed format_thousands small '\322\004\000\000\000\000\000\000\007'

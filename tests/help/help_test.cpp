@@ -1,7 +1,6 @@
 // `/?` and `--help` on every program: the help and exit code 0, before any
 // banner or configuration file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -33,7 +32,6 @@ class HelpOptionTest : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(HelpOptionTest, PrintsTheHelpAndEndsWithZeroWhateverTheSetup) {
   const HelpCase& c = GetParam();
-  if (access(vt_test::ProgramPath(c.program).c_str(), X_OK) != 0) GTEST_SKIP() << c.program << " is not built";
   vt_test::FixtureTree tree;
   for (const char* option : {"/?", "--help"}) {
     vt_test::RunOptions options;

@@ -1,0 +1,18 @@
+// VASK's reading of its command tail (question and responses) over argument
+// lists, run as a script runs it: keys from an empty input, so every run
+// ends, with an answer or without one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+int VaskMain(int argc, char** argv);
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vt_fuzz::Prepare();
+  vt_fuzz::ResetLibrary();
+  vt_fuzz::RunMain(VaskMain, vt_fuzz::Pieces(data, size, 12));
+  return 0;
+}

@@ -1,0 +1,505 @@
+// Replacing a file by a copy of another, through a new file beside it.
+//
+// The new file is made with O_TMPFILE where the file system has it: it has no
+// name until the copy is complete, so a failure or a signal leaves nothing
+// behind. Elsewhere (vfat, some network file systems) it gets a reserved name
+// at once, which the DOS view does not list and which the signals that end
+// the program remove first. Either way the name is given only for the moment
+// of the rename, with those signals held back.
+#include "platform/replace.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/attributes.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+#include "platform/fs_internal.h"
+#include "platform/search.h"
+
+namespace dos {
+
+namespace {
+
+constexpr char kTemporaryPrefix[] = ".vrep~";
+constexpr const char* kXattrName = "user.DOSATTRIB";
+constexpr const char* kAccessControlListName = "system.posix_acl_access";
+// One free-space check per block: large enough that the checks cost nothing
+// against the copy, small enough that a nearly full disk is seen in time.
+constexpr std::size_t kBlockSize = 1 << 20;
+// Whether the new content is on the disk before the rename makes it the
+// target's; see docs/platform.md for what it costs. The benchmark builds
+// the other choice too.
+#ifdef VT_REPLACE_FDATASYNC
+constexpr bool kSyncBeforeRename = true;
+#else
+constexpr bool kSyncBeforeRename = false;
+#endif
+
+// The signals that end the program and must not leave a named new file.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// The named new file of a copy in progress, for the signal handler.
+volatile sig_atomic_t g_temporaryHeld = 0;
+int g_temporaryDirectory = -1;
+char g_temporaryName[64];
+struct sigaction g_previousActions[kEndingSignalCount];
+bool g_handlersInstalled[kEndingSignalCount];
+
+void RemoveTemporaryAndEnd(int signalNumber) {
+  if (g_temporaryHeld) {
+    unlinkat(g_temporaryDirectory, g_temporaryName, 0);
+    g_temporaryHeld = 0;
+  }
+  // The program's own handling of the signal (the terminal restored, the
+  // end by that signal) follows.
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    if (kEndingSignals[i] == signalNumber) sigaction(signalNumber, &g_previousActions[i], nullptr);
+  }
+  raise(signalNumber);
+}
+
+void InstallRemovalHandlers() {
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    g_handlersInstalled[i] = false;
+    struct sigaction current {};
+    if (sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_NODEFER;
+    if (sigaction(kEndingSignals[i], &action, &g_previousActions[i]) == 0) g_handlersInstalled[i] = true;
+  }
+}
+
+void RestoreHandlers() {
+  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+    if (g_handlersInstalled[i]) sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
+    g_handlersInstalled[i] = false;
+  }
+}
+
+// Holds the ending signals back for its lifetime: a signal that comes while
+// a name is given and renamed ends the program right after, never between.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : kEndingSignals) sigaddset(&set, signalNumber);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A reserved name not yet taken in the directory.
+void NextTemporaryName(char (&name)[64]) {
+  static unsigned counter = 0;
+  static const long process = static_cast<long>(getpid());
+  std::snprintf(name, sizeof name, "%s%ld-%u", kTemporaryPrefix, process, counter++);
+}
+
+bool IsDiskFull(int errnoValue) { return errnoValue == ENOSPC || errnoValue == EDQUOT; }
+
+ReplaceResult FailureOf(int errnoValue) {
+  return IsDiskFull(errnoValue) ? ReplaceResult::kDiskFull : ReplaceResult::kCopyFailed;
+}
+
+// The permission bits of a file made read-only or writable, as the
+// read-only attribute sets them.
+mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
+  const bool isReadOnly = (mode & 0222) == 0;
+  if (readOnly && !isReadOnly) return mode & ~static_cast<mode_t>(0222);
+  if (!readOnly && isReadOnly) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t widened = mode | (((mode & 0444) >> 1) & ~mask);
+    if ((widened & 0222) == 0) widened |= S_IWUSR;
+    return widened;
+  }
+  return mode;
+}
+
+// The rename needs only write access to the directory, so a target is
+// replaced only when it could have been written in place: read-only ones
+// only when asked for, and then the user's own (whose owner could make it
+// writable); others when the user may write them. Root may write any. The
+// new file must keep the target's owner, and only root can give a file away.
+bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) {
+  const bool readOnly = (target.st_mode & 0222) == 0;
+  if (readOnly && !overrideReadOnly) return false;
+  static const uid_t user = geteuid();
+  if (user != 0 && target.st_uid != user) return false;
+  if (faccessat(targetFd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) return true;
+  return readOnly && target.st_uid == user;
+}
+
+// Where the target's extended attributes are read: by its name in its open
+// directory (getxattrat, Linux 6.13), or through its descriptor's path. A
+// name that came to hold another file meanwhile is caught when the new file
+// takes the target's place.
+struct TargetLocation {
+  int fd;
+  int directoryFd;
+  const std::string& name;
+  const std::string& hostPath;
+};
+
+// An extended attribute of the target as stored, or empty.
+std::string TargetAttribute(const TargetLocation& target, const char* attribute) {
+  char buffer[4096];
+  static bool haveAt = true;
+  if (haveAt) {
+    struct XattrArgs {
+      std::uint64_t value;
+      std::uint32_t size;
+      std::uint32_t flags;
+    } args{reinterpret_cast<std::uintptr_t>(buffer), sizeof buffer, 0};
+    constexpr long kSysGetxattrat = 464;  // the same number on every architecture
+    long n = syscall(kSysGetxattrat, target.directoryFd, target.name.c_str(), AT_SYMLINK_NOFOLLOW, attribute, &args,
+                     sizeof args);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || errno == ENODATA || errno == ENOTSUP) return {};
+    // EPERM is no answer of a file system to a read but of a filter that
+    // forbids the call.
+    if (errno == ENOSYS || errno == EPERM) haveAt = false;
+  }
+  ssize_t n = getxattr(DescriptorPath(target.fd).c_str(), attribute, buffer, sizeof buffer);
+  if (n < 0 && errno != ENODATA && errno != ENOTSUP) {
+    n = lgetxattr(target.hostPath.c_str(), attribute, buffer, sizeof buffer);
+  }
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// The new file of one replacement and what it takes to remove it.
+class NewFile {
+ public:
+  NewFile(int directoryFd) : directoryFd_(directoryFd) {}
+  ~NewFile() { Discard(); }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  int Create() {
+    fd_ = openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return 0;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    // No unnamed files here: a reserved name, removed again by the signals
+    // that end the program.
+    InstallRemovalHandlers();
+    handlersInstalled_ = true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      SignalsHeld held;
+      NextTemporaryName(name_);
+      fd_ = openat(directoryFd_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        named_ = true;
+        g_temporaryDirectory = directoryFd_;
+        std::memcpy(g_temporaryName, name_, sizeof name_);
+        g_temporaryHeld = 1;
+        return 0;
+      }
+      if (errno != EEXIST) break;
+    }
+    int error = errno;
+    RestoreHandlers();
+    handlersInstalled_ = false;
+    return error;
+  }
+
+  int Fd() const { return fd_; }
+
+  // Gives the complete file its name, closes it and puts it in the target's
+  // place, as long as the target's name still holds the file that was
+  // checked. Returns 0 or the errno of the step that failed.
+  int RenameOver(const std::string& targetName, const struct stat& target) {
+    SignalsHeld held;
+    if (!named_) {
+      int error = LinkIn();
+      if (error != 0) return error;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) return errno;
+    // An exchange gives the target's name the new file in one step and the
+    // old file the reserved name, where it can be checked to be the file that
+    // was checked before it is removed. A rename over the old file would do
+    // the same without the check, and on ext4 it would also write the new
+    // data out at once, which then holds up the removal of the old data: the
+    // exchange lets the new data be written back as any other.
+    if (renameat2(directoryFd_, name_, directoryFd_, targetName.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat old;
+      if (fstatat(directoryFd_, name_, &old, AT_SYMLINK_NOFOLLOW) == 0 && old.st_dev == target.st_dev &&
+          old.st_ino == target.st_ino) {
+        unlinkat(directoryFd_, name_, 0);
+        named_ = false;
+        g_temporaryHeld = 0;
+        return 0;
+      }
+      // Another file was put under the target's name meanwhile: it gets its
+      // name back, and the new file is removed.
+      if (renameat2(directoryFd_, name_, directoryFd_, targetName.c_str(), RENAME_EXCHANGE) != 0) {
+        // Then that file keeps the reserved name rather than be removed.
+        named_ = false;
+      }
+      return EBUSY;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    // No exchange on this file system (vfat): a rename, after the check.
+    struct stat now;
+    if (fstatat(directoryFd_, targetName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (now.st_dev != target.st_dev || now.st_ino != target.st_ino) return EBUSY;
+    if (renameat(directoryFd_, name_, directoryFd_, targetName.c_str()) != 0) return errno;
+    named_ = false;
+    g_temporaryHeld = 0;
+    return 0;
+  }
+
+ private:
+  int LinkIn() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      NextTemporaryName(name_);
+      // AT_EMPTY_PATH needs a privilege (root has it); linking by the
+      // descriptor's path needs /proc.
+      static const bool privileged = geteuid() == 0;
+      int result = privileged ? linkat(fd_, "", directoryFd_, name_, AT_EMPTY_PATH) : -1;
+      if (result != 0 && (!privileged || errno == ENOENT)) {
+        result = linkat(AT_FDCWD, DescriptorPath(fd_).c_str(), directoryFd_, name_, AT_SYMLINK_FOLLOW);
+      }
+      if (result == 0) {
+        named_ = true;
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+  }
+
+  void Discard() {
+    if (fd_ < 0 && !named_ && !handlersInstalled_) return;
+    SignalsHeld held;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (named_) unlinkat(directoryFd_, name_, 0);
+    named_ = false;
+    g_temporaryHeld = 0;
+    if (handlersInstalled_) RestoreHandlers();
+    handlersInstalled_ = false;
+  }
+
+  int directoryFd_;
+  int fd_ = -1;
+  bool named_ = false;
+  bool handlersInstalled_ = false;
+  char name_[64] = {};
+};
+
+// Opens the source for reading only: a regular file, never waited on.
+int OpenSource(std::string_view sourceDosPath, int& fd) {
+  std::string host = HostPathOf(sourceDosPath);
+  if (host.empty()) return ENOENT;
+  fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return EACCES;
+  }
+  return 0;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int& Fd() { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies the whole source in blocks, asking before each block, the one that
+// finds the end included, whether the target's file system still has the
+// minimum free. copy_file_range keeps the data in the kernel; where it cannot
+// be used, large blocks go through a buffer.
+ReplaceResult CopyContent(int sourceFd, std::int64_t sourceSize, int newFd, std::int64_t minimumFreeSpace) {
+  static std::vector<char> buffer;
+  bool inKernel = true;
+  std::int64_t copied = 0;
+  for (;;) {
+    if (minimumFreeSpace > 0) {
+      struct statvfs vfs;
+      if (fstatvfs(newFd, &vfs) == 0 &&
+          static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize) < minimumFreeSpace) {
+        return ReplaceResult::kDiskFull;
+      }
+    }
+    // The size the source had at its open is its end: the check before the
+    // read that would find the end is made, the read itself spared.
+    if (copied == sourceSize && copied > 0) return ReplaceResult::kReplaced;
+    ssize_t n;
+    if (inKernel) {
+      n = copy_file_range(sourceFd, nullptr, newFd, nullptr, kBlockSize, 0);
+      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+        inKernel = false;
+        continue;
+      }
+      if (n == 0 && copied == 0) {
+        // Some file systems answer 0 for a copy they do not make: only a read
+        // tells the end of the file.
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(kBlockSize);
+      n = read(sourceFd, buffer.data(), buffer.size());
+      if (n > 0) {
+        for (ssize_t written = 0; written < n;) {
+          ssize_t m = write(newFd, buffer.data() + written, static_cast<std::size_t>(n - written));
+          if (m < 0 && errno == EINTR) continue;
+          if (m < 0) return FailureOf(errno);
+          // A write that moves nothing is the disk being full.
+          if (m == 0) return ReplaceResult::kDiskFull;
+          written += m;
+        }
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FailureOf(errno);
+    }
+    if (n == 0) return ReplaceResult::kReplaced;
+    copied += n;
+  }
+}
+
+// The target's permission bits and DOS attributes on the new file: its own,
+// or those asked for. Attributes the file system cannot keep are left.
+bool GiveAttributes(int newFd, const TargetLocation& location, const struct stat& target,
+                    const ReplaceOptions& options) {
+  mode_t mode = target.st_mode & 07777;
+  if (options.attributes) {
+    std::string value = EncodeDosAttrib(*options.attributes);
+    fsetxattr(newFd, kXattrName, value.data(), value.size(), 0);
+    mode = ModeWithReadOnly(mode, (*options.attributes & kAttributeReadOnly) != 0);
+  } else if (std::string stored = TargetAttribute(location, kXattrName); !stored.empty()) {
+    fsetxattr(newFd, kXattrName, stored.data(), stored.size(), 0);
+  }
+  // An access control list stays too: without it the group bits, which
+  // stand for its mask, could give the file's group more than it had.
+  if (std::string acl = TargetAttribute(location, kAccessControlListName); !acl.empty()) {
+    if (fsetxattr(newFd, kAccessControlListName, acl.data(), acl.size(), 0) != 0) return false;
+  }
+  // Last, since a change of owner clears the set-user-ID bits and a
+  // read-only mode would refuse the attribute; a list's entries follow the
+  // mode.
+  return fchmod(newFd, mode) == 0;
+}
+
+}  // namespace
+
+bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath) {
+  auto upper = [](std::string name) {
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  };
+  const std::string host = upper(entry.HostName());
+  if (host == entry.Name()) return true;
+  // The source's host name, kept while the source stays the same.
+  static std::string sourcePath, sourceHost;
+  if (sourcePath != sourceDosPath) {
+    ResolvedPath resolved;
+    if (ResolveEntryToChange(sourceDosPath, resolved) != kErrorNone) return false;
+    sourceHost = upper(resolved.Entry().hostName);
+    sourcePath = sourceDosPath;
+  }
+  return host == sourceHost;
+}
+
+bool IsReplaceTemporaryName(const char* hostName) {
+  return std::strncmp(hostName, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0;
+}
+
+ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view targetDosPath,
+                              const ReplaceOptions& options) {
+  ResolvedPath resolved;
+  if (ResolveEntryToChange(targetDosPath, resolved) != kErrorNone) return ReplaceResult::kCopyFailed;
+  const TableEntry& entry = resolved.Entry();
+  if (entry.isLink || entry.isDirectory) return ReplaceResult::kRefused;
+  const DirHandle& directory = *resolved.parent.back();
+  const int directoryFd = directory.Fd();
+  if (directoryFd < 0) return ReplaceResult::kCopyFailed;
+  const std::string targetName = entry.hostName;
+  // The stats the tables kept no longer tell the target's size and date.
+  EntriesChanged();
+
+  // The target as it is now, reached without following a link, and the
+  // regular file the listing showed.
+  Descriptor targetFd;
+  struct stat target;
+  if (int error = OpenEntryNoFollow(resolved, O_PATH, targetFd.Fd(), target); error != kErrorNone) {
+    return error == kErrorAccessDenied ? ReplaceResult::kRefused : ReplaceResult::kCopyFailed;
+  }
+
+  Descriptor sourceFd;
+  struct stat source;
+  const bool sourceOpen = OpenSource(sourceDosPath, sourceFd.Fd()) == 0 && fstat(sourceFd.Fd(), &source) == 0;
+  if (sourceOpen && source.st_dev == target.st_dev && source.st_ino == target.st_ino) return ReplaceResult::kSource;
+  if (!MayReplace(targetFd.Fd(), target, options.overrideReadOnly)) return ReplaceResult::kRefused;
+  if (!sourceOpen) return ReplaceResult::kCopyFailed;
+
+  NewFile newFile(directoryFd);
+  if (int error = newFile.Create(); error != 0) return FailureOf(error);
+  struct stat created;
+  if (fstat(newFile.Fd(), &created) != 0) return ReplaceResult::kCopyFailed;
+  if (created.st_uid != target.st_uid || created.st_gid != target.st_gid) {
+    // A group the user is not in cannot be kept.
+    if (fchown(newFile.Fd(), target.st_uid, target.st_gid) != 0) {
+      return errno == EPERM ? ReplaceResult::kRefused : ReplaceResult::kCopyFailed;
+    }
+  }
+
+  ReplaceResult copied = CopyContent(sourceFd.Fd(), source.st_size, newFile.Fd(), options.minimumFreeSpace);
+  if (copied != ReplaceResult::kReplaced) return copied;
+  const std::string targetHostPath = JoinHost(directory.hostPath, targetName);
+  if (!GiveAttributes(newFile.Fd(), TargetLocation{targetFd.Fd(), directoryFd, targetName, targetHostPath}, target,
+                      options)) {
+    return ReplaceResult::kCopyFailed;
+  }
+  // Closed first, so that the old file goes as soon as its name does
+  // (an open file would be kept as an orphan until its close).
+  targetFd.Close();
+  if (kSyncBeforeRename && fdatasync(newFile.Fd()) != 0) return FailureOf(errno);
+  if (int error = newFile.RenameOver(targetName, target); error != 0) return FailureOf(error);
+  return ReplaceResult::kReplaced;
+}
+
+}  // namespace dos

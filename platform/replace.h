@@ -1,0 +1,57 @@
+#pragma once
+// Replacing a file by a copy of another. The copy is written to a new file
+// beside the target and renamed over it only once it is complete, so a copy
+// that fails, meets a full disk or is cut off by a signal leaves the target
+// exactly as it was, and no part-written file behind.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace dos {
+
+class DirectorySearch;
+
+enum class ReplaceResult {
+  kReplaced,
+  // Not a regular file (a symbolic link is never written through), or a file
+  // the user could not have written in place, or one whose owner and group
+  // the new file could not keep.
+  kRefused,
+  // The source could not be read, no new file could be made, a write or the
+  // closing failed, or the rename was refused.
+  kCopyFailed,
+  // Less than the minimum was free before a block, or a write met a full
+  // disk or quota.
+  kDiskFull,
+  // The target is the source itself, reached by another path or another
+  // hard link: nothing to do.
+  kSource,
+};
+
+struct ReplaceOptions {
+  // A read-only target is replaced too, when the user owns it (root: any).
+  bool overrideReadOnly = false;
+  // The attribute byte the replaced file gets (read-only, hidden, system,
+  // archive); without one it keeps the target's own, user.DOSATTRIB as it was.
+  std::optional<std::uint8_t> attributes;
+  // Free bytes the target's file system must have before each block.
+  std::int64_t minimumFreeSpace = 0;
+};
+
+// Replaces the file at targetDosPath by a copy of sourceDosPath. The source
+// is only read. The new file keeps the target's owner, group and permission
+// bits and gets the time of writing; the target's other hard links keep the
+// old content. The new file needs room beside the old one until the rename.
+ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view targetDosPath,
+                              const ReplaceOptions& options);
+
+// Whether an entry found under the source's DOS name has the source's own
+// name: a name the DOS view derives (an alias such as LONGNA~1.TXT, a .EXE)
+// stands for different host names in different directories.
+bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath);
+
+// The host names a replacement gives its new files until they are renamed
+// over their targets; the DOS view never lists them.
+bool IsReplaceTemporaryName(const char* hostName);
+
+}  // namespace dos

@@ -1,0 +1,602 @@
+// VREP run as a user runs it, on fixture trees mapped as drives.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/formats.h"
+#include "tests/support/clean_environment.h"
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& output, const std::string& wanted) {
+  const std::vector<std::string> lines = Lines(output);
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+// The lines that name a file: a drive, a colon and a backslash first.
+std::vector<std::string> FileLines(const std::string& output) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(output)) {
+    if (line.size() > 3 && line[1] == ':' && line[2] == '\\') found.push_back(line);
+  }
+  return found;
+}
+
+long long Total(const std::string& output, const std::string& label) {
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind(label, 0) == 0) {
+      std::string digits;
+      for (char c : line.substr(label.size())) {
+        if (c >= '0' && c <= '9') digits += c;
+      }
+      return std::stoll(digits);
+    }
+  }
+  return -1;
+}
+
+const std::string kDirectoriesLabel = "Total number of directories searched: ";
+const std::string kReplacedLabel = "Total Number of files replaced :      ";
+
+vt_test::RunResult RunVrep(const std::string& drives, const std::string& workingDirectory,
+                           std::vector<std::string> arguments) {
+  vt_test::RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment = {{"VDRIVES", drives}};
+  options.workingDirectory = workingDirectory;
+  vt_test::RunResult result = vt_test::Run("vrep", options);
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// user.DOSATTRIB as stored, or "" when the file has none.
+std::string StoredAttributes(const std::string& path) {
+  char buffer[64];
+  ssize_t n = lgetxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+}
+
+std::set<std::string> DirectoryNames(const std::string& path) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+TEST(VrepTest, ReplacesEveryCopyInTheTreeButTheSourceAndADirectoryOfThatName) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new content").TextFile("x.txt", "old").TextFile("a/x.txt", "old a");
+  tree.TextFile("a/b/X.TXT", "old b").Directory("c/x.txt").TextFile("d/y.txt", "other");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"src\\x.txt"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\X.TXT", "C:\\A\\X.TXT", "C:\\A\\B\\X.TXT"};
+  EXPECT_EQ(FileLines(result.output), expected) << result.output;
+  for (const char* path : {"x.txt", "a/x.txt", "a/b/X.TXT"}) EXPECT_EQ(tree.Read(path), "new content") << path;
+  EXPECT_EQ(tree.Read("src/x.txt"), "new content");
+  EXPECT_EQ(tree.Read("d/y.txt"), "other");
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 7) << result.output;
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 3) << result.output;
+  EXPECT_TRUE(HasLine(result.output, std::string(63, '-'))) << result.output;
+  EXPECT_EQ(DirectoryNames(tree.Root()), (std::set<std::string>{"a", "c", "d", "src", "x.txt"}));
+}
+
+TEST(VrepTest, WithSubDirectoriesOffOnlyTheCurrentDirectoryIsSearched) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("x.txt", "old").TextFile("a/x.txt", "old");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT", "/S"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "old");
+  EXPECT_EQ(Total(result.output, kDirectoriesLabel), 1) << result.output;
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 1) << result.output;
+}
+
+// The source's own directory reached through another drive, and the source
+// under a second hard link, are the source itself: passed over without a
+// line.
+TEST(VrepTest, TheSourceReachedByAnotherPathIsPassedOver) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("x.txt", "old").Directory("twin");
+  ASSERT_EQ(link(tree.HostPath("src/x.txt").c_str(), tree.HostPath("twin/x.txt").c_str()), 0);
+  vt_test::RunResult result =
+      RunVrep("C=" + tree.Root() + ";D=" + tree.HostPath("src"), tree.Root(), {"D:\\X.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("x.txt"), "new");
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 1);
+}
+
+struct AttributeCase {
+  const char* name;
+  unsigned targetMode;
+  std::uint8_t targetBits;  // hidden, system, archive as stored
+  unsigned sourceMode;
+  std::uint8_t sourceBits;
+  std::vector<std::string> switches;
+  bool replaced;
+  unsigned modeAfter;  // 0: read-only cleared, write permission where there is read permission, less the umask
+  std::string storedAfter;
+};
+
+void PrintTo(const AttributeCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepAttributeTest : public ::testing::TestWithParam<AttributeCase> {};
+
+// Run as root too: a read-only target is refused without Override whoever
+// runs the program.
+TEST_P(VrepAttributeTest, TargetAttributesAfterTheReplacement) {
+  const AttributeCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").DosAttributes("src/x.txt", row.sourceBits).Mode("src/x.txt", row.sourceMode);
+  tree.TextFile("x.txt", "old").DosAttributes("x.txt", row.targetBits).Mode("x.txt", row.targetMode);
+  const std::string sourceStored = StoredAttributes(tree.HostPath("src/x.txt"));
+  std::vector<std::string> arguments = {"SRC\\X.TXT", "/S"};
+  arguments.insert(arguments.end(), row.switches.begin(), row.switches.end());
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  if (row.replaced) {
+    EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\X.TXT"}) << result.output;
+    EXPECT_EQ(tree.Read("x.txt"), "new");
+  } else {
+    EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\X.TXT  File not replaced."}) << result.output;
+    EXPECT_EQ(tree.Read("x.txt"), "old");
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(ModeOf(tree.HostPath("x.txt")), row.modeAfter != 0 ? row.modeAfter : (0444 | (0222 & ~mask)));
+  EXPECT_EQ(StoredAttributes(tree.HostPath("x.txt")), row.storedAfter);
+  // The source is only read: its attributes stay as they were.
+  EXPECT_EQ(ModeOf(tree.HostPath("src/x.txt")), row.sourceMode);
+  EXPECT_EQ(StoredAttributes(tree.HostPath("src/x.txt")), sourceStored);
+  EXPECT_EQ(Total(result.output, kReplacedLabel), row.replaced ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VrepAttributeTest,
+    ::testing::Values(
+        AttributeCase{"HiddenSystemTargetKeepsItsBits", 0640, 0x06, 0644, 0x20, {}, true, 0640, "0x6"},
+        AttributeCase{"ReadOnlyTargetRefusedWithoutOverride", 0444, 0x20, 0644, 0x20, {}, false, 0444, "0x20"},
+        AttributeCase{"ReadOnlyTargetReplacedWithOverrideStaysReadOnly", 0444, 0x22, 0644, 0x20, {"/O"}, true,
+                      0444, "0x22"},
+        AttributeCase{"ReadOnlyTargetWithOverrideAndTransferGetsTheSourceBits", 0444, 0x22, 0644, 0x04,
+                      {"/O", "/T"}, true, 0, "0x4"},
+        AttributeCase{"TransferFromAReadOnlyHiddenSource", 0644, 0x20, 0444, 0x02, {"/T"}, true, 0444, "0x2"},
+        AttributeCase{"ReadOnlySourceCopiedAndStillReadOnly", 0600, 0x20, 0444, 0x26, {}, true, 0600, "0x20"}),
+    [](const ::testing::TestParamInfo<AttributeCase>& info) { return std::string(info.param.name); });
+
+TEST(VrepTest, AnEmptySourceGivesAnEmptyTarget) {
+  vt_test::FixtureTree tree;
+  tree.File("src/x.txt", 0).TextFile("a/x.txt", "old");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "");
+}
+
+TEST(VrepTest, TheReportHoldsOnlyTheReplacedNamesAndItsOwnTotals) {
+  vt_test::FixtureTree tree, out;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").TextFile("b/x.txt", "old").Mode("b/x.txt", 0444);
+  tree.TextFile("c/x.txt", "old").Link("d/x.txt", tree.HostPath("c/x.txt"));
+  vt_test::RunResult result =
+      RunVrep("C=" + tree.Root() + ";D=" + out.Root(), tree.Root(), {"SRC\\X.TXT", "/R=D:\\REPORT.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> screen = {"C:\\A\\X.TXT", "C:\\B\\X.TXT  File not replaced.", "C:\\C\\X.TXT",
+                                           "C:\\D\\X.TXT  File not replaced."};
+  EXPECT_EQ(FileLines(result.output), screen) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kReplacedLabel + FormatThousands(2, 9))) << result.output;
+  const std::string expected = "C:\\A\\X.TXT\nC:\\C\\X.TXT\n\n" + std::string(65, '-') + "\n" + kDirectoriesLabel +
+                               FormatThousands(6, 9) + "\nTotal number of files replaced:       " +
+                               FormatThousands(2, 9) + "\n\n";
+  EXPECT_EQ(out.Read("report.txt"), expected);
+  // The link itself was passed over, and its target replaced only as C:\C.
+  struct stat st {};
+  ASSERT_EQ(lstat(tree.HostPath("d/x.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(tree.Read("b/x.txt"), "old");
+}
+
+TEST(VrepTest, AHardLinkedTargetIsReplacedAndItsOtherNameKeepsTheOldContent) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Directory("snapshot");
+  ASSERT_EQ(link(tree.HostPath("a/x.txt").c_str(), tree.HostPath("snapshot/x.bak").c_str()), 0);
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  EXPECT_EQ(tree.Read("snapshot/x.bak"), "old");
+}
+
+// An alias such as LONGNA~1.TXT is made per directory: in another directory
+// it may stand for another file, which is not a copy of the source.
+TEST(VrepTest, AnAliasStandsOnlyForTheSourcesOwnName) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("a/longname_one.txt", "new").TextFile("b/longname_two.txt", "other");
+  tree.TextFile("c/longname_one.txt", "old");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"A\\LONGNA~1.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\C\\LONGNA~1.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("b/longname_two.txt"), "other");
+  EXPECT_EQ(tree.Read("c/longname_one.txt"), "new");
+}
+
+struct StartErrorCase {
+  const char* name;
+  std::string argument;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const StartErrorCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepStartErrorTest : public ::testing::TestWithParam<StartErrorCase> {};
+
+TEST_P(VrepStartErrorTest, NothingIsReplaced) {
+  const StartErrorCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("x.txt", "old").TextFile("a/x.txt", "old");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {row.argument});
+  EXPECT_NE(result.exitCode, 0) << result.output;
+  std::vector<std::string> lines = Lines(result.output);
+  auto first = std::find(lines.begin(), lines.end(), row.lines[0]);
+  ASSERT_NE(first, lines.end()) << result.output;
+  ASSERT_GE(static_cast<std::size_t>(lines.end() - first), row.lines.size()) << result.output;
+  EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(row.lines.size())), row.lines);
+  EXPECT_EQ(Total(result.output, kReplacedLabel), -1);
+  EXPECT_EQ(tree.Read("a/x.txt"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, VrepStartErrorTest,
+    ::testing::Values(
+        StartErrorCase{"MissingSource", "NOPE\\X.TXT", {"ERROR: Source file does NOT exist", "       C:\\NOPE\\X.TXT"}},
+        StartErrorCase{"ADirectoryIsNoSource", "A", {"ERROR: Source file does NOT exist", "       C:\\A"}},
+        StartErrorCase{"SwitchFirst", "/O", {"ERROR: Invalid character '/' in path or file name.", "      /O"}},
+        StartErrorCase{"SwitchAfterTheName",
+                       "x.txt/S",
+                       {"ERROR: Invalid character '/' in path or file name.", "      x.txt/S"}}),
+    [](const ::testing::TestParamInfo<StartErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(VrepTest, WithoutAParameterTheProgramSaysSo) {
+  vt_test::FixtureTree tree;
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {});
+  EXPECT_TRUE(HasLine(result.output, "ERROR: No Paramaters Given.")) << result.output;
+}
+
+// A replacement must not get around a protection that writing in place would
+// have met. Runs as an ordinary user: root may write anything.
+class AsOrdinaryUser {
+ public:
+  static constexpr unsigned kUser = 65534;
+  AsOrdinaryUser() {
+    if (geteuid() != 0) return;
+    prefix_ = {"--reuid=65534", "--regid=65534", "--clear-groups", vt_test::ProgramPath("vrep")};
+  }
+  vt_test::RunResult Run(const std::string& root, const std::vector<std::string>& arguments) const {
+    vt_test::RunOptions options;
+    options.arguments = prefix_;
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = {{"VDRIVES", "C=" + root}};
+    options.workingDirectory = root;
+    return vt_test::Run(prefix_.empty() ? "vrep" : "/usr/bin/setpriv", options);
+  }
+  std::string Unavailable(const std::string& root) const {
+    if (prefix_.empty()) return "needs root to make files of two users";
+    if (access("/usr/bin/setpriv", X_OK) != 0) return "setpriv is missing";
+    if (chmod(root.c_str(), 0755) != 0) return "cannot open the fixture to other users";
+    return "";
+  }
+
+ private:
+  std::vector<std::string> prefix_;
+};
+
+TEST(VrepTest, TargetsTheUserCouldNotWriteInPlaceAreRefused) {
+  vt_test::FixtureTree tree;
+  AsOrdinaryUser user;
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  const unsigned nobody = AsOrdinaryUser::kUser;
+  // Every directory is writable by the user, so each rename itself would
+  // be allowed.
+  tree.TextFile("src/x.txt", "new").Mode("src/x.txt", 0644);
+  tree.TextFile("a/x.txt", "root's, read by all").Mode("a/x.txt", 0644);
+  tree.TextFile("b/x.txt", "root's, written by all").Mode("b/x.txt", 0666);
+  tree.TextFile("c/x.txt", "the user's, read-only").Mode("c/x.txt", 0444);
+  tree.TextFile("d/x.txt", "the user's").Mode("d/x.txt", 0640);
+  // The user's own file in a directory the user may not write: no new file
+  // can be made beside it, so the copy fails.
+  tree.TextFile("e/x.txt", "the user's, in root's directory").Mode("e/x.txt", 0644);
+  for (const char* directory : {"a", "b", "c", "d"}) {
+    tree.Mode(directory, 0777);
+  }
+  ASSERT_EQ(lchown(tree.HostPath("c/x.txt").c_str(), nobody, nobody), 0);
+  ASSERT_EQ(lchown(tree.HostPath("d/x.txt").c_str(), nobody, 0), 0);
+  ASSERT_EQ(lchown(tree.HostPath("e/x.txt").c_str(), nobody, nobody), 0);
+  vt_test::RunResult result = user.Run(tree.Root(), {"SRC\\X.TXT", "/O"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\A\\X.TXT  File not replaced.", "C:\\B\\X.TXT  File not replaced.",
+                                             "C:\\C\\X.TXT", "C:\\D\\X.TXT  File not replaced.",
+                                             "C:\\E\\    :File not copied over itself"};
+  // D's group (root) is not one the user is in: the copy could not keep it.
+  EXPECT_EQ(FileLines(result.output), expected) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "root's, read by all");
+  EXPECT_EQ(tree.Read("b/x.txt"), "root's, written by all");
+  EXPECT_EQ(tree.Read("c/x.txt"), "new");
+  EXPECT_EQ(tree.Read("d/x.txt"), "the user's");
+  EXPECT_EQ(tree.Read("e/x.txt"), "the user's, in root's directory");
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 1);
+  struct stat st {};
+  ASSERT_EQ(lstat(tree.HostPath("b/x.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  ASSERT_EQ(lstat(tree.HostPath("c/x.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// Root replaces another user's file and gives the copy back to its owner
+// and group.
+TEST(VrepTest, TheReplacedFileKeepsItsOwnerGroupAndPermissionBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Mode("a/x.txt", 0604);
+  ASSERT_EQ(lchown(tree.HostPath("a/x.txt").c_str(), 65534, 65534), 0);
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  struct stat st {};
+  ASSERT_EQ(lstat(tree.HostPath("a/x.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+}
+
+std::string AccessControlList(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = lgetxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+}
+
+// Without its list the group bits (the list's mask, rw) would give the
+// file's group write permission it did not have.
+TEST(VrepTest, TheReplacedFileKeepsItsAccessControlList) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Mode("a/x.txt", 0640);
+  const std::string target = tree.HostPath("a/x.txt");
+  const std::string command = "setfacl -m u:65534:rw-,g::r-- '" + target + "' 2>/dev/null";
+  if (access("/usr/bin/setfacl", X_OK) != 0 || std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "no access control lists here";
+  }
+  const std::string before = AccessControlList(target);
+  ASSERT_FALSE(before.empty());
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  EXPECT_EQ(AccessControlList(target), before);
+  EXPECT_EQ(ModeOf(target), 0660u);
+}
+
+// A small file system mounted inside the tree; the test is skipped where
+// mounting is not allowed.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, const char* size) : path_(path) {
+    std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::string path_, why_;
+  bool mounted_ = false;
+};
+
+// Fills a file system up to its last byte.
+void Fill(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block(4096, 'f');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+  }
+}
+
+struct DiskFullCase {
+  const char* name;
+  long long sourceSize;
+  bool fillFirst;  // fill the disk so that less than 8,192 bytes are free at the start
+};
+
+void PrintTo(const DiskFullCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepDiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
+
+TEST_P(VrepDiskFullTest, StopsTheRunAndLeavesTheTargetAsItWas) {
+  const DiskFullCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("src/x.txt", row.sourceSize).TextFile("a/x.txt", "old a").Directory("disk").TextFile("z/x.txt", "old z");
+  SmallDisk disk(tree.HostPath("disk"), "256k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  tree.TextFile("disk/x.txt", "old on the small disk");
+  if (row.fillFirst) Fill(tree.HostPath("disk/filler"));
+  const std::set<std::string> before = DirectoryNames(tree.HostPath("disk"));
+
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Disk Full. FILE COPY NOT COMPLETE!")) << result.output;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(Total(result.output, kReplacedLabel), -1);
+  EXPECT_EQ(tree.Read("disk/x.txt"), "old on the small disk");
+  EXPECT_EQ(DirectoryNames(tree.HostPath("disk")), before);
+  // The rest of the tree is not processed.
+  EXPECT_EQ(tree.Read("z/x.txt"), "old z");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VrepDiskFullTest,
+                         ::testing::Values(DiskFullCase{"SourceLargerThanTheDisk", 1 << 20, false},
+                                           DiskFullCase{"LessThanTheThresholdFreeBeforeTheFirstBlock", 10, true}),
+                         [](const ::testing::TestParamInfo<DiskFullCase>& info) { return std::string(info.param.name); });
+
+// The program's new file in `directory`, as a path to stat: an unnamed file
+// through its descriptor (it shows as "DIR/#N (deleted)"), a named one under
+// its reserved name. Empty while there is none.
+std::string NewFilePath(pid_t pid, const std::string& directory, const std::string& target) {
+  for (const std::string& name : DirectoryNames(directory)) {
+    if (name.rfind(".vrep~", 0) == 0) return directory + "/" + name;
+  }
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const std::string& fd : DirectoryNames(fds)) {
+    char link[4096];
+    ssize_t n = readlink((fds + "/" + fd).c_str(), link, sizeof link - 1);
+    if (n <= 0) continue;
+    std::string path(link, static_cast<std::size_t>(n));
+    if (path.rfind(directory + "/", 0) == 0 && path != target) return fds + "/" + fd;
+  }
+  return "";
+}
+
+// Environment entries that make the copy take a named new file.
+std::vector<std::pair<std::string, std::string>> WithoutUnnamedFiles() {
+  // The sanitizer's runtime would otherwise insist on being loaded first.
+  return {{"LD_PRELOAD", VT_NO_UNNAMED_FILES}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
+struct SignalCase {
+  const char* name;
+  bool unnamedFiles;
+  int signalNumber;
+};
+
+void PrintTo(const SignalCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(VrepSignalTest, ASignalInTheMiddleOfACopyLeavesTheTargetAsItWas) {
+  const SignalCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  const long long size = 1LL << 30;
+  tree.File("src/big.img", size).TextFile("a/big.img", "old");
+  const std::string directory = tree.HostPath("a");
+  std::vector<std::pair<std::string, std::string>> extra = {{"VDRIVES", "C=" + tree.Root()}};
+  if (!row.unnamedFiles) {
+    for (const auto& entry : WithoutUnnamedFiles()) extra.push_back(entry);
+  }
+  std::vector<std::string> environment = vt_test::CleanEnvironment(extra, false);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = vt_test::ProgramPath("vrep");
+  std::string argument = "SRC\\BIG.IMG";
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (int s = 1; s < 32; ++s) signal(s, SIG_DFL);
+    if (chdir(tree.Root().c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Stopped as soon as its new file has data but not all of it.
+  bool caught = false;
+  bool named = false;
+  for (long long start = vt_test::NowMilliseconds(); vt_test::NowMilliseconds() - start < 20000;) {
+    std::string path = NewFilePath(pid, directory, tree.HostPath("a/big.img"));
+    struct stat st {};
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && st.st_size > 0) {
+      kill(pid, SIGSTOP);
+      if (stat(path.c_str(), &st) == 0 && st.st_size < size) caught = true;
+      named = path.rfind(directory, 0) == 0;
+      break;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  kill(pid, row.signalNumber);
+  kill(pid, SIGCONT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!caught) GTEST_SKIP() << "the copy ended before it could be stopped";
+  EXPECT_EQ(named, !row.unnamedFiles);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), row.signalNumber);
+  EXPECT_EQ(tree.Read("a/big.img"), "old");
+  EXPECT_EQ(DirectoryNames(directory), std::set<std::string>{"big.img"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VrepSignalTest,
+                         ::testing::Values(SignalCase{"UnnamedNewFileTerminated", true, SIGTERM},
+                                           SignalCase{"NamedNewFileTerminated", false, SIGTERM},
+                                           SignalCase{"NamedNewFileInterrupted", false, SIGINT},
+                                           SignalCase{"NamedNewFileHungUp", false, SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// Where the file system has no unnamed files the new file has a reserved
+// name until it takes the target's place; the DOS view never lists it.
+TEST(VrepTest, ANamedNewFileReplacesTheTargetAndLeavesNothingBehind) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").DosAttributes("a/x.txt", 0x02);
+  vt_test::RunOptions options;
+  options.arguments = {"SRC\\X.TXT"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  for (const auto& entry : WithoutUnnamedFiles()) options.environment.push_back(entry);
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("vrep", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  EXPECT_EQ(StoredAttributes(tree.HostPath("a/x.txt")), "0x2");
+  EXPECT_EQ(DirectoryNames(tree.HostPath("a")), std::set<std::string>{"x.txt"});
+}
+
+TEST(VrepTest, AReservedNameLeftBehindIsNotListed) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("x.txt", "kept").TextFile(".vrep~4242-0", "left by a crash");
+  vt_test::RunOptions options;
+  options.arguments = {"*.*", "/S"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("vfind", options);
+  EXPECT_NE(result.output.find("X.TXT"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("VREP"), std::string::npos) << result.output;
+}
+
+}  // namespace

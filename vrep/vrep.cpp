@@ -1,0 +1,204 @@
+// VREP: replaces every file of the source's name in a directory, a tree, or
+// the trees of every drive from the start drive on, by a copy of the source.
+#include <cstdint>
+
+#include "lib/directories.h"
+#include "lib/formats.h"
+#include "lib/output.h"
+#include "lib/settings.h"
+#include "platform/dos.h"
+#include "walker/walker.h"
+
+namespace {
+
+// Free bytes a target's file system must have before each block of a copy.
+constexpr std::int64_t kFreeSpaceThreshold = 8192;
+
+Text Argument;
+Text SourcePath;
+Text StartDirectory;
+std::int64_t FilesReplaced = 0;
+// The start path, the source name as the mask, and the directories-searched
+// figure, lent to the walker.
+Walk Search;
+
+// kSource: the source itself, reached by another path; passed over.
+enum class ReplaceOutcome { kReplaced, kRefused, kCopyFailed, kSource };
+
+// A full disk ends the whole run; the target stays as it was, since the copy
+// never reached it.
+[[noreturn]] void StopOnFullDisk() {
+  ScreenLineEnd();
+  SetColour(12);
+  ScreenLine("ERROR: Disk Full. FILE COPY NOT COMPLETE!");
+  ScreenLineEnd();
+  ErrorExit();
+}
+
+// The copy goes to a new file beside the target and replaces it only when
+// complete. The source is only read, so its attributes are never touched.
+ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::ReplaceOptions& options) {
+  if (source == target) return ReplaceOutcome::kCopyFailed;
+  switch (dos::ReplaceWithCopy(source, target, options)) {
+    case dos::ReplaceResult::kReplaced:
+      return ReplaceOutcome::kReplaced;
+    case dos::ReplaceResult::kRefused:
+      return ReplaceOutcome::kRefused;
+    case dos::ReplaceResult::kCopyFailed:
+      return ReplaceOutcome::kCopyFailed;
+    case dos::ReplaceResult::kSource:
+      return ReplaceOutcome::kSource;
+    case dos::ReplaceResult::kDiskFull:
+      break;
+  }
+  StopOnFullDisk();
+}
+
+// A read-only target is replaced only with Override; the replaced file gets
+// the source's attribute byte with Transferr, else keeps its own.
+ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
+  dos::ReplaceOptions options;
+  options.overrideReadOnly = Settings.Override;
+  options.minimumFreeSpace = kFreeSpaceThreshold;
+  std::uint8_t sourceAttributes = 0;
+  if (Settings.Transferr && dos::GetAttributes(source, sourceAttributes) == dos::kErrorNone) {
+    options.attributes = sourceAttributes;
+  }
+  return CopyFile(source, target, options);
+}
+
+Text WithoutTrailingBackslash(const Text& directory) {
+  if (!directory.empty() && directory.back() == '\\') return directory.substr(0, directory.size() - 1);
+  return directory;
+}
+
+// The refused and copy-failed lines go to the screen only, uncounted, in
+// the colour of errors (blinking black on black could not be read).
+void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
+  const Text shown = WithoutTrailingBackslash(directory) + "\\" + sourceName;
+  switch (outcome) {
+    case ReplaceOutcome::kReplaced:
+      ++FilesReplaced;
+      SetColour(14);
+      ScreenLine(shown);
+      CopyLine(shown);
+      PageControl(1);
+      break;
+    case ReplaceOutcome::kRefused:
+      SetColour(12);
+      ScreenLine(shown + "  File not replaced.");
+      break;
+    case ReplaceOutcome::kCopyFailed:
+      SetColour(12);
+      ScreenLine(WithoutTrailingBackslash(directory) + "\\    :File not copied over itself");
+      break;
+    case ReplaceOutcome::kSource:
+      break;
+  }
+}
+
+void VisitDirectory(const Text& directory, const Text& sourceName) {
+  if (!Settings.SubDirectories) {
+    if (int error = dos::ChangeDirectory(directory); error != dos::kErrorNone) {
+      dos::FailCheckedOperation(error, "change directory", directory);
+    }
+  }
+  const Text current = dos::CurrentDirectory();
+  const Text target = current + (current.back() == '\\' ? "" : "\\") + sourceName;
+
+  dos::DirectorySearch search;
+  if (search.FindFirst(sourceName, dos::kAttributeAll) != dos::kErrorNone) return;
+  if (target == SourcePath || search.IsDirectory()) return;
+  // A name the DOS view made up (an alias) may stand for another file here.
+  if (!dos::HasNameOfSource(search, SourcePath)) return;
+  // A link is never written through: passed over as not replaced.
+  const ReplaceOutcome outcome = search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target);
+  ShowOutcome(outcome, directory, sourceName);
+}
+
+// A switch typed first, and a switch typed straight after the name, are
+// caught here.
+void CheckForSwitchCharacter(const PathParts& parts) {
+  if (!parts.directory.empty() && parts.directory.find('/') == Text::npos && parts.name.find('/') == Text::npos) {
+    return;
+  }
+  SetColour(12);
+  ScreenLine("\a");
+  ScreenLine("ERROR: Invalid character '/' in path or file name.");
+  ScreenLine("      " + Argument);
+  SetColour(14);
+  ErrorExit();
+}
+
+// No pause, no form feed: the run ends at once.
+void CheckSourceExists() {
+  if (FileExists(SourcePath)) return;
+  SetColour(12);
+  ScreenLineEnd();
+  ScreenLine("ERROR: Source file does NOT exist");
+  ScreenLine("       " + SourcePath);
+  SetColour(15);
+  ScreenLine("\a");
+  dos::EndProgram(ErrorExitCode);
+}
+
+void RunMode() {
+  if (Settings.AllDrives) {
+    WalkAllDrives(Search);
+  } else if (Settings.SubDirectories) {
+    TreeWalk(Search, Search.startPath);
+  } else {
+    VisitDirectory(Search.startPath, Search.mask);
+    Search.directories = 1;
+  }
+}
+
+// The screen and the report differ: 63 hyphens and "Total Number of files
+// replaced :" on the screen, 65 and "Total number of files replaced:" in
+// the report and on the printer.
+void ShowTotals() {
+  constexpr int kTotalsWidth = 9;
+  ChangeDirectory(StartDirectory);
+  ClearCurrentLine();
+  PageControl(6);
+  const Text directories = "Total number of directories searched: " + FormatThousands(Search.directories, kTotalsWidth);
+  ScreenLineEnd();
+  SetColour(9);
+  ScreenLine(Text(63, '-'));
+  ScreenLine(directories);
+  ScreenLine("Total Number of files replaced :      " + FormatThousands(FilesReplaced, kTotalsWidth));
+  const Text reportLines[] = {
+      "",
+      Text(65, '-'),
+      directories,
+      "Total number of files replaced:       " + FormatThousands(FilesReplaced, kTotalsWidth),
+      "",
+  };
+  for (const Text& line : reportLines) CopyLine(line);
+  ClosingStep();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dos::StartProgram(argc, argv);
+  InitSettings(kVrep, 1, dos::ParameterCount());
+
+  Argument = dos::Parameter(1);
+  PathParts parts = SplitPath(Argument);
+  if (parts.directory.size() > 1 && parts.directory.back() == '\\') parts.directory.pop_back();
+  SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + parts.name;
+  CheckForSwitchCharacter(parts);
+  CheckSourceExists();
+
+  FilesReplaced = 0;
+  Search.directories = 0;
+  StartDirectory = dos::CurrentDirectory();
+  Search.startPath = StartDirectory;
+  Search.mask = parts.name;
+  Search.visitDirectory = VisitDirectory;
+
+  RunMode();
+  ShowTotals();
+  dos::EndProgram(0);
+}
