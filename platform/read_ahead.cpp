@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -51,6 +52,8 @@ namespace {
 // taken.
 constexpr std::size_t kTablesPerThread = 8;
 constexpr int kMaxParents = 128;
+constexpr unsigned kDefaultThreads = 4;
+constexpr std::size_t kWorkerStack = 256 * 1024;
 // Fewer descriptors than this leave the read-ahead off: the walk itself must
 // never run out of them for its sake.
 constexpr rlim_t kDescriptorsNeeded = 512;
@@ -101,7 +104,7 @@ struct Pool {
   std::size_t idleWorkers = 0;
   bool walkWaiting = false;
   bool stopping = false;
-  std::vector<std::thread> workers;
+  std::vector<pthread_t> workers;
   // The directory the walk took last, and its place.
   bool haveLast = false;
   dev_t lastDevice = 0;
@@ -115,8 +118,10 @@ int g_threads = 0;  // 0 until decided
 
 unsigned ThreadCount() {
   if (g_threads != 0) return static_cast<unsigned>(g_threads);
-  // Off unless asked for (docs/platform.md).
-  unsigned count = 1;
+  // More than four gained nothing on a loaded machine of fifteen CPUs
+  // (bench/run.sh): the walk's own thread is then the limit.
+  unsigned count = std::min(std::thread::hardware_concurrency(), kDefaultThreads);
+  if (count == 0) count = 1;
   if (const char* text = std::getenv("VTHREADS"); text != nullptr && *text != '\0') {
     char* end = nullptr;
     long wanted = std::strtol(text, &end, 10);
@@ -206,23 +211,26 @@ void Work(Pool& pool) {
     lock.unlock();
 
     // Read as the walk's own read would; null when it cannot be opened or
-    // read (the walk then tries itself and meets the error as it always
-    // would).
+    // read, or memory ran out (the walk then tries itself and meets the
+    // error as it always would).
     std::shared_ptr<NameTable> table;
     std::vector<std::string> children;
     std::shared_ptr<Parent> asParent;
     const int fd = openat(item->parent->fd, std::get<2>(item->lookup).c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      struct stat st;
-      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) table = ReadTableFrom(fd, st, false);
-      if (table && expand && g_liveParents.load() < kMaxParents)
-        for (const TableEntry& entry : table->entries)
-          if (WalkEnters(entry)) children.push_back(entry.hostName);
-      if (!children.empty())
-        asParent = std::make_shared<Parent>(fd);
-      else
-        close(fd);
+      try {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) table = ReadTableFrom(fd, st, false);
+        if (table && expand && g_liveParents.load() < kMaxParents)
+          for (const TableEntry& entry : table->entries)
+            if (WalkEnters(entry)) children.push_back(entry.hostName);
+        if (!children.empty()) asParent = std::make_shared<Parent>(fd);
+      } catch (const std::bad_alloc&) {
+        table.reset();
+        children.clear();
+      }
+      if (!asParent) close(fd);
     }
 
     lock.lock();
@@ -231,8 +239,12 @@ void Work(Pool& pool) {
       --pool.outstanding;
     } else {
       if (asParent) {
-        QueueChildren(pool, asParent, table->device, table->inode, item->place, children);
-        item->expanded = true;
+        try {
+          QueueChildren(pool, asParent, table->device, table->inode, item->place, children);
+          item->expanded = true;
+        } catch (const std::bad_alloc&) {
+          // Those queued stand; the walk queues the rest itself.
+        }
       }
       item->table = std::move(table);
       item->state = ItemState::kDone;
@@ -242,6 +254,11 @@ void Work(Pool& pool) {
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
   }
+}
+
+void* RunWorker(void* pool) {
+  Work(*static_cast<Pool*>(pool));
+  return nullptr;
 }
 
 Pool& StartPool() {
@@ -257,21 +274,32 @@ Pool& StartPool() {
   }
   g_pool = new Pool;
   const unsigned count = ThreadCount();
+  g_pool->workers.reserve(count);
   g_pool->window = kTablesPerThread * count;
-  // Signals stay the main thread's: the console's handlers run there.
+  // Signals stay the main thread's: the console's handlers run there. A
+  // worker needs little stack; one that cannot be started (a memory limit)
+  // leaves the reading to the others, or to the walk.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  for (unsigned k = 0; k < count; ++k) g_pool->workers.emplace_back(Work, std::ref(*g_pool));
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kWorkerStack);
+  for (unsigned k = 0; k < count; ++k) {
+    pthread_t worker;
+    if (pthread_create(&worker, &attributes, RunWorker, g_pool) != 0) break;
+    g_pool->workers.push_back(worker);
+  }
+  pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return *g_pool;
 }
 
 }  // namespace
 
-void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
-                             bool everyOneBelow) {
-  if (ThreadCount() <= 1) return;
+namespace {
+
+void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow) {
   HandlePath path = CurrentHandlePath();
   if (path.empty()) return;
   const DirHandle& directory = *path.back();
@@ -313,8 +341,7 @@ void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName
   if (pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
 }
 
-std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
-  if (g_pool == nullptr || !dir.parent) return nullptr;
+std::shared_ptr<NameTable> TakeTable(const DirHandle& dir, const struct stat& dirStat) {
   Pool& pool = *g_pool;
   std::shared_ptr<NameTable> table;
   std::uint64_t generation = 0, entryChanges = 0;
@@ -372,6 +399,28 @@ std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat
   return table;
 }
 
+}  // namespace
+
+// Read-ahead never ends a walk for want of memory: without it, the walk reads
+// the directory itself and meets the shortage as it always would.
+void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
+                             bool everyOneBelow) {
+  if (ThreadCount() <= 1) return;
+  try {
+    QueueSubdirectories(wanted, everyOneBelow);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
+  if (g_pool == nullptr || !dir.parent) return nullptr;
+  try {
+    return TakeTable(dir, dirStat);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 void StopReadAhead() {
   if (g_pool != nullptr) {
     {
@@ -379,7 +428,7 @@ void StopReadAhead() {
       g_pool->stopping = true;
     }
     g_pool->work.notify_all();
-    for (std::thread& worker : g_pool->workers) worker.join();
+    for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
     DropUpTo(*g_pool, g_pool->items.end());
     delete g_pool;
     g_pool = nullptr;
