@@ -111,6 +111,9 @@ void EntriesChanged();
 // when it cannot be read. Safe on any thread while the drives are not set up
 // again; the caller sets `generation` and `entryChanges`.
 std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind);
+// Drops every table and the read-ahead, and reads the pseudo file systems'
+// mount points again: when the drives are set up.
+void ResetTables();
 // The counts a table read now takes (main thread).
 std::uint64_t CurrentGeneration();
 std::uint64_t CurrentEntryChanges();
