@@ -3,12 +3,17 @@
 // cache, the CPU clock) falls on all of them alike and their ratios hold even
 // when the absolute times do not.
 //
-//   interleave [--warmup N] [--runs N] [--log FILE] LABEL COMMAND [LABEL COMMAND ...]
+//   interleave [--warmup N] [--runs N] [--log FILE] [--progress TEXT]
+//              [--setup LABEL COMMAND ...] LABEL COMMAND [LABEL COMMAND ...]
 //
 // Each COMMAND runs as `/bin/sh -c COMMAND` (give it an `exec` so that the
 // shell does not wait around) with standard input from /dev/null, standard
 // output to /dev/null and standard error to the log (or /dev/null). The
 // start-up of the shell is measured with `true` and taken off every time.
+// A --setup COMMAND runs, untimed, before every run of the command LABEL
+// (to give a deleting command a fresh copy of its directory); a setup that
+// fails counts as a failure of that run. --progress writes TEXT and the round
+// to standard error at the start of each round.
 // Prints one line per command:
 //
 //   LABEL median_ns min_ns max_ns max_rss_kb failures user_ns system_ns
@@ -26,12 +31,13 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 struct Command {
-  std::string label, text;
+  std::string label, text, setup;
   std::vector<long long> times, user, system;
   long maxRss = 0;
   int failures = 0;
@@ -84,7 +90,9 @@ long long Median(std::vector<long long> values) {
 }
 
 [[noreturn]] void Usage() {
-  std::fprintf(stderr, "usage: interleave [--warmup N] [--runs N] [--log FILE] LABEL COMMAND ...\n");
+  std::fprintf(stderr,
+               "usage: interleave [--warmup N] [--runs N] [--log FILE] [--progress TEXT] [--setup LABEL COMMAND]"
+               " LABEL COMMAND ...\n");
   std::exit(2);
 }
 
@@ -93,12 +101,20 @@ long long Median(std::vector<long long> values) {
 int main(int argc, char** argv) {
   int warmup = 1, runs = 5;
   int logFd = -1;
+  std::string progress;
+  std::vector<std::pair<std::string, std::string>> setups;
   std::vector<Command> commands;
   int i = 1;
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
     const std::string option = argv[i];
     if (i + 1 >= argc) Usage();
     if (option == "--warmup") warmup = std::atoi(argv[++i]);
+    else if (option == "--progress") progress = argv[++i];
+    else if (option == "--setup") {
+      if (i + 2 >= argc) Usage();
+      setups.emplace_back(argv[i + 1], argv[i + 2]);
+      i += 2;
+    }
     else if (option == "--runs") runs = std::atoi(argv[++i]);
     else if (option == "--log") {
       logFd = open(argv[++i], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -109,17 +125,31 @@ int main(int argc, char** argv) {
     } else Usage();
   }
   if ((argc - i) % 2 != 0 || argc - i == 0 || runs < 1 || warmup < 0) Usage();
-  for (; i < argc; i += 2) commands.push_back({argv[i], argv[i + 1], {}, {}, {}, 0, 0});
+  for (; i < argc; i += 2) commands.push_back({argv[i], argv[i + 1], "", {}, {}, {}, 0, 0});
+  for (const auto& [label, text] : setups) {
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const Command& c) { return c.label == label; });
+    if (command == commands.end()) Usage();
+    command->setup = text;
+  }
 
-  Command shell{"(shell)", "true", {}, {}, {}, 0, 0};
+  Command shell{"(shell)", "true", "", {}, {}, {}, 0, 0};
+  const bool terminal = isatty(2);
   for (int round = 0; round < warmup + runs; ++round) {
     const bool timed = round >= warmup;
+    if (!progress.empty()) {
+      if (timed) std::fprintf(stderr, "\r%s: round %d of %d   %s", progress.c_str(), round - warmup + 1, runs,
+                              terminal ? "" : "\n");
+      else std::fprintf(stderr, "\r%s: warm-up   %s", progress.c_str(), terminal ? "" : "\n");
+    }
     long long elapsed, user, system;
     long rss;
     RunOnce(shell.text, logFd, elapsed, rss, user, system);
     if (timed) shell.times.push_back(elapsed);
     for (Command& command : commands) {
-      const bool ok = RunOnce(command.text, logFd, elapsed, rss, user, system);
+      bool ok = true;
+      if (!command.setup.empty()) ok = RunOnce(command.setup, logFd, elapsed, rss, user, system);
+      ok = RunOnce(command.text, logFd, elapsed, rss, user, system) && ok;
       if (!timed) continue;
       command.times.push_back(elapsed);
       command.user.push_back(user);
@@ -128,6 +158,7 @@ int main(int argc, char** argv) {
       if (!ok) ++command.failures;
     }
   }
+  if (!progress.empty() && terminal) std::fprintf(stderr, "\r%*s\r", static_cast<int>(progress.size()) + 24, "");
   const long long overhead = Median(shell.times);
   std::printf("%s %lld %lld %lld %ld %d %d %d\n", shell.label.c_str(), overhead, overhead, overhead, 0L, 0, 0, 0);
   for (Command& command : commands) {

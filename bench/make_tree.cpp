@@ -100,7 +100,9 @@ FileSpec FileName(long d, long k) {
   } else if (kind < 30) {
     std::snprintf(buffer, sizeof buffer, "f%05ld.%s", k, ext);
   } else if (kind < 45) {
-    std::snprintf(buffer, sizeof buffer, "FILE%04ld.%s", k % 10000, Upper(ext).c_str());
+    // Still 8.3 in a directory of 10,000 files or more.
+    if (k < 10000) std::snprintf(buffer, sizeof buffer, "FILE%04ld.%s", k, Upper(ext).c_str());
+    else std::snprintf(buffer, sizeof buffer, "FI%06ld.%s", k, Upper(ext).c_str());
   } else if (kind < 55) {
     // Long names that all start alike: the alias numbering's worst case.
     std::snprintf(buffer, sizeof buffer, "configuration_backup_%05ld.%s", k, ext);

@@ -1,35 +1,26 @@
 #!/bin/sh
-# VREP's benchmarks (bench/README.md), appended to BENCH_DIR/results.txt:
+# VREP's benchmarks (bench/README.md): VREP against cp, a C loop that writes
+# each target in place, and find -exec cp.
 #   sh bench/vrep.sh BUILD_DIR
-# run.sh calls it; it can also run alone. Environment as for run.sh
-# (BENCH_DIR, BENCH_RUNS).
+# run.sh calls it; on its own it prints its own rows of the table.
+# Environment: bench/lib.sh.
 set -eu
-
-build=${1:?usage: vrep.sh BUILD_DIR}
-build=$(cd "$build" && pwd)
-tools=$build/bench
-bench_dir=${BENCH_DIR:-/tmp/vt-bench}
-runs=${BENCH_RUNS:-5}
-mkdir -p "$bench_dir"
-bench_dir=$(cd "$bench_dir" && pwd)
-results=$bench_dir/results.txt
-log=$bench_dir/vrep.log
-: > "$log"
+. "$(dirname "$0")/lib.sh"
+bench_start "${1:-}" vrep
 vrep=$build/bin/vrep
 vrep_sync=$tools/vrep_fdatasync
 
-for tool in "$vrep" "$vrep_sync" "$tools/replace_floor" "$tools/interleave"; do
+if [ ! -x "$vrep" ]; then
+  bench_note "(vrep not built: $vrep missing)"
+  bench_finish
+  exit 0
+fi
+for tool in "$vrep_sync" "$tools/replace_floor"; do
   if [ ! -x "$tool" ]; then
     echo "vrep.sh: $tool missing; configure with -DVT_BENCH=ON and build" >&2
     exit 1
   fi
 done
-
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
-verdict() {
-  awk -v r="$1" -v t="$2" 'BEGIN { if (r == "-") print "n/a"; else if (r + 0 <= t + 0) print "met"; else print "MISSED" }'
-}
 
 # The sources lie outside the trees, on drive D.
 work=$bench_dir/vrep
@@ -76,49 +67,31 @@ find_matches=$(find "$tree" -name data.bin | wc -l)
 # Each command leaves its writes dirty in the page cache, and the next would
 # pay for their writeback: a sync (timed apart, not shown) after every
 # command lets each start from the same state.
-echo "vrep: timing, $runs rounds ..." >&2
-timings=$("$tools/interleave" --warmup 1 --runs "$runs" --log "$log" \
+# The fdatasync build doubles the piece's time, so it runs only when asked
+# for (BENCH_FDATASYNC=1, or BENCH_LARGE=1).
+fdatasync=${BENCH_FDATASYNC:-${BENCH_LARGE:-0}}
+set -- \
   cp_1g "exec cp '$source_dir/big.bin' '$big_tree/big.bin'" settle_1 "exec sync" \
-  vrep_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep' 'D:\\BIG.BIN'" settle_2 "exec sync" \
+  vrep_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep' 'D:\\BIG.BIN'" settle_2 "exec sync"
+[ "$fdatasync" = 1 ] && set -- "$@" \
   vrep_fdatasync_1g "cd '$big_tree' && VDRIVES='C=$big_tree;D=$source_dir' exec '$vrep_sync' 'D:\\BIG.BIN'" \
-  settle_3 "exec sync" \
+  settle_3 "exec sync"
+set -- "$@" \
   replace_floor "exec '$tools/replace_floor' '$tree' data.bin '$source_dir/data.bin'" settle_4 "exec sync" \
-  vrep_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep' 'D:\\DATA.BIN'" settle_5 "exec sync" \
+  vrep_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep' 'D:\\DATA.BIN'" settle_5 "exec sync"
+[ "$fdatasync" = 1 ] && set -- "$@" \
   vrep_fdatasync_tree "cd '$tree' && VDRIVES='C=$tree;D=$source_dir' exec '$vrep_sync' 'D:\\DATA.BIN'" \
-  settle_6 "exec sync" \
-  find_exec_cp "exec find '$tree' -name data.bin -exec cp '$source_dir/data.bin' {} \\;" settle_7 "exec sync")
-printf '%s\n' "$timings" > "$bench_dir/timings-vrep.txt"
+  settle_6 "exec sync"
+set -- "$@" \
+  find_exec_cp "exec find '$tree' -name data.bin -exec cp '$source_dir/data.bin' {} \\;" settle_7 "exec sync"
+bench_time vrep "$@"
 
-get() { printf '%s\n' "$timings" | awk -v l="$1" -v c="$2" '$1 == l { print $c }'; }
-{
-  echo
-  echo "VREP: one 1 GiB file replaced; 2,000 copies of a 64 KiB file in 2,101 directories"
-  echo "  counts  vrep replaced ${tree_replaced:-(failed)}, floor $floor_written, find $find_matches"
-  echo
-  printf '  %-20s %10s %10s %10s %9s %9s %11s\n' command "median ms" "min ms" "max ms" "user ms" "sys ms" \
-    "max RSS KB"
-  for label in cp_1g vrep_1g vrep_fdatasync_1g replace_floor vrep_tree vrep_fdatasync_tree find_exec_cp; do
-    t=$(get "$label" 2)
-    [ -n "$t" ] || continue
-    note=""
-    [ "$(get "$label" 6)" != 0 ] && note=" ($(get "$label" 6) runs failed)"
-    printf '  %-20s %10s %10s %10s %9s %9s %11s%s\n' "$label" "$(ms "$t")" "$(ms "$(get "$label" 3)")" \
-      "$(ms "$(get "$label" 4)")" "$(ms "$(get "$label" 7)")" "$(ms "$(get "$label" 8)")" "$(get "$label" 5)" "$note"
-  done
-  echo
-  printf '  %-34s %8s %8s  %s\n' ratio value target ""
-  line() {
-    r=$(ratio "$(get "$2" 2)" "$(get "$3" 2)")
-    if [ -n "$4" ]; then
-      printf '  %-34s %8s %8s  %s\n' "$1" "$r" "<= $4" "$(verdict "$r" "$4")"
-    else
-      printf '  %-34s %8s\n' "$1" "$r"
-    fi
-  }
-  line "vrep 1 GiB / cp" vrep_1g cp_1g 1.1
-  line "vrep tree / replace floor" vrep_tree replace_floor 1.2
-  line "replace floor / find -exec cp" replace_floor find_exec_cp ""
-  line "vrep tree / find -exec cp" vrep_tree find_exec_cp ""
-  line "vrep+fdatasync 1 GiB / cp" vrep_fdatasync_1g cp_1g ""
-  line "vrep+fdatasync tree / floor" vrep_fdatasync_tree replace_floor ""
-} >> "$results"
+bench_row "1 GiB" "vrep 'D:\\BIG.BIN'" vrep_1g "cp" cp_1g 1.1
+[ "$fdatasync" = 1 ] && bench_row "1 GiB" "vrep + fdatasync" vrep_fdatasync_1g "cp" cp_1g -
+bench_row "2000x64K" "vrep 'D:\\DATA.BIN'" vrep_tree "C loop, in place (floor)" replace_floor 1.2
+bench_row "2000x64K" "vrep 'D:\\DATA.BIN'" vrep_tree "find -name -exec cp" find_exec_cp -
+[ "$fdatasync" = 1 ] && bench_row "2000x64K" "vrep + fdatasync" vrep_fdatasync_tree "C loop, in place (floor)" replace_floor -
+bench_row "2000x64K" "(floor) C loop, in place" replace_floor "find -name -exec cp" find_exec_cp -
+bench_note "2000x64K: 2,000 copies of a 64 KiB file in 2,101 directories: vrep replaced ${tree_replaced:-(failed)}," \
+  "floor $floor_written, find $find_matches; a sync after every command, untimed in the table"
+bench_finish

@@ -206,6 +206,12 @@ void AddExclusion(const Text& directory) {
     ScreenLineEnd();
     ScreenLine("Execution Continues.");
     ScreenLineEnd();
+    // Without a terminal the banner's clear discards these rows before they
+    // are written: the dropped exclusion must not go unseen.
+    if (!dos::ScreenIsTerminal()) {
+      dos::WriteErrorLine("WARNING: Directory not excluded : Only 10 excludes allowed.");
+      dos::WriteErrorLine("Exclusion Skipped:" + directory);
+    }
     dos::FlushScreen();
     dos::Delay(1000);
   } else if (directory != kClearStack) {

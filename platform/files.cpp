@@ -25,6 +25,21 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kBufferSize = 64 * 1024;
 
+// A descriptor opened without blocking is kept only when it is a regular
+// file (a FIFO or a device is never waited on), then made blocking again.
+int KeepRegularFileOnly(int& fd) {
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kErrorAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return kErrorNone;
+}
+
 // Opens a listed file for reading relative to its directory: through a
 // link only where the listing showed one, and only a regular file (a
 // directory, FIFO, socket or device is refused rather than waited on or read
@@ -42,31 +57,14 @@ int OpenForRead(std::string_view dosPath, int& fd) {
   const int directoryFd = resolved.parent.back()->Fd();
   if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
   fd = openat(directoryFd, entry.hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    fd = -1;
-    return kErrorAccessDenied;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return kErrorNone;
+  return KeepRegularFileOnly(fd);
 }
 
 // Opens a file named by a host path for reading (the configuration file on
 // no drive, which the user names): only a regular file, never waited on.
 int OpenHostForRead(const std::string& hostPath, int& fd) {
   fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    fd = -1;
-    return kErrorAccessDenied;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return kErrorNone;
+  return KeepRegularFileOnly(fd);
 }
 
 // Writes all of it; a write that falls short is the disk being full.

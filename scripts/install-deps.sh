@@ -5,7 +5,7 @@ set -eu
 packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev groff-base man-db bsdextrautils cups printer-driver-cups-pdf poppler-utils"
 # `install-deps.sh fuzz`: clang and its libFuzzer runtime instead.
 [ "${1:-}" = fuzz ] && packages="clang libclang-rt-14-dev"
-# `install-deps.sh bench`: fd, which the benchmarks run beside VFIND.
+# `install-deps.sh bench`: the peers the benchmarks time (fdfind).
 [ "${1:-}" = bench ] && packages="fd-find"
 missing=""
 for package in $packages; do

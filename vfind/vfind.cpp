@@ -39,17 +39,6 @@ void VisitDirectory(const Text& path, const Text& mask) {
   ListMatchingEntries(path, mask, MatchingFiles, Bytes);
 }
 
-void RunMode() {
-  if (Settings.AllDrives) {
-    WalkAllDrives(Search);
-  } else if (Settings.SubDirectories) {
-    TreeWalk(Search, Search.startPath);
-  } else {
-    VisitDirectory(Search.startPath, Search.mask);
-    Search.directories = 1;
-  }
-}
-
 void ShowTotals() {
   ClearCurrentLine();
   ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
@@ -78,7 +67,7 @@ int main(int argc, char** argv) {
   Search.visitDirectory = VisitDirectory;
   TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
-  RunMode();
+  RunSearchMode(Search);
   ShowTotals();
   dos::EndProgram(0);
 }

@@ -142,17 +142,6 @@ void CheckSourceExists() {
   dos::EndProgram(ErrorExitCode);
 }
 
-void RunMode() {
-  if (Settings.AllDrives) {
-    WalkAllDrives(Search);
-  } else if (Settings.SubDirectories) {
-    TreeWalk(Search, Search.startPath);
-  } else {
-    VisitDirectory(Search.startPath, Search.mask);
-    Search.directories = 1;
-  }
-}
-
 // The screen and the report differ: 63 hyphens and "Total Number of files
 // replaced :" on the screen, 65 and "Total number of files replaced:" in
 // the report and on the printer.
@@ -198,7 +187,7 @@ int main(int argc, char** argv) {
   Search.mask = parts.name;
   Search.visitDirectory = VisitDirectory;
 
-  RunMode();
+  RunSearchMode(Search);
   ShowTotals();
   dos::EndProgram(0);
 }

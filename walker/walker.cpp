@@ -203,3 +203,14 @@ void WalkAllDrives(Walk& walk) {
   }
   DrivesOfTheLoop.fill(false);
 }
+
+void RunSearchMode(Walk& walk) {
+  if (Settings.AllDrives) {
+    WalkAllDrives(walk);
+  } else if (Settings.SubDirectories) {
+    TreeWalk(walk, walk.startPath);
+  } else {
+    walk.visitDirectory(walk.startPath, walk.mask);
+    walk.directories = 1;
+  }
+}

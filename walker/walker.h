@@ -45,3 +45,8 @@ bool AskEnterDirectory(const Text& directory);
 // mapped inside another) is counted where it is found but walked only as its
 // own drive.
 void WalkAllDrives(Walk& walk);
+
+// The three modes of a search: every drive with AllDrives, the tree below
+// the start path with SubDirectories, else the start directory alone
+// (counted as one directory searched).
+void RunSearchMode(Walk& walk);

@@ -69,6 +69,15 @@ TEST_F(LibTest, ExclusionWithoutDriveTakesTheWalkedDriveOnce) {
   EXPECT_EQ(ExcludeList.entries[0], "C:\\TEMP");
 }
 
+TEST_F(LibTest, ExclusionWithoutDriveWalkedOnDriveDTakesD) {
+  ApplySettingLine("E=\\SUB");
+  ChangeDirectory("D:\\");
+  EXPECT_TRUE(IsExcluded("D:\\SUB"));
+  EXPECT_EQ(ExcludeList.entries[0], "D:\\SUB");
+  ChangeDirectory("C:\\");
+  EXPECT_FALSE(IsExcluded("C:\\SUB"));
+}
+
 TEST_F(LibTest, EveryEntryIsCompletedEvenAfterAMatch) {
   ApplySettingLine("E=\\A");
   ApplySettingLine("E=\\B");

@@ -90,7 +90,11 @@ TEST_F(LibTest, ExclusionLinesAddAndClear) {
 
 TEST_F(LibTest, EleventhExclusionWarnsAndIsDropped) {
   for (int i = 0; i < 10; ++i) ApplySettingLine("E=\\D" + std::to_string(i));
+  // The screen here is no terminal: the warning goes to standard error too.
+  ::testing::internal::CaptureStderr();
   ApplySettingLine("E=\\ELEVEN");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "WARNING: Directory not excluded : Only 10 excludes allowed.\nExclusion Skipped:\\ELEVEN\n");
   EXPECT_EQ(ExcludeList.count, 10);
   EXPECT_EQ(ExcludeList.entries[9], "\\D9");
   int row = RowStartingWith("WARNING: Directory not excluded : Only 10 excludes allowed.");

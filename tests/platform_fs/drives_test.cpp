@@ -7,6 +7,7 @@
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "tests/platform_fs/drive_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ TEST_F(Drives, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(dos::HostPathOf("C:DEEP"), tree.HostPath("work/sub/deep"));
 }
 
+// Root enters every directory: the test runs as an ordinary user.
 TEST_F(Drives, DirectoryThatCannotBeEnteredIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root enters every directory";
+  if (vt_test::RanAsOrdinaryUser()) return;
   tree.Directory("locked", 0);
   StartInTree();
   EXPECT_EQ(dos::ChangeDirectory("LOCKED"), dos::kErrorAccessDenied);

@@ -1,8 +1,12 @@
 // Text files read and written, binary files, deletion and free space.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -183,9 +187,39 @@ TEST_F(Files, BinaryWritesNeverGoThroughALink) {
   EXPECT_EQ(file.OpenForWriting("NEW.BIN"), dos::kErrorFileNotFound);
 }
 
+// The space an ordinary user may still take (statvfs: available blocks of
+// the fragment size), read between two readings of statvfs as other
+// processes may write meanwhile.
+void ExpectFreeSpaceOf(const std::string& hostDirectory) {
+  struct statvfs before {}, after {};
+  ASSERT_EQ(statvfs(hostDirectory.c_str(), &before), 0);
+  const std::int64_t free = dos::FreeSpace();
+  ASSERT_EQ(statvfs(hostDirectory.c_str(), &after), 0);
+  const std::int64_t first = static_cast<std::int64_t>(before.f_bavail) * static_cast<std::int64_t>(before.f_frsize);
+  const std::int64_t second = static_cast<std::int64_t>(after.f_bavail) * static_cast<std::int64_t>(after.f_frsize);
+  constexpr std::int64_t kSlack = 16 << 20;
+  EXPECT_GE(free, std::min(first, second) - kSlack) << hostDirectory;
+  EXPECT_LE(free, std::max(first, second) + kSlack) << hostDirectory;
+}
+
 TEST_F(Files, FreeSpaceOfTheCurrentDrive) {
   StartInTree();
   EXPECT_GT(dos::FreeSpace(), 0);
+  ExpectFreeSpaceOf(tree.Root());
+  // Drive D on another file system (shared memory) gives that one's.
+  struct stat treeDevice {}, memoryDevice {};
+  char shared[] = "/dev/shm/vt-free-XXXXXX";
+  if (stat(tree.Root().c_str(), &treeDevice) != 0 || stat("/dev/shm", &memoryDevice) != 0 ||
+      treeDevice.st_dev == memoryDevice.st_dev || mkdtemp(shared) == nullptr) {
+    return;
+  }
+  if (Start("C=" + tree.Root() + ";D=" + shared, tree.Root()) && dos::ChangeDirectory("D:\\") == 0 &&
+      dos::CurrentDirectory() == "D:\\") {
+    ExpectFreeSpaceOf(shared);
+  } else {
+    ADD_FAILURE() << "drive D on " << shared;
+  }
+  rmdir(shared);
 }
 
 }  // namespace

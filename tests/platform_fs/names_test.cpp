@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,21 +15,30 @@ namespace {
 
 using dos::HostEntry;
 
-std::vector<std::string> Names(const std::vector<std::string>& hostNames) {
+std::vector<std::string> Names(const std::vector<std::string>& hostNames, const std::vector<bool>& executable = {}) {
   std::vector<HostEntry> entries;
-  for (const auto& n : hostNames) entries.push_back({n, false, false});
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    entries.push_back({hostNames[i], false, i < executable.size() && executable[i]});
+  }
   return dos::MakeDosNames(entries);
 }
 
+// Hosts and their names; `executable`, where given, marks the host names of
+// regular files with an execute bit.
 struct AliasCase {
   std::vector<std::string> hosts;
   std::vector<std::string> expected;
+  std::vector<bool> executable = {};
 };
+
+void PrintTo(const AliasCase& c, std::ostream* os) {
+  for (const std::string& host : c.hosts) *os << "\"" << host << "\" ";
+}
 
 class AliasTable : public ::testing::TestWithParam<AliasCase> {};
 
 TEST_P(AliasTable, GivesTheseNames) {
-  EXPECT_EQ(Names(GetParam().hosts), GetParam().expected);
+  EXPECT_EQ(Names(GetParam().hosts, GetParam().executable), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Invalid UTF-8 gets an alias too.
         AliasCase{{"bad\xff.txt"}, {"BAD_~1.TXT"}},
         // A name of dots only still gets a base.
-        AliasCase{{"..."}, {"_~1"}}));
+        AliasCase{{"..."}, {"_~1"}},
+        // Numbers are counted per extension.
+        AliasCase{{"readme long.doc", "readme long.txt"}, {"README~1.DOC", "README~1.TXT"}},
+        AliasCase{{"readme long.doc", "readme long.txt", "readme more.doc"},
+                  {"README~1.DOC", "README~1.TXT", "README~2.DOC"}},
+        // An executable without a dot gains ".EXE", beyond ASCII too, and
+        // is numbered among the other ".EXE" names.
+        AliasCase{{"caf\xc3\xa9", "\xe2\x82\xacuro", "tool", "data"},
+                  {"CAF\x90.EXE", "_URO~1.EXE", "TOOL.EXE", "DATA"},
+                  {true, true, true, false}},
+        AliasCase{{"readme long", "readme long.doc", "readme long.exe"},
+                  {"README~1.EXE", "README~1.DOC", "README~2.EXE"},
+                  {true, false, false}}));
 
 TEST(ExecutableNames, GainExeWithoutADot) {
   std::vector<HostEntry> entries = {

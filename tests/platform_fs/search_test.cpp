@@ -1,17 +1,24 @@
 // The directory search: order, "." and "..", links, pseudo file systems and
 // the entry's details.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/search.h"
 #include "tests/platform_fs/drive_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -33,14 +40,18 @@ bool XattrsWork(const std::string& path) {
 
 class Search : public DriveTest {};
 
+// "long file name.doc" comes before "longer.txt" on the host, and its alias
+// LONGFI~1.DOC after LONGER.TXT.
 TEST_F(Search, SortedByDosNameWithDotsFirstOutsideTheRoot) {
   tree.File("dir/zebra.txt").File("dir/Apple.c").File("dir/mango").Directory("dir/beta").File("dir/long file name.doc");
+  tree.File("dir/longer.txt");
   StartInTree();
   EXPECT_EQ(List(), (std::vector<std::string>{"DIR"}));
   ASSERT_EQ(dos::ChangeDirectory("DIR"), 0);
-  EXPECT_EQ(List(), (std::vector<std::string>{".", "..", "APPLE.C", "BETA", "LONGFI~1.DOC", "MANGO", "ZEBRA.TXT"}));
+  EXPECT_EQ(List(), (std::vector<std::string>{".", "..", "APPLE.C", "BETA", "LONGER.TXT", "LONGFI~1.DOC", "MANGO",
+                                              "ZEBRA.TXT"}));
   EXPECT_EQ(List("*"), (std::vector<std::string>{".", "..", "BETA", "MANGO"}));
-  EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"ZEBRA.TXT"}));
+  EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"LONGER.TXT", "ZEBRA.TXT"}));
 }
 
 TEST_F(Search, DotEntriesAreDirectories) {
@@ -105,6 +116,33 @@ TEST_F(Search, StartingInsideAPseudoFileSystemIsRefused) {
   EXPECT_FALSE(Start("C=/", "/proc/self"));
 }
 
+// Any of the three execute bits makes a file without a dot an executable;
+// a name beyond ASCII gains ".EXE" as any other.
+struct ExecutableCase {
+  const char* host;
+  unsigned mode;
+  const char* dosName;
+};
+
+void PrintTo(const ExecutableCase& c, std::ostream* os) { *os << c.dosName << " mode " << std::oct << c.mode; }
+
+class ExecutableModes : public DriveTest, public ::testing::WithParamInterface<ExecutableCase> {};
+
+TEST_P(ExecutableModes, GiveTheName) {
+  tree.File(GetParam().host, 1, GetParam().mode);
+  StartInTree();
+  EXPECT_EQ(List(), (std::vector<std::string>{GetParam().dosName}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExecutableModes,
+    ::testing::Values(ExecutableCase{"tool", 0755, "TOOL.EXE"}, ExecutableCase{"tool", 0744, "TOOL.EXE"},
+                      ExecutableCase{"tool", 0654, "TOOL.EXE"}, ExecutableCase{"tool", 0645, "TOOL.EXE"},
+                      ExecutableCase{"tool", 0644, "TOOL"}, ExecutableCase{"tool.sh", 0755, "TOOL.SH"},
+                      ExecutableCase{"caf\xc3\xa9", 0755, "CAF\x90.EXE"}, ExecutableCase{"caf\xc3\xa9", 0644, "CAF\x90"},
+                      ExecutableCase{"\xe2\x82\xacuro", 0755, "_URO~1.EXE"},
+                      ExecutableCase{"\xe2\x82\xacuro", 0654, "_URO~1.EXE"}));
+
 TEST_F(Search, ExecutablesWithoutADotGainExe) {
   tree.File("tool", 1, 0755).File("data", 1, 0644).File("run.sh", 1, 0755).Directory("bin", 0755);
   tree.Link("alias", "tool");
@@ -135,6 +173,115 @@ TEST_F(Search, SizeTimeAndAttributes) {
   EXPECT_EQ(search.Attributes(), dos::kAttributeHidden | dos::kAttributeArchive);
 }
 
+// Local time in zones that change their offset, around each change: the
+// times of one week are converted twice (the second pass takes a week's
+// offset when it holds for the whole week).
+struct ZoneTime {
+  long long utcSeconds;
+  std::vector<int> local;  // year, month, day, hour, minute, second
+};
+
+struct ZoneCase {
+  const char* zone;
+  std::vector<ZoneTime> times;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.zone; }
+
+class LocalTimeInZones : public DriveTest, public ::testing::WithParamInterface<ZoneCase> {
+ protected:
+  void SetUp() override {
+    DriveTest::SetUp();
+    const char* saved = std::getenv("TZ");
+    savedZone_ = saved != nullptr ? saved : "";
+    hadZone_ = saved != nullptr;
+    setenv("TZ", GetParam().zone, 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (hadZone_) {
+      setenv("TZ", savedZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+    DriveTest::TearDown();
+  }
+
+ private:
+  std::string savedZone_;
+  bool hadZone_ = false;
+};
+
+TEST_P(LocalTimeInZones, AreTheZonesOwn) {
+  const std::vector<ZoneTime>& times = GetParam().times;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    const std::string name = "t" + std::to_string(i);
+    tree.File(name);
+    const struct timespec when[2] = {{static_cast<time_t>(times[i].utcSeconds), 0},
+                                     {static_cast<time_t>(times[i].utcSeconds), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.HostPath(name).c_str(), when, 0), 0);
+  }
+  StartInTree();
+  // A thread of its own: the offsets kept per week are the thread's, and
+  // those of another zone's test must not be taken for this one's.
+  std::thread([&] {
+    for (int pass = 1; pass <= 3; ++pass) {
+      for (std::size_t i = 0; i < times.size(); ++i) {
+        dos::DirectorySearch search;
+        ASSERT_EQ(search.FindFirst("T" + std::to_string(i)), 0);
+        const dos::DateTime t = search.ModificationTime();
+        EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}), times[i].local)
+            << GetParam().zone << " " << times[i].utcSeconds << " pass " << pass;
+      }
+    }
+  }).join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, LocalTimeInZones,
+    ::testing::Values(
+        ZoneCase{"UTC",
+                 {{1721131200, {2024, 7, 16, 12, 0, 0}}, {1721217599, {2024, 7, 17, 11, 59, 59}}}},
+        // 31 March 2024 02:00 becomes 03:00; 27 October 03:00 becomes 02:00.
+        ZoneCase{"Europe/Berlin",
+                 {{1711796400, {2024, 3, 30, 12, 0, 0}},
+                  {1711846799, {2024, 3, 31, 1, 59, 59}},
+                  {1711846800, {2024, 3, 31, 3, 0, 0}},
+                  {1711879200, {2024, 3, 31, 12, 0, 0}},
+                  {1729936800, {2024, 10, 26, 12, 0, 0}},
+                  {1729990799, {2024, 10, 27, 2, 59, 59}},
+                  {1729990800, {2024, 10, 27, 2, 0, 0}},
+                  {1730113200, {2024, 10, 28, 12, 0, 0}}}},
+        // 10 March 2024 02:00 becomes 03:00; 3 November 02:00 becomes 01:00.
+        ZoneCase{"America/New_York",
+                 {{1710003600, {2024, 3, 9, 12, 0, 0}},
+                  {1710053999, {2024, 3, 10, 1, 59, 59}},
+                  {1710054000, {2024, 3, 10, 3, 0, 0}},
+                  {1710172800, {2024, 3, 11, 12, 0, 0}},
+                  {1730563200, {2024, 11, 2, 12, 0, 0}},
+                  {1730613599, {2024, 11, 3, 1, 59, 59}},
+                  {1730613600, {2024, 11, 3, 1, 0, 0}},
+                  {1730739600, {2024, 11, 4, 12, 0, 0}}}},
+        // Half an hour: 7 April 2024 02:00 becomes 01:30; 6 October 02:00
+        // becomes 02:30.
+        ZoneCase{"Australia/Lord_Howe",
+                 {{1712278800, {2024, 4, 5, 12, 0, 0}},
+                  {1712415599, {2024, 4, 7, 1, 59, 59}},
+                  {1712415600, {2024, 4, 7, 1, 30, 0}},
+                  {1712539800, {2024, 4, 8, 12, 0, 0}},
+                  {1728005400, {2024, 10, 4, 12, 0, 0}},
+                  {1728142199, {2024, 10, 6, 1, 59, 59}},
+                  {1728142200, {2024, 10, 6, 2, 30, 0}},
+                  {1728262800, {2024, 10, 7, 12, 0, 0}}}}),
+    [](const ::testing::TestParamInfo<ZoneCase>& info) {
+      std::string name = info.param.zone;
+      for (char& c : name) {
+        if (c == '/') c = '_';
+      }
+      return name;
+    });
+
 TEST_F(Search, AttributeMaskLeavesOutHiddenSystemAndDirectories) {
   tree.File("plain.txt").File(".secret").Directory("dir");
   StartInTree();
@@ -157,8 +304,9 @@ TEST_F(Search, HiddenAndSystemComeFromTheExtendedAttribute) {
   EXPECT_EQ(List("*.*", 0), (std::vector<std::string>{"B.TXT", "C.TXT"}));
 }
 
+// Root reads every directory: the test runs as an ordinary user.
 TEST_F(Search, UnreadableDirectoryEndsAsPathNotFound) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  if (vt_test::RanAsOrdinaryUser()) return;
   tree.File("closed/x.txt").Mode("closed", 0111);
   StartInTree();
   ASSERT_EQ(dos::ChangeDirectory("CLOSED"), 0);

@@ -12,35 +12,21 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HostNames;
+
+using vt_test::Lines;
+
+using vt_test::Environment;
 
 // Page 1 answered: the name, the directory, and Y at its confirmation.
 std::string PlaceKeys(const std::string& name = "VTOOLS.CFG", const std::string& directory = "C:\\VT") {
   return name + "\r" + directory + "\ry";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(directory.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
 }
 
 std::string Trimmed(std::string row) {
@@ -106,7 +92,7 @@ TEST_P(SetupAnswerTest, TheAnswersGiveTheSummaryAndTheFileLines) {
   EXPECT_EQ(session->WaitForExit(), 0) << session->Text();
   ASSERT_TRUE(tree_.Exists("vt/vtools.cfg"));
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), c.file);
-  EXPECT_EQ(Names(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
 }
 
 const std::vector<std::string> kAllNo = {
@@ -235,11 +221,11 @@ TEST_F(SetupTest, NAtTheSummaryAsksAgainAndOnlyTheLastAnswersReplaceTheOldFile) 
   EXPECT_EQ(Trimmed(session->Row(2)), "Ask permission to enter each directory.");
   // Still the old file, and the new content beside it.
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\OLD\n");
-  EXPECT_EQ(Names(tree_.HostPath("vt")).size(), 2u);
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
   session->Type("y");
   ASSERT_TRUE(session->WaitFor("Default file created.")) << session->Text();
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "QUESTION=YES\n");
-  EXPECT_EQ(Names(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
   session->Type("x");
   EXPECT_EQ(session->WaitForExit(), 0);
 }
@@ -259,7 +245,7 @@ TEST_P(SetupInterruptTest, TheEndOfInputBeforeTheLastYLeavesTheOldFileAsItWas) {
   vt_test::RunResult result = RunPiped(c.keys);
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\n");
-  EXPECT_EQ(Names(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,12 +262,12 @@ TEST_F(SetupTest, CtrlCAtTheSummaryLeavesTheOldFileAndNothingBesideIt) {
   auto session = OpenSetup();
   session->Type(PlaceKeys() + "nyynn");
   ASSERT_TRUE(session->WaitFor("No color monitor.")) << session->Text();
-  EXPECT_EQ(Names(tree_.HostPath("vt")).size(), 2u);
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
   session->Type("\x03");
   EXPECT_EQ(session->WaitForExit(), 128 + 2);
   EXPECT_TRUE(session->TerminalInNormalMode());
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\n");
-  EXPECT_EQ(Names(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
 }
 
 TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
@@ -301,7 +287,7 @@ TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
         << c.name << ": " << result.error;
     EXPECT_EQ(result.output.find("Default file created."), std::string::npos) << c.name;
   }
-  EXPECT_EQ(Names(tree_.HostPath("vt")).size(), 0u);
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 0u);
 }
 
 TEST_F(SetupTest, TheUtilitiesReadTheFileItWrites) {

@@ -12,20 +12,11 @@
 
 #include "platform/errors.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(directory.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  return names;
-}
+using vt_test::HostNames;
 
 TEST(TextReplacementTest, TheTargetChangesOnlyAtCommit) {
   vt_test::FixtureTree tree;
@@ -34,10 +25,10 @@ TEST(TextReplacementTest, TheTargetChangesOnlyAtCommit) {
   ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
   ASSERT_EQ(file.WriteLine("MONO=NO"), dos::kErrorNone);
   EXPECT_EQ(tree.Read("vt/old.cfg"), "OLD\n");
-  EXPECT_EQ(Names(tree.HostPath("vt")).size(), 2u);
+  EXPECT_EQ(HostNames(tree.HostPath("vt")).size(), 2u);
   ASSERT_EQ(file.Commit(), dos::kErrorNone);
   EXPECT_EQ(tree.Read("vt/old.cfg"), "MONO=NO\n");
-  EXPECT_EQ(Names(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
+  EXPECT_EQ(HostNames(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
 }
 
 TEST(TextReplacementTest, BeginningAgainOrAbandoningLeavesNothingBeside) {
@@ -48,13 +39,13 @@ TEST(TextReplacementTest, BeginningAgainOrAbandoningLeavesNothingBeside) {
     ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
     ASSERT_EQ(file.WriteLine("FIRST"), dos::kErrorNone);
     ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
-    EXPECT_EQ(Names(tree.HostPath("vt")).size(), 2u);
+    EXPECT_EQ(HostNames(tree.HostPath("vt")).size(), 2u);
     file.Abandon();
-    EXPECT_EQ(Names(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
+    EXPECT_EQ(HostNames(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
     ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
   }
   // Destroyed without Commit.
-  EXPECT_EQ(Names(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
+  EXPECT_EQ(HostNames(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
   EXPECT_EQ(tree.Read("vt/old.cfg"), "OLD\n");
 }
 
@@ -79,7 +70,7 @@ TEST(TextReplacementTest, ErrorsAreThoseOfCreatingTheFile) {
   EXPECT_EQ(file.Begin(tree.HostPath("none/x.cfg")), dos::kErrorPathNotFound);
   EXPECT_EQ(file.Begin(tree.HostPath("vt/sub")), dos::kErrorAccessDenied);
   EXPECT_EQ(file.Begin(tree.HostPath("vt") + "/"), dos::kErrorPathNotFound);
-  EXPECT_EQ(Names(tree.HostPath("vt")), std::vector<std::string>{"sub"});
+  EXPECT_EQ(HostNames(tree.HostPath("vt")), std::vector<std::string>{"sub"});
 }
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::Lines;
+
+using vt_test::Environment;
 
 // The palette indices the terminal shows for the shell's DOS colours.
 constexpr int kYellow = 11;     // DOS 14
@@ -28,13 +31,6 @@ constexpr int kBlackBackground = 0;
 
 const std::string kUp = "\x1b[A";
 const std::string kDown = "\x1b[B";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
 
 // Drive C with C:\SUITE holding the configuration file and the stand-in
 // programs, and C:\WORK to start from. A stand-in writes its working

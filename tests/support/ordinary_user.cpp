@@ -1,9 +1,11 @@
 // Runs a program as uid 65534 when the tests run as root.
 #include "tests/support/ordinary_user.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <utility>
 
 namespace vt_test {
@@ -34,6 +36,27 @@ std::string AsOrdinaryUser::Unavailable(const std::string& root) const {
     return "cannot run as an ordinary user here: " + probe.error;
   }
   return "";
+}
+
+bool RanAsOrdinaryUser() {
+  if (geteuid() != 0) return false;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  if (access("/usr/bin/setpriv", X_OK) != 0) {
+    ADD_FAILURE() << "setpriv is missing: " << name << " cannot run as an ordinary user";
+    return true;
+  }
+  RunOptions options;
+  options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                       std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name};
+  // The copy makes its fixture where any user may.
+  options.environment = {{"TMPDIR", "/tmp"}};
+  options.workingDirectory = "/tmp";
+  RunResult result = vt_test::Run("/usr/bin/setpriv", options);
+  const bool passed = result.exitCode == 0 && result.output.find("[  PASSED  ] 1 test.") != std::string::npos &&
+                      result.output.find("[  SKIPPED ]") == std::string::npos;
+  EXPECT_TRUE(passed) << name << " as uid 65534:\n" << result.output << result.error;
+  return true;
 }
 
 }  // namespace vt_test

@@ -28,4 +28,12 @@ class AsOrdinaryUser {
   std::vector<std::string> prefix_;
 };
 
+// The same for a test that runs inside its test program: as root, the one
+// test runs again in a copy of this program started through setpriv as uid
+// 65534, and its outcome is this one's. Call at the start of the test:
+//   if (vt_test::RanAsOrdinaryUser()) return;
+// True when the copy ran it (a failure or skip of the copy is reported
+// here); false when this process is no root and the test goes on in it.
+bool RanAsOrdinaryUser();
+
 }  // namespace vt_test

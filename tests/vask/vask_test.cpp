@@ -9,17 +9,13 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
+using vt_test::Lines;
 
 // True when `wanted` stand in `lines` in this order, each as a whole line.
 bool HasLinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {

@@ -10,37 +10,18 @@
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/program_run.h"
 
 int VdelbutMain(int argc, char** argv);
 
 namespace {
 
-struct RestoreCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  int exitCode;
-};
+using RestoreCase = vt_test::ProgramCase;
 
-void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
+class VdelbutDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {};
 
-class VdelbutDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {
- protected:
-  vt_test::InProcessRun run_;
-};
-
-// The run starts on drive D in D:\WORK and works in C:\SUB.
 TEST_P(VdelbutDirectoriesTest, PutsBackTheCurrentDriveAndBothDirectories) {
-  vt_test::FixtureTree c, d;
-  c.File("sub/keep.txt").File("sub/other.doc");
-  d.Directory("work");
-  ASSERT_TRUE(run_.MapDrives("C=" + c.Root() + ";D=" + d.Root(), d.HostPath("work")));
-
-  EXPECT_EQ(vt_test::RunMainInProcess(VdelbutMain, "vdelbut", GetParam().arguments), GetParam().exitCode);
-  EXPECT_EQ(dos::CurrentDrive(), 4);
-  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\WORK");
-  // The run entered C:\SUB; the drive's own directory is its root again.
-  EXPECT_EQ(dos::CurrentDirectory(3), "C:\\");
-  EXPECT_TRUE(c.Exists("sub/keep.txt"));
+  vt_test::ExpectBothDrivesPutBackAfterWorkInSub(VdelbutMain, "vdelbut", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +29,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestoreCase{"Completed", {"c:\\sub\\*.txt", "/N"}, 0},
                       // The existence test's error changes back before it ends.
                       RestoreCase{"NothingMatches", {"c:\\sub\\*.bak", "/N"}, 1}),
-    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+    vt_test::ProgramCaseName);
 
 }  // namespace

@@ -14,24 +14,17 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
+using vt_test::HasLine;
+using vt_test::Lines;
+using vt_test::Total;
+
 constexpr int kErrorExitCode = 1;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& output, const std::string& wanted) {
-  const std::vector<std::string> lines = Lines(output);
-  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
-}
 
 // Each listed entry as "NAME  Deleted" or "NAME  Skipped" (or "NAME" alone).
 std::vector<std::string> Listed(const std::string& output) {
@@ -45,13 +38,6 @@ std::vector<std::string> Listed(const std::string& output) {
     listed.push_back(entry);
   }
   return listed;
-}
-
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) return std::stoll(line.substr(label.size()));
-  }
-  return -1;
 }
 
 unsigned ModeOf(const std::string& path) {
@@ -77,14 +63,8 @@ std::map<std::string, std::string> Snapshot(const vt_test::FixtureTree& tree, co
 vt_test::RunResult RunVdelbut(const vt_test::FixtureTree& tree, std::vector<std::string> arguments,
                               const std::string& input = "", const std::string& workingDirectory = "",
                               const std::string& moreDrives = "") {
-  vt_test::RunOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = {{"VDRIVES", "C=" + tree.Root() + moreDrives}};
-  options.workingDirectory = workingDirectory.empty() ? tree.Root() : workingDirectory;
-  options.input = input;
-  vt_test::RunResult result = vt_test::Run("vdelbut", options);
-  EXPECT_FALSE(result.timedOut);
-  return result;
+  return vt_test::RunOnDrives("vdelbut", "C=" + tree.Root() + moreDrives,
+                              workingDirectory.empty() ? tree.Root() : workingDirectory, std::move(arguments), input);
 }
 
 const std::string kDeletedLabel = "Total number of files deleted:";

@@ -1,6 +1,7 @@
 // VDIRRUN run as a user runs it: a fixture directory mapped as drive C, the
 // report file, the plain output, the printer file and the paging prompt.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
@@ -16,7 +18,10 @@
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::Contains;
+using vt_test::Occurrences;
+
+using vt_test::Environment;
 
 const std::string kRule(65, '-');
 const std::string kTotalsOfTheWorkDirectory =
@@ -38,16 +43,6 @@ const char* const kExeLines =
     "    HOSTPROG.EXE       -----A            300    2/03/2001    4:05:p\n"
     "    X.EXE              ----D-              0    2/03/2001    4:05:p\n";
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 class VdirrunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,13 +63,8 @@ class VdirrunTest : public ::testing::Test {
 
   vt_test::RunResult RunVdirrun(std::vector<std::string> arguments, Environment extra = {},
                                 std::string input = "") {
-    vt_test::RunOptions options;
-    options.arguments = std::move(arguments);
-    options.environment = {{"VDRIVES", "C=" + fixture_.Root()}};
-    for (auto& entry : extra) options.environment.push_back(entry);
-    options.workingDirectory = fixture_.HostPath("WORK");
-    options.input = std::move(input);
-    return vt_test::Run("vdirrun", options);
+    return vt_test::RunOnDrives("vdirrun", "C=" + fixture_.Root(), fixture_.HostPath("WORK"), std::move(arguments),
+                                input, std::move(extra));
   }
 
   vt_test::FixtureTree fixture_;
@@ -293,7 +283,8 @@ TEST_F(VdirrunTest, MissingConfigurationFile) {
 }
 
 // The warning comes before the banner clears the screen, so only a terminal
-// shows it (for the second it waits); the run goes on with ten.
+// shows it there (for the second it waits); without one it goes to standard
+// error. The run goes on with ten.
 TEST_F(VdirrunTest, EleventhExclusionWarnsAndTheRunGoesOn) {
   std::string configuration;
   for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
@@ -301,6 +292,9 @@ TEST_F(VdirrunTest, EleventhExclusionWarnsAndTheRunGoesOn) {
   vt_test::RunResult result = RunVdirrun({}, {{"VTOOLS", "C:\\VT.CFG"}});
   ASSERT_EQ(result.exitCode, 0) << result.error;
   EXPECT_TRUE(Contains(result.output, kTotalsOfTheWorkDirectory)) << result.output;
+  EXPECT_EQ(result.error,
+            "WARNING: Directory not excluded : Only 10 excludes allowed.\n"
+            "Exclusion Skipped:C:\\DIR10\n");
 }
 
 struct OddConfigurationCase {
@@ -429,62 +423,135 @@ class VdirrunScreenTest : public VdirrunTest {
 
 const char* const kPagingPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
 
-TEST_F(VdirrunScreenTest, QuitAtThePromptAbortsIntoTheReportToo) {
-  ManyBatchFiles(40);
-  auto session = Start({"/R=C:\\OUT.TXT"});
-  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
-  session->Type("q");
-  ASSERT_TRUE(session->WaitFor("PROGRAM ABORTED AT USER REQUEST.")) << session->Text();
-  EXPECT_EQ(session->WaitForExit(), 0);
-  EXPECT_FALSE(Contains(session->Text(), kPagingPrompt));
-  std::string report = fixture_.Read("out.txt");
-  EXPECT_EQ(report.substr(report.size() - 33), "PROGRAM ABORTED AT USER REQUEST.\n");
-  EXPECT_FALSE(Contains(report, "Total number"));
-  EXPECT_TRUE(session->TerminalInNormalMode());
-}
+// What a key at the first paging prompt does. Forty batch files: the banner's
+// six counted lines, the heading and 17 entries fill the first screen; the
+// next prompt comes 24 counted lines later, before the end.
+enum class AtThePrompt { kQuits, kRunsNonStop, kShowsTheNextScreen, kEndsTheRun, kInterrupts };
 
-TEST_F(VdirrunScreenTest, NonStopAnswerRunsToTheEnd) {
-  ManyBatchFiles(80);
-  auto session = Start({"/R=C:\\OUT.TXT"});
-  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
-  session->Type("N");
-  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
-  EXPECT_EQ(session->WaitForExit(), 0);
-  EXPECT_FALSE(Contains(session->Text(), kPagingPrompt)) << session->Text();
-  EXPECT_TRUE(Contains(fixture_.Read("out.txt"), "Total number of matching files:               88\n"));
-}
+struct PagingKeyCase {
+  const char* name;
+  std::string keys;  // empty: standard input ends instead
+  AtThePrompt outcome;
+  // Where the cursor is once the program has ended.
+  int cursorRow;
+  int cursorColumn;
+};
 
-TEST_F(VdirrunScreenTest, AnyOtherKeyContinuesForAnotherScreen) {
+void PrintTo(const PagingKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class VdirrunPagingKeyTest : public VdirrunScreenTest, public ::testing::WithParamInterface<PagingKeyCase> {
+ protected:
+  // The keys from a terminal, or (no keys) standard input at its end while
+  // the screen is still the terminal.
+  std::unique_ptr<vt_test::ScreenSession> StartFor(const PagingKeyCase& c) {
+    if (!c.keys.empty()) return Start({"/R=C:\\OUT.TXT"});
+    Environment environment{{"VDRIVES", "C=" + fixture_.Root()}};
+    return std::make_unique<vt_test::ScreenSession>(
+        "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" \"$@\" </dev/null", vt_test::ProgramPath("vdirrun"),
+                                            "/R=C:\\OUT.TXT"},
+        environment, fixture_.HostPath("WORK"));
+  }
+};
+
+TEST_P(VdirrunPagingKeyTest, DoesWhatTheKeySays) {
+  const PagingKeyCase& c = GetParam();
   ManyBatchFiles(40);
-  auto session = Start({});
-  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
-  // The banner's six counted lines, the heading and 17 entries fill the first
-  // screen; the next prompt comes 24 counted lines later.
+  auto session = StartFor(c);
+  // At the end of input the prompt is cleared as soon as it is shown.
+  if (c.keys.empty()) session->WaitForExit();
+  ASSERT_TRUE(c.keys.empty() ? Contains(session->RawOutput(), kPagingPrompt) : session->WaitFor(kPagingPrompt))
+      << session->Text();
   EXPECT_TRUE(Contains(session->Text(), "F114.BAT"));
   EXPECT_FALSE(Contains(session->Text(), "F115.BAT"));
-  session->Type(" ");
-  ASSERT_TRUE(session->WaitFor("F130.BAT")) << session->Text();
-  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
-  EXPECT_TRUE(Contains(session->Text(), "F138.BAT"));
-  EXPECT_FALSE(Contains(session->Text(), "F139.BAT"));
-  session->Type("x");
-  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
-  EXPECT_EQ(session->WaitForExit(), 0);
+  if (!c.keys.empty()) session->Type(c.keys);
+  int exitCode = -1;
+  switch (c.outcome) {
+    case AtThePrompt::kQuits:
+      ASSERT_TRUE(session->WaitFor("PROGRAM ABORTED AT USER REQUEST.")) << session->Text();
+      exitCode = session->WaitForExit();
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_FALSE(Contains(session->Text(), kPagingPrompt));
+      break;
+    case AtThePrompt::kRunsNonStop:
+      ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+      exitCode = session->WaitForExit();
+      EXPECT_EQ(exitCode, 0);
+      EXPECT_EQ(Occurrences(session->RawOutput(), kPagingPrompt), 1) << session->Text();
+      break;
+    case AtThePrompt::kShowsTheNextScreen:
+      ASSERT_TRUE(session->WaitFor("F130.BAT")) << session->Text();
+      ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+      EXPECT_TRUE(Contains(session->Text(), "F138.BAT"));
+      EXPECT_FALSE(Contains(session->Text(), "F139.BAT"));
+      EXPECT_FALSE(Contains(session->Text(), "PROGRAM ABORTED")) << session->Text();
+      session->Type("x");
+      ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+      exitCode = session->WaitForExit();
+      EXPECT_EQ(exitCode, 0);
+      break;
+    case AtThePrompt::kEndsTheRun:
+      exitCode = session->WaitForExit();
+      EXPECT_EQ(exitCode, 1) << session->Text();
+      EXPECT_EQ(Occurrences(session->RawOutput(), kPagingPrompt), 1) << session->Text();
+      break;
+    case AtThePrompt::kInterrupts:
+      exitCode = session->WaitForExit();
+      EXPECT_EQ(exitCode, 128 + SIGINT) << session->Text();
+      break;
+  }
+  EXPECT_TRUE(session->TerminalInNormalMode());
+  EXPECT_EQ(session->CursorRow(), c.cursorRow) << session->Text();
+  EXPECT_EQ(session->CursorColumn(), c.cursorColumn) << session->Text();
+  const std::string report = fixture_.Read("out.txt");
+  const bool totals = c.outcome == AtThePrompt::kRunsNonStop || c.outcome == AtThePrompt::kShowsTheNextScreen;
+  EXPECT_EQ(Contains(report, "Total number of matching files:               48\n"), totals) << report;
+  const bool aborted = c.outcome == AtThePrompt::kQuits;
+  EXPECT_EQ(report.size() >= 33 && report.substr(report.size() - 33) == "PROGRAM ABORTED AT USER REQUEST.\n", aborted)
+      << report;
 }
 
 // PgDn comes as 0 and scan code 81, which is also the letter Q: the whole key
 // is read at the first prompt, so the second one still waits.
-TEST_F(VdirrunScreenTest, ExtendedKeyAtThePromptDoesNotAnswerTheNextOne) {
-  ManyBatchFiles(40);
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VdirrunPagingKeyTest,
+    ::testing::Values(PagingKeyCase{"LowerCaseQ", "q", AtThePrompt::kQuits, 25, 1},
+                      PagingKeyCase{"UpperCaseQ", "Q", AtThePrompt::kQuits, 25, 1},
+                      PagingKeyCase{"UpperCaseN", "N", AtThePrompt::kRunsNonStop, 25, 1},
+                      PagingKeyCase{"LowerCaseN", "n", AtThePrompt::kRunsNonStop, 25, 1},
+                      PagingKeyCase{"Space", " ", AtThePrompt::kShowsTheNextScreen, 25, 1},
+                      PagingKeyCase{"OtherLetter", "x", AtThePrompt::kShowsTheNextScreen, 25, 1},
+                      PagingKeyCase{"PageDown", "\x1b[6~", AtThePrompt::kShowsTheNextScreen, 25, 1},
+                      PagingKeyCase{"EndOfInput", "", AtThePrompt::kEndsTheRun, 25, 1},
+                      PagingKeyCase{"CtrlC", "\x03", AtThePrompt::kInterrupts, 25, 1}),
+    [](const ::testing::TestParamInfo<PagingKeyCase>& info) { return std::string(info.param.name); });
+
+// A run that ends within the first screen leaves the cursor at the start of
+// the row below the last one it wrote (the empty line after the totals),
+// where the shell's prompt then comes.
+TEST_F(VdirrunScreenTest, TheCursorIsLeftBelowTheLastLine) {
   auto session = Start({});
-  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
-  session->Type("\x1b[6~");
-  ASSERT_TRUE(session->WaitFor("F130.BAT")) << session->Text();
-  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
-  EXPECT_FALSE(Contains(session->Text(), "PROGRAM ABORTED")) << session->Text();
-  session->Type("x");
   ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
   EXPECT_EQ(session->WaitForExit(), 0);
+  int last = 25;
+  while (last > 1 && session->Row(last).find_first_not_of(' ') == std::string::npos) --last;
+  EXPECT_EQ(session->Row(last).rfind("  occupying a total, in bytes, of:         5,576", 0), 0u) << session->Text();
+  EXPECT_EQ(last, 21) << session->Text();
+  EXPECT_EQ(session->CursorRow(), 23) << session->Text();
+  EXPECT_EQ(session->CursorColumn(), 1) << session->Text();
+}
+
+// Ctrl-C in the middle of the screen: the cursor goes to the start of the
+// row below the pause's line, not where the pause left it.
+TEST_F(VdirrunScreenTest, CtrlCAtTheClosingPauseLeavesTheCursorBelowIt) {
+  auto session = Start({"/Z"});
+  ASSERT_TRUE(session->WaitFor("Press any key to continue")) << session->Text();
+  ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  EXPECT_EQ(session->Row(24).rfind("Press any key to continue ", 0), 0u) << session->Text();
+  session->Type("\x03");
+  EXPECT_EQ(session->WaitForExit(), 128 + SIGINT);
+  EXPECT_TRUE(session->TerminalInNormalMode());
+  EXPECT_EQ(session->CursorRow(), 25) << session->Text();
+  EXPECT_EQ(session->CursorColumn(), 1) << session->Text();
 }
 
 TEST_F(VdirrunScreenTest, ClosingPauseWaitsForAKey) {
@@ -506,6 +573,21 @@ TEST_F(VdirrunScreenTest, EleventhExclusionWarningIsShown) {
   EXPECT_TRUE(Contains(session->Text(), "Exclusion Skipped:C:\\DIR10 ")) << session->Text();
   EXPECT_TRUE(Contains(session->Text(), "Execution Continues.")) << session->Text();
   ASSERT_TRUE(session->WaitFor("occupying a total, in bytes, of:")) << session->Text();
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// The warning's lines are gone with the banner's clear: the first page holds
+// as many entries as without it.
+TEST_F(VdirrunScreenTest, TheEleventhExclusionWarningTakesNoRowOfTheFirstPage) {
+  ManyBatchFiles(40);
+  std::string configuration;
+  for (int i = 0; i < 11; ++i) configuration += "E=C:\\DIR" + std::to_string(i) + "\r\n";
+  fixture_.TextFile("VT.CFG", configuration);
+  auto session = Start({}, {{"VTOOLS", "C:\\VT.CFG"}});
+  ASSERT_TRUE(session->WaitFor(kPagingPrompt)) << session->Text();
+  EXPECT_EQ(session->Row(24).rfind(kPagingPrompt, 0), 0u) << session->Text();
+  EXPECT_EQ(session->Row(23).rfind("    F114.BAT ", 0), 0u) << session->Text();
+  session->Type("n");
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 

@@ -9,17 +9,13 @@
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/program_run.h"
 
 int VdupsMain(int argc, char** argv);
 
 namespace {
 
-struct RestoreCase {
-  const char* name;
-  std::vector<std::string> arguments;
-};
-
-void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
+using RestoreCase = vt_test::ProgramCase;
 
 class VdupsDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {
  protected:
@@ -52,6 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestoreCase{"OtherDrive", {"C:"}}, RestoreCase{"OtherDriveWithPath", {"c:\\a\\a1"}},
                       RestoreCase{"CurrentDirectory", {}}, RestoreCase{"CurrentDrive", {"D:"}},
                       RestoreCase{"AllDrivesFromC", {"C:", "/A"}}),
-    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+    vt_test::ProgramCaseName);
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
+
+using vt_test::Total;
 
 // An error ends the program with this code.
 constexpr int kErrorExitCode = 1;
@@ -62,20 +65,6 @@ std::vector<Group> Groups(const std::string& output) {
   return groups;
 }
 
-// The figure of a totals line, or -1 when the line is missing.
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) {
-      std::string digits;
-      for (char c : line.substr(label.size())) {
-        if (c >= '0' && c <= '9') digits += c;
-      }
-      return std::stoll(digits);
-    }
-  }
-  return -1;
-}
-
 const std::string kDirectoriesLabel = "Total number of directories searched:";
 const std::string kFilesLabel = "Total number of files counted:";
 const std::string kNamesLabel = "Number of filenames duplicated:";
@@ -100,14 +89,7 @@ Totals TotalsOf(const std::string& output) {
 vt_test::RunResult RunIn(const std::string& drives, const std::string& workingDirectory,
                          std::vector<std::string> arguments,
                          std::vector<std::pair<std::string, std::string>> environment = {}) {
-  vt_test::RunOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = std::move(environment);
-  options.environment.emplace_back("VDRIVES", drives);
-  options.workingDirectory = workingDirectory;
-  vt_test::RunResult result = vt_test::Run("vdups", options);
-  EXPECT_FALSE(result.timedOut);
-  return result;
+  return vt_test::RunOnDrives("vdups", drives, workingDirectory, std::move(arguments), "", std::move(environment));
 }
 
 TEST(VdupsTest, NoRepeatedNameGivesOnlyTheTotals) {

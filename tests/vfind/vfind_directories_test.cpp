@@ -14,18 +14,13 @@
 #include "tests/support/descriptors.h"
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/program_run.h"
 
 int VfindMain(int argc, char** argv);
 
 namespace {
 
-struct RestoreCase {
-  const char* name;
-  std::vector<std::string> arguments;
-};
-
-// Test names show the row name, not the bytes of the row.
-void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
+using RestoreCase = vt_test::ProgramCase;
 
 class VfindDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {
  protected:
@@ -50,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, VfindDirectoriesTest,
     ::testing::Values(RestoreCase{"Tree", {"c:*.txt"}}, RestoreCase{"SingleDirectory", {"c:b\\b1\\*.txt", "/S"}},
                       RestoreCase{"AllDrives", {"c:*.txt", "/A"}}),
-    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+    vt_test::ProgramCaseName);
 
 TEST(VfindDescriptors, ADirectoryThatCannotBeHeldOpenEndsTheWalkWithRuntimeError4) {
   vt_test::FixtureTree tree;

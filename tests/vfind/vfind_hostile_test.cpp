@@ -14,39 +14,19 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-// The figure of a totals line, or -1 when the line is missing.
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) {
-      std::string digits;
-      for (char c : line.substr(label.size()))
-        if (c >= '0' && c <= '9') digits += c;
-      return std::stoll(digits);
-    }
-  }
-  return -1;
-}
+using vt_test::Lines;
+using vt_test::Total;
 
 const std::string kDirectoriesLabel = "Total number of directories searched:";
 const std::string kFilesLabel = "Total number of matching files:";
 
 vt_test::RunResult RunVfind(const std::string& root, std::vector<std::string> arguments) {
-  vt_test::RunOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = {{"VDRIVES", "C=" + root}};
-  options.workingDirectory = root;
-  return vt_test::Run("vfind", options);
+  return vt_test::RunOnDrives("vfind", "C=" + root, root, std::move(arguments));
 }
 
 // Makes `levels` nested directories `name` below `root`, each opened from

@@ -12,29 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "lib/formats.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HasLine;
+using vt_test::Lines;
+using vt_test::Total;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& output, const std::string& wanted) {
-  for (const std::string& line : Lines(output)) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
+using vt_test::Environment;
 
 bool IsHeading(const std::string& line) {
   return line.size() >= 3 && line[1] == ':' && line[2] == '\\' && line.back() == '\\';
@@ -53,20 +43,6 @@ std::vector<std::string> Listing(const std::string& output) {
   return listing;
 }
 
-// The figure of a totals line, or -1 when the line is missing.
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) {
-      std::string digits;
-      for (char c : line.substr(label.size())) {
-        if (c >= '0' && c <= '9') digits += c;
-      }
-      return std::stoll(digits);
-    }
-  }
-  return -1;
-}
-
 const std::string kDirectoriesLabel = "Total number of directories searched:";
 const std::string kFilesLabel = "Total number of matching files:";
 const std::string kBytesLabel = "  occupying a total, in bytes, of:";
@@ -75,14 +51,7 @@ class VfindTest : public ::testing::Test {
  protected:
   vt_test::RunResult RunIn(const std::string& drives, const std::string& workingDirectory,
                            std::vector<std::string> arguments, const std::string& input = "") {
-    vt_test::RunOptions options;
-    options.arguments = std::move(arguments);
-    options.environment = {{"VDRIVES", drives}};
-    options.workingDirectory = workingDirectory;
-    options.input = input;
-    vt_test::RunResult result = vt_test::Run("vfind", options);
-    EXPECT_FALSE(result.timedOut);
-    return result;
+    return vt_test::RunOnDrives("vfind", drives, workingDirectory, std::move(arguments), input);
   }
 };
 
@@ -135,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                  5},
         ModeCase{"AllDrivesFromD", {"D:\\SUB\\*.TXT", "/A"}, {"D:\\", " V.TXT", "D:\\SUB\\", " U.TXT"}, 2, 2},
         ModeCase{"OtherDrive", {"d:*.txt"}, {"D:\\", " V.TXT", "D:\\SUB\\", " U.TXT"}, 2, 2},
+        // An exclusion without a drive takes the drive walked.
+        ModeCase{"ExclusionWithoutADriveOnD", {"d:*.txt", "/E=\\SUB"}, {"D:\\", " V.TXT"}, 2, 1},
         ModeCase{"NoMatch", {"*.ZIP"}, {}, 4, 0},
         ModeCase{"EmptyMaskAfterBackslash", {"C:\\A\\"}, {}, 2, 0},
         ModeCase{"EmptyMaskBareDrive", {"D:", "/S"}, {}, 1, 0}),
@@ -240,21 +211,19 @@ TEST_F(VfindTest, ReportHoldsEachMatchingDirectoryWithItsEntriesThenTheTotals) {
   vt_test::RunResult result =
       RunIn(drives.Drives(), drives.c.Root(), {"C:\\A\\*.TXT", "/R=D:\\FOUND.LST", "/N"});
   EXPECT_EQ(result.exitCode, 0) << result.error;
-  auto entry = [](const char* name, std::int64_t size, int year, int month, int day, int hour, int minute) {
-    DirectoryEntry e;
-    e.name = name;
-    e.attributes = 32;
-    e.size = size;
-    e.time = dos::DateTime{year, month, day, hour, minute, 0};
-    return FileEntryReportText(e) + "\n";
-  };
-  const std::string rule(65, '-');
-  const std::string expected = "C:\\A\\\n" + entry("N.TXT", 1234567, 2021, 3, 4, 13, 7) +
-                               entry("Y.TXT", 20, 1999, 12, 31, 0, 5) + "C:\\A\\A1\\\n" +
-                               entry("Z.TXT", 30, 1991, 4, 10, 5, 0) + "\n" + rule + "\n" + kDirectoriesLabel +
-                               " " + FormatThousands(2, 9) + "\n" + "Total number of matching files:       " +
-                               FormatThousands(3, 9) + "\n" + kBytesLabel + "    " +
-                               FormatThousands(1234617, 9) + "\n\n";
+  const std::string expected =
+      "C:\\A\\\n"
+      "    N.TXT              -----A      1,234,567    3/04/2021    1:07:p\n"
+      "    Y.TXT              -----A             20   12/31/1999   12:05:a\n"
+      "C:\\A\\A1\\\n"
+      "    Z.TXT              -----A             30    4/10/1991    5:00:a\n"
+      "\n" +
+      std::string(65, '-') +
+      "\n"
+      "Total number of directories searched:          2\n"
+      "Total number of matching files:                3\n"
+      "  occupying a total, in bytes, of:     1,234,617\n"
+      "\n";
   EXPECT_EQ(drives.d.Read("found.lst"), expected);
 }
 
@@ -299,20 +268,27 @@ TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
 
 TEST_F(VfindTest, PrinterGetsTheSameLinesAndAFormFeed) {
   TwoDrives drives;
+  drives.c.Time("a/y.txt", 1999, 12, 31, 0, 5).Time("a/a1/z.txt", 1991, 4, 10, 5, 0);
   vt_test::RunOptions options;
   options.arguments = {"A\\*.TXT", "/P"};
   options.environment = {{"VDRIVES", drives.Drives()}, {"VPRINTER", drives.d.HostPath("lpt1.txt")}};
   options.workingDirectory = drives.c.Root();
   vt_test::RunResult result = vt_test::Run("vfind", options);
   EXPECT_EQ(result.exitCode, 0) << result.error;
-  // Each line is looked for between line ends, the first one too.
-  const std::string printed = "\r\n" + drives.d.Read("lpt1.txt");
-  for (const std::string& line :
-       {std::string("C:\\A\\"), std::string("C:\\A\\A1\\"), std::string(65, '-'), kFilesLabel + "       " + FormatThousands(2, 9)}) {
-    EXPECT_NE(printed.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << printed;
-  }
-  EXPECT_NE(printed.find("    Y.TXT"), std::string::npos) << printed;
-  EXPECT_EQ(printed.substr(printed.size() - 1), "\f");
+  const std::string expected =
+      "C:\\A\\\r\n"
+      "    Y.TXT              -----A             20   12/31/1999   12:05:a\r\n"
+      "C:\\A\\A1\\\r\n"
+      "    Z.TXT              -----A             30    4/10/1991    5:00:a\r\n"
+      "\r\n" +
+      std::string(65, '-') +
+      "\r\n"
+      "Total number of directories searched:          2\r\n"
+      "Total number of matching files:                2\r\n"
+      "  occupying a total, in bytes, of:            50\r\n"
+      "\r\n"
+      "\f";
+  EXPECT_EQ(drives.d.Read("lpt1.txt"), expected);
 }
 
 Environment ColourEnvironment(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config) {
@@ -327,19 +303,8 @@ TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
   vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.*", "/S"}, ColourEnvironment(tree, config),
                                  tree.Root());
   ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
-  int subRow = 0, fileRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (session.Row(row).rfind("    SUB ", 0) == 0) subRow = row;
-    if (session.Row(row).rfind("    FILE.TXT ", 0) == 0) fileRow = row;
-  }
-  ASSERT_NE(subRow, 0) << session.Text();
-  ASSERT_NE(fileRow, 0) << session.Text();
-  EXPECT_EQ(session.Row(subRow).substr(22, 6), "----D-");
-  for (int column = 23; column <= 28; ++column) {
-    EXPECT_TRUE(session.Cell(column, subRow).blink) << column;
-    EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
-  }
-  EXPECT_FALSE(session.Cell(5, subRow).blink);
+  const int subRow = vt_test::ExpectBlinkingLettersOfSub(session);
+  ASSERT_NE(subRow, 0);
   EXPECT_FALSE(session.Cell(35, subRow).blink);
   EXPECT_EQ(session.WaitForExit(), 0);
 }
@@ -491,6 +456,11 @@ TEST_F(VfindTest, AWrappedHeadingCountsItsRowsForPaging) {
     vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
                                    tree.Root());
     ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop")) << session.Text();
+    // The prompt comes when the screen is full, not before.
+    EXPECT_EQ(session.Row(24).rfind("Press 'N' for non-stop", 0), 0u) << columns << "\n" << session.Text();
+    // The heading takes one row at 79 columns, three at 170.
+    const std::string lastEntry = columns == 79 ? "    F23.TXT " : "    F21.TXT ";
+    EXPECT_EQ(session.Row(23).rfind(lastEntry, 0), 0u) << columns << "\n" << session.Text();
     EXPECT_EQ(session.Row(1).rfind("\"VFIND\"", 0), 0u) << columns << "\n" << session.Text();
     EXPECT_EQ(session.Row(6).rfind(deep.heading.substr(0, 80), 0), 0u) << columns << "\n" << session.Text();
     session.Type("n");

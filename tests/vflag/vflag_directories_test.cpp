@@ -9,37 +9,18 @@
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
+#include "tests/support/program_run.h"
 
 int VflagMain(int argc, char** argv);
 
 namespace {
 
-struct RestoreCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  int exitCode;
-};
+using RestoreCase = vt_test::ProgramCase;
 
-void PrintTo(const RestoreCase& row, std::ostream* out) { *out << row.name; }
+class VflagDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {};
 
-class VflagDirectoriesTest : public ::testing::TestWithParam<RestoreCase> {
- protected:
-  vt_test::InProcessRun run_;
-};
-
-// The run starts on drive D in D:\WORK and works in C:\SUB.
 TEST_P(VflagDirectoriesTest, PutsBackTheCurrentDriveAndBothDirectories) {
-  vt_test::FixtureTree c, d;
-  c.File("sub/keep.txt").File("sub/other.doc");
-  d.Directory("work");
-  ASSERT_TRUE(run_.MapDrives("C=" + c.Root() + ";D=" + d.Root(), d.HostPath("work")));
-
-  EXPECT_EQ(vt_test::RunMainInProcess(VflagMain, "vflag", GetParam().arguments), GetParam().exitCode);
-  EXPECT_EQ(dos::CurrentDrive(), 4);
-  EXPECT_EQ(dos::CurrentDirectory(4), "D:\\WORK");
-  // The run entered C:\SUB; the drive's own directory is its root again.
-  EXPECT_EQ(dos::CurrentDirectory(3), "C:\\");
-  EXPECT_TRUE(c.Exists("sub/keep.txt"));
+  vt_test::ExpectBothDrivesPutBackAfterWorkInSub(VflagMain, "vflag", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,6 +28,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestoreCase{"Completed", {"c:\\sub\\*.*", "+R"}, 0},
                       // Nothing matching is no error.
                       RestoreCase{"NothingMatches", {"c:\\sub\\*.bak", "+R"}, 0}),
-    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+    vt_test::ProgramCaseName);
 
 }  // namespace

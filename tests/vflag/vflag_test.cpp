@@ -16,26 +16,19 @@
 
 #include "platform/attributes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HasLine;
+using vt_test::Lines;
+using vt_test::Total;
+
+using vt_test::Environment;
 constexpr int kErrorExitCode = 1;
 const std::string kWarning = "WARNING: Attribute change refused, requested: ";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& output, const std::string& wanted) {
-  const std::vector<std::string> lines = Lines(output);
-  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
-}
 
 // Each listed entry as "NAME LETTERS"; the letters begin in column 23 on the
 // screen and at position 24 in the report.
@@ -47,13 +40,6 @@ std::vector<std::string> Listed(const std::string& output, std::size_t letters =
     listed.push_back(line.substr(4, line.find(' ', 4) - 4) + " " + line.substr(letters, 6));
   }
   return listed;
-}
-
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) return std::stoll(line.substr(label.size()));
-  }
-  return -1;
 }
 
 std::optional<std::string> StoredValue(const std::string& path) {
@@ -91,14 +77,9 @@ std::string SambaHiddenSystem() {
 // bits it gives.
 vt_test::RunResult RunVflag(const std::string& drives, const std::string& workingDirectory,
                             std::vector<std::string> arguments) {
-  vt_test::RunOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = {{"VDRIVES", drives}};
-  options.workingDirectory = workingDirectory;
   mode_t saved = umask(002);
-  vt_test::RunResult result = vt_test::Run("vflag", options);
+  vt_test::RunResult result = vt_test::RunOnDrives("vflag", drives, workingDirectory, std::move(arguments));
   umask(saved);
-  EXPECT_FALSE(result.timedOut);
   return result;
 }
 
@@ -218,24 +199,12 @@ TEST(Vflag, ASubdirectoryIsListedWithBlinkingLettersAndARefusalWarnedInLightRed)
                                    {"VTOOLS", config.HostPath("vtools.cfg")}};
   vt_test::ScreenSession session(vt_test::ProgramPath("vflag"), {"*.*", "-H"}, environment, tree.Root());
   ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
-  int subRow = 0, fileRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (session.Row(row).rfind("    SUB ", 0) == 0) subRow = row;
-    if (session.Row(row).rfind("    FILE.TXT ", 0) == 0) fileRow = row;
-  }
-  ASSERT_NE(subRow, 0) << session.Text();
-  ASSERT_NE(fileRow, 0) << session.Text();
-  EXPECT_EQ(session.Row(subRow).substr(22, 6), "----D-");
+  const int subRow = vt_test::ExpectBlinkingLettersOfSub(session);
+  ASSERT_NE(subRow, 0);
   for (int column = 23; column <= 28; ++column) {
-    EXPECT_TRUE(session.Cell(column, subRow).blink) << column;
     EXPECT_EQ(session.Cell(column, subRow).foreground, 14) << column;  // light cyan is ANSI 14
-    EXPECT_FALSE(session.Cell(column, fileRow).blink) << column;
   }
-  EXPECT_FALSE(session.Cell(5, subRow).blink);
-  int warningRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (session.Row(row).rfind(kWarning, 0) == 0) warningRow = row;
-  }
+  const int warningRow = vt_test::RowStartingWith(session, kWarning);
   ASSERT_NE(warningRow, 0) << session.Text();
   EXPECT_EQ(session.Row(warningRow - 1).substr(0, 12), "    DOT~1   ") << session.Text();
   EXPECT_EQ(session.Cell(1, warningRow).foreground, 9);  // DOS 12, light red

@@ -14,31 +14,20 @@
 #include <utility>
 #include <vector>
 
-#include "lib/formats.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+using vt_test::HasLine;
+using vt_test::Lines;
+
+using vt_test::Environment;
 
 const std::string kArrow = "\u2550\u2550\u25BA";  // code page 437's 205, 205, 16
 const std::string kTotalLabel = kArrow + "Total number of directories searched: ";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& wanted) {
-  for (const std::string& line : Lines(text)) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
 
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
@@ -82,7 +71,7 @@ TEST(VglobalTest, RunsTheCommandInEveryDirectoryInPreOrderAndCountsThem) {
   const std::string root = RealPath(trees.c.Root());
   const std::vector<std::string> expected = {root, root + "/a", root + "/a/a1", root + "/b"};
   EXPECT_EQ(trees.Logged(), expected);
-  EXPECT_TRUE(HasLine(result.output, kTotalLabel + FormatThousands(4, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kTotalLabel + "         4")) << result.output;
   EXPECT_TRUE(HasLine(result.output, std::string(63, '-'))) << result.output;
 }
 
@@ -146,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"SwitchAfterTheCommand", {"LOG", "/Z"}, 0, 4, "", true},
         TailCase{"TrailingSpacesAndSlashes", {"LOG", "/N  ", "/", "// "}, 0, 4, "", false},
         TailCase{"WordsRunTogetherAreOneSwitch", {"LOG", "/N/Z"}, 0, 4, "", false},
-        TailCase{"AllDrivesFromTheStartDrive", {"LOG", "/A"}, 0, 6, kTotalLabel + FormatThousands(5, 9), false},
+        TailCase{"AllDrivesFromTheStartDrive", {"LOG", "/A"}, 0, 6, kTotalLabel + "         5", false},
         TailCase{"TheCommandsExitStatusStopsNothing", {"LOG; exit 3"}, 0, 4, "", false},
         TailCase{"EmptyCommand", {""}, 1, 0, "ERROR: Invalid command for global processing.", false},
         TailCase{"WordThatIsNoSwitch", {"LOG", "/N", "foo"}, 1, 0, "       FOO", false},
@@ -183,12 +172,12 @@ TEST(VglobalTest, TheReportHoldsTheHeadingsAndTheTotalButNotTheCommandsOutput) {
     headings += "\n" + kArrow + "Executing command in directory " + directory + "\n" + kArrow +
                 "echo OUTPUT OF THE COMMAND\n";
   }
-  const std::string total = kTotalLabel + FormatThousands(4, 9);
+  const std::string total = kTotalLabel + "         4";
   const std::string rule(65, '-');
   EXPECT_EQ(trees.d.Read("report.txt"), "\n" + headings + "\n" + total + "\n" + rule + "\n\n");
   // The printer has its rule before the total, its lines end in CR LF, and
   // it gets the triangle as its control code 16.
-  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + FormatThousands(4, 9);
+  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + "         4";
   std::string printed = trees.outside.Read("lpt1");
   EXPECT_NE(printed.find("\r\n" + rule + "\r\n" + printedTotal + "\r\n\r\n\f"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("\nOUTPUT OF THE COMMAND"), std::string::npos) << printed;
@@ -208,16 +197,10 @@ TEST(VglobalTest, AnInterpreterThatCannotBeStartedIsReportedForEachDirectory) {
   }
   EXPECT_EQ(reports, 4) << result.output;
   // The walk went on to the end.
-  EXPECT_TRUE(HasLine(result.output, kTotalLabel + FormatThousands(4, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kTotalLabel + "         4")) << result.output;
 }
 
 Environment ScreenEnvironment(const Trees& trees) { return trees.Env(); }
-
-int CountOf(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
 
 // The paging prompt comes before every directory, the first one included;
 // the command turns echo off, and the prompt after it must still take a key
@@ -241,7 +224,7 @@ TEST(VglobalScreenTest, ThePromptComesBeforeEveryDirectoryAndRawModeComesBack) {
   EXPECT_EQ(session.WaitForExit(), 0) << session.Text();
   EXPECT_EQ(trees.Logged().size(), 2u);
   EXPECT_TRUE(session.TerminalInNormalMode());
-  EXPECT_EQ(CountOf(session.RawOutput(), prompt), 2);
+  EXPECT_EQ(vt_test::Occurrences(session.RawOutput(), prompt), 2);
 }
 
 // Ctrl-C goes to the command, and the run ends after it as Ctrl-C ends a

@@ -21,24 +21,16 @@
 #include <utility>
 #include <vector>
 
-#include "lib/formats.h"
 #include "tests/support/clean_environment.h"
 #include "tests/support/fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& output, const std::string& wanted) {
-  const std::vector<std::string> lines = Lines(output);
-  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
-}
+using vt_test::HasLine;
+using vt_test::Lines;
+using vt_test::Total;
 
 // The lines that name a file: a drive, a colon and a backslash first.
 std::vector<std::string> FileLines(const std::string& output) {
@@ -49,31 +41,12 @@ std::vector<std::string> FileLines(const std::string& output) {
   return found;
 }
 
-long long Total(const std::string& output, const std::string& label) {
-  for (const std::string& line : Lines(output)) {
-    if (line.rfind(label, 0) == 0) {
-      std::string digits;
-      for (char c : line.substr(label.size())) {
-        if (c >= '0' && c <= '9') digits += c;
-      }
-      return std::stoll(digits);
-    }
-  }
-  return -1;
-}
-
 const std::string kDirectoriesLabel = "Total number of directories searched: ";
 const std::string kReplacedLabel = "Total Number of files replaced :      ";
 
 vt_test::RunResult RunVrep(const std::string& drives, const std::string& workingDirectory,
                            std::vector<std::string> arguments) {
-  vt_test::RunOptions options;
-  options.arguments = std::move(arguments);
-  options.environment = {{"VDRIVES", drives}};
-  options.workingDirectory = workingDirectory;
-  vt_test::RunResult result = vt_test::Run("vrep", options);
-  EXPECT_FALSE(result.timedOut);
-  return result;
+  return vt_test::RunOnDrives("vrep", drives, workingDirectory, std::move(arguments));
 }
 
 unsigned ModeOf(const std::string& path) {
@@ -220,10 +193,10 @@ TEST(VrepTest, TheReportHoldsOnlyTheReplacedNamesAndItsOwnTotals) {
   const std::vector<std::string> screen = {"C:\\A\\X.TXT", "C:\\B\\X.TXT  File not replaced.", "C:\\C\\X.TXT",
                                            "C:\\D\\X.TXT  File not replaced."};
   EXPECT_EQ(FileLines(result.output), screen) << result.output;
-  EXPECT_TRUE(HasLine(result.output, kReplacedLabel + FormatThousands(2, 9))) << result.output;
+  EXPECT_TRUE(HasLine(result.output, kReplacedLabel + "         2")) << result.output;
   const std::string expected = "C:\\A\\X.TXT\nC:\\C\\X.TXT\n\n" + std::string(65, '-') + "\n" + kDirectoriesLabel +
-                               FormatThousands(6, 9) + "\nTotal number of files replaced:       " +
-                               FormatThousands(2, 9) + "\n\n";
+                               "         6" + "\nTotal number of files replaced:       " +
+                               "         2" + "\n\n";
   EXPECT_EQ(out.Read("report.txt"), expected);
   // The link itself was passed over, and its target replaced only as C:\C.
   struct stat st {};
@@ -475,19 +448,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, VrepDiskFullTest,
 // The program's new file in `directory`, as a path to stat: an unnamed file
 // through its descriptor (it shows as "DIR/#N (deleted)"), a named one under
 // its reserved name. Empty while there is none.
-std::string NewFilePath(pid_t pid, const std::string& directory, const std::string& target) {
+// Where the new file of a running copy is: a path to stat it by, and the
+// name it has in the directory (an unnamed file's link reads "#N (deleted)").
+struct NewFile {
+  std::string path;
+  std::string name;
+};
+
+NewFile FindNewFile(pid_t pid, const std::string& directory, const std::string& target) {
   for (const std::string& name : DirectoryNames(directory)) {
-    if (name.rfind(".vrep~", 0) == 0) return directory + "/" + name;
+    if (name.rfind(".vrep~", 0) == 0) return {directory + "/" + name, name};
   }
+  // Its descriptor: the named file may have been made since the listing,
+  // so the name is read from the link, not taken from where it was found.
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const std::string& fd : DirectoryNames(fds)) {
     char link[4096];
     ssize_t n = readlink((fds + "/" + fd).c_str(), link, sizeof link - 1);
     if (n <= 0) continue;
     std::string path(link, static_cast<std::size_t>(n));
-    if (path.rfind(directory + "/", 0) == 0 && path != target) return fds + "/" + fd;
+    if (path.rfind(directory + "/", 0) == 0 && path != target) return {fds + "/" + fd, path.substr(directory.size() + 1)};
   }
-  return "";
+  return {};
 }
 
 // Environment entries that make the copy take a named new file.
@@ -539,12 +521,12 @@ TEST_P(VrepSignalTest, ASignalInTheMiddleOfACopyLeavesTheTargetAsItWas) {
   bool caught = false;
   bool named = false;
   for (long long start = vt_test::NowMilliseconds(); vt_test::NowMilliseconds() - start < 20000;) {
-    std::string path = NewFilePath(pid, directory, tree.HostPath("a/big.img"));
+    NewFile newFile = FindNewFile(pid, directory, tree.HostPath("a/big.img"));
     struct stat st {};
-    if (!path.empty() && stat(path.c_str(), &st) == 0 && st.st_size > 0) {
+    if (!newFile.path.empty() && stat(newFile.path.c_str(), &st) == 0 && st.st_size > 0) {
       kill(pid, SIGSTOP);
-      if (stat(path.c_str(), &st) == 0 && st.st_size < size) caught = true;
-      named = path.rfind(directory, 0) == 0;
+      if (stat(newFile.path.c_str(), &st) == 0 && st.st_size < size) caught = true;
+      named = newFile.name.rfind(".vrep~", 0) == 0;
       break;
     }
     int status = 0;

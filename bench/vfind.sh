@@ -1,0 +1,107 @@
+#!/bin/sh
+# The walks of one tree side by side: the floors, find, the DOS view walk,
+# VFIND against find -iname -printf and fd (bench/README.md).
+#
+#   sh bench/vfind.sh BUILD_DIR TREE NAME
+#
+# run.sh calls it for each benchmark tree (made by make_tree); NAME is the
+# tree's name in the table.
+set -eu
+. "$(dirname "$0")/lib.sh"
+bench_start "${1:-}" vfind
+tree=$(cd "${2:?usage: vfind.sh BUILD_DIR TREE NAME}" && pwd)
+name=${3:?usage: vfind.sh BUILD_DIR TREE NAME}
+# The rows that read ahead do it on this many workers (VTHREADS); the rows
+# ending in _1 read alone.
+threads=${BENCH_THREADS:-4}
+
+for tool in getdents_floor stat_floor; do
+  if [ ! -x "$tools/$tool" ]; then
+    echo "vfind.sh: $tools/$tool missing; configure with -DVT_BENCH=ON and build" >&2
+    exit 1
+  fi
+done
+have_dosview=no
+[ -x "$tools/dosview_walk" ] && have_dosview=yes
+vfind=$build/bin/vfind
+fd=$(command -v fdfind || command -v fd || true)
+
+# The figure of "Total number of matching files:" in a VFIND report.
+report_total() {
+  tr -d '\r,.' < "$1" | awk -F: '/Total number of matching files/ { gsub(/ /, "", $2); print $2 }'
+}
+
+# Field NAME=value of a counts line.
+field() {
+  printf '%s\n' "$1" | tr ' ' '\n' | awk -F= -v k="$2" '$1 == k { print $2 }'
+}
+
+# One run of each for the counts; it doubles as a first warm-up.
+floor_counts=$("$tools/getdents_floor" "$tree")
+stat_counts=$("$tools/stat_floor" "$tree")
+entries=$(field "$floor_counts" entries)
+set -- \
+  getdents_floor "exec '$tools/getdents_floor' '$tree'" \
+  find "exec find '$tree'" \
+  stat_floor "exec '$tools/stat_floor' '$tree'"
+if [ "$have_dosview" = yes ]; then
+  names_counts=$("$tools/dosview_walk" names "$tree" 2>>"$log" || true)
+  attr_counts=$("$tools/dosview_walk" attributes "$tree" 2>>"$log" || true)
+  set -- "$@" \
+    dosview_names "VTHREADS=$threads exec '$tools/dosview_walk' names '$tree'" \
+    dosview_names_1 "VTHREADS=1 exec '$tools/dosview_walk' names '$tree'" \
+    dosview_attributes "VTHREADS=$threads exec '$tools/dosview_walk' attributes '$tree'"
+fi
+find_matches=$(find "$tree" -iname '*.bak' | wc -l)
+set -- "$@" find_iname "exec find '$tree' -iname '*.bak' -printf '%f %s %t\n'"
+fd_matches=""
+if [ -n "$fd" ]; then
+  fd_matches=$("$fd" -u -j1 -g '*.bak' "$tree" | wc -l)
+  set -- "$@" fd "exec '$fd' -u -j1 -g '*.bak' '$tree'" \
+    fd_threads "exec '$fd' -u -g '*.bak' '$tree'"
+fi
+vfind_matches=""
+if [ -x "$vfind" ]; then
+  # C is the tree, D holds the configuration file and the report, outside
+  # the tree so that the tree walked does not change. The configuration
+  # file must lie on a mapped drive: VTOOLS reaches the program as a DOS
+  # path.
+  out=$bench_dir/vfind-d
+  mkdir -p "$out"
+  rm -f "$out/report.txt"
+  printf 'NON_STOP=YES\r\nREPORT=D:\\REPORT.TXT\r\n' > "$out/vfind.cfg"
+  vfind_env="cd '$tree' && VDRIVES='C=$tree;D=$out' VTOOLS='$out/vfind.cfg'"
+  (cd "$tree" && VDRIVES="C=$tree;D=$out" VTOOLS="$out/vfind.cfg" "$vfind" '*.BAK' \
+    < /dev/null > "$bench_dir/vfind-screen.txt" 2>>"$log") || echo "vfind ended with $?" >> "$log"
+  vfind_matches=$(report_total "$out/report.txt" 2>/dev/null || true)
+  set -- "$@" vfind "$vfind_env VTHREADS=$threads exec '$vfind' '*.BAK'" \
+    vfind_1 "$vfind_env VTHREADS=1 exec '$vfind' '*.BAK'"
+fi
+
+bench_time "walks-$name" "$@"
+
+bench_row "$name" "dosview walk, names, $threads threads" dosview_names "getdents floor" getdents_floor 1.0
+bench_row "$name" "dosview walk, names, VTHREADS=1" dosview_names_1 "getdents floor" getdents_floor 1.5
+bench_row "$name" "dosview walk, names, $threads threads" dosview_names "find TREE" find 1.0
+bench_row "$name" "dosview walk, attributes, $threads threads" dosview_attributes "stat floor" stat_floor 1.2
+bench_row "$name" "vfind '*.BAK', $threads threads" vfind "find -iname '*.bak' -printf" find_iname 0.3
+bench_row "$name" "vfind '*.BAK', VTHREADS=1" vfind_1 "find -iname '*.bak' -printf" find_iname 0.7
+bench_row "$name" "vfind '*.BAK', $threads threads" vfind "fdfind -u -g '*.bak' (fd's threads)" fd_threads 0.5
+bench_row "$name" "vfind '*.BAK', $threads threads" vfind "fdfind -u -j1 -g '*.bak'" fd 1.0
+
+bench_note "$name: $floor_counts (getdents floor); $stat_counts (stat floor)"
+if [ "$have_dosview" = yes ]; then
+  if [ "$(field "$floor_counts" entries)" != "$(field "${names_counts:-x=0}" entries)" ] ||
+     [ "$(field "$floor_counts" directories)" != "$(field "${names_counts:-x=0}" directories)" ]; then
+    bench_note "$name: MISMATCH: the DOS view walk does not see the entries the floor sees (${names_counts:-failed})"
+  fi
+  if [ "$(field "$stat_counts" bytes)" != "$(field "${attr_counts:-x=0}" bytes)" ]; then
+    bench_note "$name: MISMATCH: the DOS view sizes do not add up to the floor's (${attr_counts:-failed})"
+  fi
+fi
+bench_note "$name: *.bak matches: find $find_matches${fd_matches:+, fd $fd_matches}${vfind_matches:+, vfind $vfind_matches}"
+v=$(bench_get vfind 2)
+if [ -n "$v" ] && [ "${entries:-0}" -gt 0 ]; then
+  bench_note "$name: vfind $(awk -v t="$v" -v n="$entries" 'BEGIN { printf "%.0f", t / n }') ns per tree entry"
+fi
+bench_finish
