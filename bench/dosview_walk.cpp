@@ -36,6 +36,8 @@ class Walk {
   Counts counts;
 
   void Directory(const std::string& path) {
+    // As the suite's walker: the subdirectories read ahead (VTHREADS=1: not).
+    dos::ReadAheadSubdirectories([](const std::string&) { return true; }, true);
     dos::DirectorySearch search;
     int rc = search.FindFirst("*.*", dos::kAttributeAll);
     for (; rc == dos::kErrorNone; rc = search.FindNext()) {

@@ -38,4 +38,14 @@ bench_row "$name" "dosview listing (aliases)" dosview_names "ls -f | sort" ls_so
 bench_note "$name: executables: vdirrun ${vdirrun_count:-(not run)} (*.BAT, *.COM, *.EXE and" \
   "executables without a dot), find $find_count"
 bench_note "$name: names: dosview ${names_counts:-(not run)}; ls -f $ls_count (. and .. included)"
+
+# The programs of /usr/bin with their sizes and dates against ls -l.
+if [ -x "$vdirrun" ] && [ -d /usr/bin ]; then
+  usr_out=$bench_dir/vdirrun-d
+  mkdir -p "$usr_out"
+  printf 'NON_STOP=YES\r\n' > "$usr_out/vtools.cfg"
+  bench_time "vdirrun-usr-bin" ls_l "exec ls -l /usr/bin" \
+    vdirrun_usr_bin "cd /usr/bin && VDRIVES='C=/;D=$usr_out' VTOOLS='$usr_out/vtools.cfg' exec '$vdirrun' 'C:\USR\BIN'"
+  bench_row "/usr/bin" "vdirrun C:\\USR\\BIN" vdirrun_usr_bin "ls -l /usr/bin" ls_l 0.8
+fi
 bench_finish

@@ -11,6 +11,9 @@ set -eu
 bench_start "${1:-}" vfind
 tree=$(cd "${2:?usage: vfind.sh BUILD_DIR TREE NAME}" && pwd)
 name=${3:?usage: vfind.sh BUILD_DIR TREE NAME}
+# The rows that read ahead do it on this many workers (VTHREADS); the rows
+# ending in _1 read alone.
+threads=${BENCH_THREADS:-4}
 
 for tool in getdents_floor stat_floor; do
   if [ ! -x "$tools/$tool" ]; then
@@ -45,15 +48,17 @@ if [ "$have_dosview" = yes ]; then
   names_counts=$("$tools/dosview_walk" names "$tree" 2>>"$log" || true)
   attr_counts=$("$tools/dosview_walk" attributes "$tree" 2>>"$log" || true)
   set -- "$@" \
-    dosview_names "exec '$tools/dosview_walk' names '$tree'" \
-    dosview_attributes "exec '$tools/dosview_walk' attributes '$tree'"
+    dosview_names "VTHREADS=$threads exec '$tools/dosview_walk' names '$tree'" \
+    dosview_names_1 "VTHREADS=1 exec '$tools/dosview_walk' names '$tree'" \
+    dosview_attributes "VTHREADS=$threads exec '$tools/dosview_walk' attributes '$tree'"
 fi
 find_matches=$(find "$tree" -iname '*.bak' | wc -l)
 set -- "$@" find_iname "exec find '$tree' -iname '*.bak' -printf '%f %s %t\n'"
 fd_matches=""
 if [ -n "$fd" ]; then
   fd_matches=$("$fd" -u -j1 -g '*.bak' "$tree" | wc -l)
-  set -- "$@" fd "exec '$fd' -u -j1 -g '*.bak' '$tree'"
+  set -- "$@" fd "exec '$fd' -u -j1 -g '*.bak' '$tree'" \
+    fd_threads "exec '$fd' -u -g '*.bak' '$tree'"
 fi
 vfind_matches=""
 if [ -x "$vfind" ]; then
@@ -69,16 +74,20 @@ if [ -x "$vfind" ]; then
   (cd "$tree" && VDRIVES="C=$tree;D=$out" VTOOLS="$out/vfind.cfg" "$vfind" '*.BAK' \
     < /dev/null > "$bench_dir/vfind-screen.txt" 2>>"$log") || echo "vfind ended with $?" >> "$log"
   vfind_matches=$(report_total "$out/report.txt" 2>/dev/null || true)
-  set -- "$@" vfind "$vfind_env exec '$vfind' '*.BAK'"
+  set -- "$@" vfind "$vfind_env VTHREADS=$threads exec '$vfind' '*.BAK'" \
+    vfind_1 "$vfind_env VTHREADS=1 exec '$vfind' '*.BAK'"
 fi
 
 bench_time "walks-$name" "$@"
 
-bench_row "$name" "dosview walk, names" dosview_names "getdents floor" getdents_floor 1.3
-bench_row "$name" "dosview walk, names" dosview_names "find TREE" find 1.0
-bench_row "$name" "dosview walk, attributes" dosview_attributes "stat floor" stat_floor 1.2
-bench_row "$name" "vfind '*.BAK'" vfind "find -iname '*.bak' -printf" find_iname 0.6
-bench_row "$name" "vfind '*.BAK'" vfind "fdfind -u -j1 -g '*.bak'" fd 1.0
+bench_row "$name" "dosview walk, names, $threads threads" dosview_names "getdents floor" getdents_floor 1.0
+bench_row "$name" "dosview walk, names, VTHREADS=1" dosview_names_1 "getdents floor" getdents_floor 1.5
+bench_row "$name" "dosview walk, names, $threads threads" dosview_names "find TREE" find 1.0
+bench_row "$name" "dosview walk, attributes, $threads threads" dosview_attributes "stat floor" stat_floor 1.2
+bench_row "$name" "vfind '*.BAK', $threads threads" vfind "find -iname '*.bak' -printf" find_iname 0.3
+bench_row "$name" "vfind '*.BAK', VTHREADS=1" vfind_1 "find -iname '*.bak' -printf" find_iname 0.7
+bench_row "$name" "vfind '*.BAK', $threads threads" vfind "fdfind -u -g '*.bak' (fd's threads)" fd_threads 0.5
+bench_row "$name" "vfind '*.BAK', $threads threads" vfind "fdfind -u -j1 -g '*.bak'" fd 1.0
 
 bench_note "$name: $floor_counts (getdents floor); $stat_counts (stat floor)"
 if [ "$have_dosview" = yes ]; then

@@ -183,6 +183,7 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   // Nothing is ever written through a link: its target keeps its bits and
   // the link has none of its own.
   if (resolved.Entry().isLink) return kErrorNone;
+  EntriesChanged();
   // The entry itself, checked to be what the listing showed; every change
   // goes to the file that descriptor holds, whatever happens to its name.
   HeldEntry held;

@@ -4,16 +4,12 @@
 // opened relative to its parent. A change of directory keeps the part it has
 // in common with the current path and opens only the rest, so a tree walk's
 // "into SUB, back to .." costs one openat and never resolves a long path from
-// the root. The name table of a directory (its 8.3 names) is read once and
-// kept in a small cache while the directory does not change; the lookup of a
-// name in the parent and the search in the directory that follows both use it.
+// the root. The name tables of the directories are tables.cpp's.
 #include "platform/drives.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,13 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <list>
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +26,6 @@
 #include "platform/fs_internal.h"
 #include "platform/names.h"
 #include "platform/names_internal.h"
-#include "platform/replace.h"
 
 namespace dos {
 
@@ -50,228 +39,6 @@ struct Drive {
 
 std::array<Drive, 27> g_drives;
 int g_currentDrive = 0;
-std::uint64_t g_generation = 1;
-
-struct Key {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const Key& o) const { return device == o.device && inode == o.inode; }
-};
-struct KeyHash {
-  std::size_t operator()(const Key& k) const {
-    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.device) * 1000003u ^ k.inode);
-  }
-};
-
-// Names in a directory that are mount points of pseudo file systems.
-std::unordered_map<Key, std::set<std::string>, KeyHash> g_pseudoMounts;
-
-// The cache keeps the tables used last; the list holds its keys, the one
-// used last first, so that a miss drops the oldest without a search.
-struct CacheSlot {
-  std::shared_ptr<const NameTable> table;
-  std::list<Key>::iterator use;
-};
-constexpr std::size_t kCacheSize = 64;
-std::unordered_map<Key, CacheSlot, KeyHash> g_cache;
-std::list<Key> g_uses;
-
-void ClearCache() {
-  g_cache.clear();
-  g_uses.clear();
-}
-
-void ForgetTable(std::unordered_map<Key, CacheSlot, KeyHash>::iterator it) {
-  g_uses.erase(it->second.use);
-  g_cache.erase(it);
-}
-
-bool IsPseudoType(const std::string& type) {
-  static const std::set<std::string> kTypes = {
-      "proc",    "sysfs",     "devtmpfs",    "devpts",   "cgroup", "cgroup2",    "debugfs",
-      "tracefs", "securityfs", "pstore",     "bpf",      "configfs", "fusectl",  "mqueue",
-      "hugetlbfs", "binfmt_misc", "autofs",  "efivarfs", "rpc_pipefs", "nsfs"};
-  return kTypes.count(type) != 0;
-}
-
-// Mount points in mountinfo have blanks and backslashes as octal escapes.
-std::string UnescapeMountPath(const std::string& s) {
-  auto octal = [](char c) { return c >= '0' && c <= '7'; };
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && octal(s[i + 1]) && octal(s[i + 2]) &&
-        octal(s[i + 3])) {
-      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-void LoadPseudoMounts() {
-  g_pseudoMounts.clear();
-  std::ifstream in("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, devno, root, mountPoint;
-    if (!(fields >> id >> parent >> devno >> root >> mountPoint)) continue;
-    std::string word;
-    while (fields >> word && word != "-") {
-    }
-    std::string type;
-    if (!(fields >> type)) continue;
-    if (!IsPseudoType(type)) continue;
-    std::string path = UnescapeMountPath(mountPoint);
-    if (path == "/" || path.empty()) continue;
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = path.substr(slash + 1);
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) continue;
-    g_pseudoMounts[Key{st.st_dev, st.st_ino}].insert(name);
-  }
-}
-
-// The coarse clock is the one the kernel stamps file times with.
-struct timespec CoarseNow() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-
-bool Before(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-bool Same(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// A DOS name's first twelve bytes (NUL-padded) as two big-endian numbers:
-// comparing the numbers compares the bytes, and longer names fall back to
-// the whole string.
-struct SortKey {
-  std::uint64_t high = 0;
-  std::uint32_t low = 0;
-  std::uint32_t index = 0;
-};
-
-SortKey MakeSortKey(const std::string& name, std::size_t index) {
-  unsigned char bytes[12] = {};
-  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
-  SortKey key;
-  for (int k = 0; k < 8; ++k) key.high = key.high << 8 | bytes[k];
-  for (int k = 8; k < 12; ++k) key.low = key.low << 8 | bytes[k];
-  key.index = static_cast<std::uint32_t>(index);
-  return key;
-}
-
-std::shared_ptr<NameTable> ReadTable(const DirHandle& dir, const struct stat& dirStat) {
-  const int dirFd = dir.Fd();
-  if (dirFd < 0) return nullptr;
-  auto table = std::make_shared<NameTable>();
-  table->device = dirStat.st_dev;
-  table->inode = dirStat.st_ino;
-  table->modified = dirStat.st_mtim;
-  table->generation = g_generation;
-  struct timespec readStart = CoarseNow();
-  // A change in the same clock tick as the read would leave the mtime as it
-  // was: such a table is used once and read again next time.
-  table->trusted = Before(dirStat.st_mtim, readStart);
-
-  // The directory's own descriptor is read from the start; nobody else
-  // reads it, and a descriptor opened without read permission fails here.
-  if (dir.everRead && lseek(dirFd, 0, SEEK_SET) != 0) return nullptr;
-  dir.everRead = true;
-  const std::set<std::string>* pseudo = nullptr;
-  if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
-    pseudo = &it->second;
-
-  // Buffers kept from one directory to the next.
-  struct Scratch {
-    std::vector<TableEntry> entries;
-    std::vector<bool> executable;
-    std::vector<NameInput> inputs;
-    std::vector<std::string> names;
-    std::vector<SortKey> order;
-  };
-  thread_local Scratch scratch;
-  std::vector<TableEntry>& entries = scratch.entries;
-  std::vector<bool>& executable = scratch.executable;
-  entries.clear();
-  executable.clear();
-  static std::vector<char> buffer(256 * 1024);
-  for (;;) {
-    ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return nullptr;
-    if (got == 0) break;
-    for (ssize_t offset = 0; offset < got;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + offset);
-      offset += d->d_reclen;
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      if (pseudo != nullptr && pseudo->count(name) != 0) continue;
-      if (name[0] == '.' && IsReplaceTemporaryName(name)) continue;
-      bool isExecutable = false, isLink = false, isLinkToDirectory = false;
-      unsigned char type = d->d_type;
-      struct stat st;
-      if (type == DT_UNKNOWN) {
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-        if (type == DT_REG) isExecutable = (st.st_mode & 0111) != 0;
-      } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
-        // Only a name without a dot can gain ".EXE", so only it needs the mode.
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) isExecutable = (st.st_mode & 0111) != 0;
-      }
-      if (type == DT_LNK) {
-        isLink = true;
-        // A dangling link is not shown.
-        if (fstatat(dirFd, name, &st, 0) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-          type = DT_DIR;
-          isLinkToDirectory = true;
-        } else {
-          type = S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-          isExecutable = S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-        }
-      }
-      TableEntry& entry = entries.emplace_back();
-      entry.hostName.assign(name);
-      entry.isDirectory = type == DT_DIR;
-      entry.isLink = isLink;
-      entry.isLinkToDirectory = isLinkToDirectory;
-      executable.push_back(isExecutable);
-    }
-  }
-
-  const std::size_t n = entries.size();
-  std::vector<NameInput>& inputs = scratch.inputs;
-  inputs.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    inputs[i] = NameInput{entries[i].hostName, entries[i].isDirectory, executable[i]};
-  std::vector<std::string>& names = scratch.names;
-  BuildDosNames(inputs, names);
-
-  // Sorted through small keys, the entries then moved once into place.
-  std::vector<SortKey>& order = scratch.order;
-  order.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    entries[i].dosName.swap(names[i]);
-    order[i] = MakeSortKey(entries[i].dosName, i);
-  }
-  std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return entries[a.index].dosName < entries[b.index].dosName;
-  });
-  table->entries.reserve(n);
-  for (const SortKey& key : order) table->entries.push_back(std::move(entries[key.index]));
-  entries.clear();
-  return table;
-}
 
 struct PathParts {
   int drive = 0;
@@ -422,104 +189,6 @@ std::string JoinHost(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-long NameTable::Find(std::string_view dosName) const {
-  auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
-                             [](const TableEntry& e, std::string_view n) { return e.dosName < n; });
-  if (it != entries.end() && it->dosName == dosName) return it - entries.begin();
-  // A long host name typed in full finds its entry too (upper case, as DOS
-  // paths are typed).
-  BuildHostIndex();
-  if (auto h = byHost_.find("\x01" + std::string(dosName)); h != byHost_.end()) return static_cast<long>(h->second);
-  return -1;
-}
-
-void NameTable::BuildHostIndex() const {
-  if (!byHost_.empty() || entries.empty()) return;
-  {
-    std::unordered_map<std::string, long> upper;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      byHost_.emplace(entries[i].hostName, i);
-      std::string converted;
-      Utf8ToCp437Lossy(entries[i].hostName, converted);
-      auto [slot, fresh] = upper.emplace(Cp437UpperText(converted), static_cast<long>(i));
-      if (!fresh) slot->second = -1;  // ambiguous
-    }
-    for (auto& [name, index] : upper)
-      if (index >= 0) byHost_.emplace("\x01" + name, static_cast<std::size_t>(index));
-  }
-}
-
-long NameTable::FindHost(const std::string& hostName) const {
-  BuildHostIndex();
-  if (auto h = byHost_.find(hostName); h != byHost_.end()) return static_cast<long>(h->second);
-  return -1;
-}
-
-namespace {
-
-// A directory that cannot be read is not found, unless the descriptors ran
-// out, which the program must say.
-int DirectoryError() {
-  return errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles : kErrorPathNotFound;
-}
-
-}  // namespace
-
-std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
-  // An open directory keeps its device and inode.
-  Key key{dir.opened.st_dev, dir.opened.st_ino};
-  struct stat st;
-  bool haveStat = false;
-  auto it = g_cache.find(key);
-  if (it != g_cache.end()) {
-    const NameTable& t = *it->second.table;
-    bool fresh = false;
-    if (t.generation == g_generation) {
-      if (lenient) {
-        fresh = true;
-      } else {
-        if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
-          if (error) *error = DirectoryError();
-          return nullptr;
-        }
-        haveStat = true;
-        fresh = t.trusted && Same(t.modified, st.st_mtim);
-      }
-    }
-    if (fresh) {
-      g_uses.splice(g_uses.begin(), g_uses, it->second.use);
-      return it->second.table;
-    }
-  }
-  if (!haveStat) {
-    if (dir.openedStatUnused) {
-      // Taken before this read, so a change since then shows as a newer
-      // mtime the next time.
-      st = dir.opened;
-    } else if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
-      if (error) *error = DirectoryError();
-      return nullptr;
-    }
-  }
-  dir.openedStatUnused = false;
-  std::shared_ptr<const NameTable> table = ReadTable(dir, st);
-  if (!table) {
-    if (error) *error = DirectoryError();
-    if (it != g_cache.end()) ForgetTable(it);
-    return nullptr;
-  }
-  if (it != g_cache.end()) {
-    it->second.table = table;
-    g_uses.splice(g_uses.begin(), g_uses, it->second.use);
-    return table;
-  }
-  if (g_cache.size() >= kCacheSize) ForgetTable(g_cache.find(g_uses.back()));
-  g_uses.push_front(key);
-  g_cache.emplace(key, CacheSlot{table, g_uses.begin()});
-  return table;
-}
-
-void DirectoriesChanged() { ++g_generation; }
 
 HandlePath CurrentHandlePath() {
   if (!Mapped(g_currentDrive)) return {};
@@ -572,9 +241,7 @@ int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out) {
 bool InitializeDrives() {
   for (Drive& d : g_drives) d = Drive{};
   g_currentDrive = 0;
-  ClearCache();
-  ++g_generation;
-  LoadPseudoMounts();
+  ResetTables();
   SetDescriptorBudget();
 
   const char* env = std::getenv("VDRIVES");

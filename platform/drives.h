@@ -1,6 +1,7 @@
 #pragma once
 // Drives, per-drive current directories, and the mapping of DOS paths onto the
 // host file system.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,17 @@ int TestChangeDirectory(std::string_view dosPath);
 // directory that may be entered but not read (mode 711), whose search would
 // end at once as if it were empty.
 bool CurrentDirectoryReadable();
+
+// A tree walk about to enter the subdirectories of the current directory
+// (no link, no "." or "..", in the order of the directory search) names the
+// ones it will enter: those `wanted` gives true for. Worker threads read
+// them ahead (VTHREADS unset or 1, or a small descriptor limit: nothing
+// happens), and with `everyOneBelow` (nothing below is excluded) go on
+// below them on their own; the walk takes what they read when it enters
+// each one, if it is still fresh. What the walk shows, counts and asks
+// stays the same either way.
+void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
+                             bool everyOneBelow);
 
 // The host path of an existing DOS path (file or directory). Empty with
 // `error` set when it does not resolve.

@@ -69,6 +69,7 @@ int OpenHostForRead(const std::string& hostPath, int& fd) {
 
 // Writes all of it; a write that falls short is the disk being full.
 int WriteAll(int fd, const char* data, std::size_t size) {
+  EntriesChanged();
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0) {
@@ -84,6 +85,7 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 
 int CloseFd(int& fd, bool writing) {
   if (fd < 0) return kErrorInvalidHandle;
+  if (writing) EntriesChanged();
   int result = close(fd);
   fd = -1;
   if (result != 0 && errno != EINTR) return DosErrorFromErrno(errno, writing);
@@ -114,6 +116,7 @@ int CreateFile(std::string_view dosPath, int& fd) {
   struct stat st;
   const bool existed = fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed && !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+  EntriesChanged();
   // Not truncated on opening: only a file found to be regular is emptied.
   fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -389,6 +392,7 @@ int BinaryFile::Write(const void* buffer, std::size_t count, std::size_t& moved)
   moved = 0;
   if (state_->fd < 0) return kErrorInvalidHandle;
   const auto* in = static_cast<const char*>(buffer);
+  EntriesChanged();
   while (moved < count) {
     ssize_t n = write(state_->fd, in + moved, count - moved);
     if (n < 0) {

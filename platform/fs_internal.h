@@ -21,6 +21,12 @@ struct TableEntry {
   bool isDirectory = false;        // a directory or a link to one
   bool isLink = false;             // a symbolic link (to a file or a directory)
   bool isLinkToDirectory = false;
+  // What the stat of the read found, where the read made one (the ".EXE"
+  // rule's, a link's target): a search of the same moment asks no more.
+  bool statKnown = false;
+  mode_t mode = 0;
+  off_t size = 0;
+  struct timespec modified {};
 };
 
 // The entries of one directory sorted by DOS name, read once and kept while
@@ -32,6 +38,16 @@ struct NameTable {
   struct timespec modified {};  // the directory's mtime when it was read
   bool trusted = false;         // the mtime was older than the read
   std::uint64_t generation = 0;
+  std::uint64_t entryChanges = 0;   // EntriesChanged() count when it was read
+  struct timespec readAt {};        // CLOCK_MONOTONIC_COARSE
+
+  // Whether the stats kept in the entries may stand for a stat taken now:
+  // no change of ours since, no wait for the user, and taken moments ago.
+  bool StatsCurrent() const;
+  // Only the first search of a table after its read uses the kept stats
+  // (the one that lists the directory the walk has just entered); a later
+  // search, which may follow a change on the host, stats for itself.
+  mutable bool statsClaimed = false;
 
   // Index of a DOS name (upper case) or -1; falls back to the host name
   // (exact, then the one case-insensitive match).
@@ -86,6 +102,31 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = null
 // Our own changes to directories (creating, deleting) make every cached
 // table stale.
 void DirectoriesChanged();
+// Our own changes to entries (a file written, attributes set) make the stats
+// kept in every table stale, but not the names.
+void EntriesChanged();
+
+// The table of an open directory read from `dirFd` (from its start when
+// `rewind`), `dirStat` its stat from before the read; null with errno set
+// when it cannot be read. Safe on any thread while the drives are not set up
+// again; the caller sets `generation` and `entryChanges`.
+std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind);
+// Drops every table and the read-ahead, and reads the pseudo file systems'
+// mount points again: when the drives are set up.
+void ResetTables();
+// The counts a table read now takes (main thread).
+std::uint64_t CurrentGeneration();
+std::uint64_t CurrentEntryChanges();
+
+// Read-ahead of the directories a tree walk enters next (read_ahead.cpp).
+// The table of `dir` read ahead for it, if one was; waits for one being
+// read. Null when there is none: the caller reads it itself. The table is
+// checked against `dirStat` (taken after the directory was opened) as a
+// cached one is.
+std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat);
+// Ends the workers and drops what they read (before the drives are set up
+// again, and at exit).
+void StopReadAhead();
 
 // The current directory of the current drive, and whether it is a root.
 HandlePath CurrentHandlePath();

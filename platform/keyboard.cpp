@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/console_internal.h"
+#include "platform/fs_internal.h"
 #include "platform/keyboard_internal.h"
 
 namespace dos {
@@ -320,6 +321,9 @@ bool KeyPressed() {
 int ReadKey() {
   Keyboard& k = K();
   FlushScreen();
+  // While the user is waited for, anything on the disk may change: no
+  // stat taken before counts afterwards.
+  EntriesChanged();
   if (!KeyWaiting()) {
     CopyPromptIfInvisible();
     while (k.decoder.Keys().empty() && !k.ended) {
@@ -389,6 +393,7 @@ bool ReadLine(std::string& line, int maxLength) {
 
 void Delay(int milliseconds) {
   FlushScreen();
+  EntriesChanged();
   if (milliseconds <= 0) return;
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {

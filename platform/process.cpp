@@ -370,6 +370,8 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   }
 
   childRunning = 0;
+  // Whatever the child wrote, the stats kept in the tables no longer tell.
+  EntriesChanged();
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
   outcome.interrupted = interruptedDuringChild != 0;

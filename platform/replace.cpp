@@ -458,6 +458,8 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   const int directoryFd = directory.Fd();
   if (directoryFd < 0) return ReplaceResult::kCopyFailed;
   const std::string targetName = entry.hostName;
+  // The stats the tables kept no longer tell the target's size and date.
+  EntriesChanged();
 
   // The target as it is now, reached without following a link, and the
   // regular file the listing showed.

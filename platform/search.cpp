@@ -232,6 +232,7 @@ struct DirectorySearch::State {
   HandlePath path;  // the searched directory and the path to it
   std::shared_ptr<const NameTable> table;
   bool isRoot = true;
+  bool useKeptStats = false;  // this search is the table's first
   CompiledMask mask;
   std::uint8_t attributeMask = kAttributeAll;
   long position = -1;  // -2 ".", -1 "..", then table indexes; see Advance
@@ -260,7 +261,14 @@ struct DirectorySearch::State {
   const struct stat* Stat() {
     if (!statDone) {
       statDone = true;
-      if (position == -1 && path.size() >= 2) {
+      if (position >= 0 && useKeptStats && entry->statKnown && table->StatsCurrent()) {
+        // The read's own stat of this entry, moments old.
+        st = {};
+        st.st_mode = entry->mode;
+        st.st_size = entry->size;
+        st.st_mtim = entry->modified;
+        statOk = true;
+      } else if (position == -1 && path.size() >= 2) {
         // ".." is the directory the DOS path came from, also after a link.
         statOk = fstat(path[path.size() - 2]->Fd(), &st) == 0;
       } else {
@@ -325,6 +333,8 @@ int DirectorySearch::FindFirst(std::string_view mask, std::uint8_t attributeMask
   int error = kErrorNone;
   s.table = TableOf(s.Directory(), &error);
   if (!s.table) return kErrorPathNotFound;
+  s.useKeptStats = !s.table->statsClaimed;
+  s.table->statsClaimed = true;
   s.isRoot = s.path.size() == 1;
   s.mask.Compile(mask);
   s.attributeMask = attributeMask;

@@ -80,6 +80,14 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // that may not be entered, rather than walked as if it were empty.
   if (!CurrentDirectoryListable(directory)) return;
 
+  // Workers read the subdirectories ahead while this one is visited. With
+  // Question on nothing is read before the user allows it, and an excluded
+  // directory never is.
+  if (!Settings.Question)
+    dos::ReadAheadSubdirectories(
+        [&directory](const Text& name) { return !IsExcluded(SubdirectoryPath(directory, name)); },
+        ExcludeList.count == 0);
+
   if (AskEnterDirectory(directory)) {
     walk.visitDirectory(directory, walk.mask);
   } else {

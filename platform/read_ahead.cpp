@@ -1,0 +1,439 @@
+// Read-ahead for tree walks: worker threads read the name tables of the
+// directories the walk enters next, so that the walk, which stays on the main
+// thread and does everything the user sees in its own order, finds them read.
+//
+// Every directory to read has a place in the walk's pre-order: the list of
+// the indexes that lead to it from the directory where the read-ahead began,
+// compared element by element. Workers read the first waiting place, so the
+// next directory the walk needs is read first. Each worker opens its
+// directory relative to its own descriptor of the parent, never through a
+// link, and builds the table exactly as the walk's own read would; where no
+// directory is excluded it then queues that directory's subdirectories
+// itself, so the reading runs ahead of the walk by up to a window of tables.
+// The walk hands over the subdirectories of a directory the workers have not
+// (exclusions, or the first directory). The walk takes a table when it enters
+// the directory and uses it only when it is still fresh by the same rule as
+// a cached table (same directory, same mtime, read a clock tick after it);
+// otherwise it reads the directory itself. Everything shared is behind one
+// mutex; the drives, the cache and the descriptor budget stay the main
+// thread's alone.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/fs_internal.h"
+#include "platform/names_internal.h"
+
+namespace dos {
+
+namespace {
+
+// The descriptors the workers hold are their own, outside the budget of the
+// current paths; these bound them and the memory of tables read but not yet
+// taken.
+constexpr std::size_t kTablesPerThread = 8;
+constexpr int kMaxParents = 128;
+constexpr unsigned kDefaultThreads = 4;
+constexpr std::size_t kWorkerStack = 256 * 1024;
+// Fewer descriptors than this leave the read-ahead off: the walk itself must
+// never run out of them for its sake.
+constexpr rlim_t kDescriptorsNeeded = 512;
+
+std::atomic<int> g_liveParents{0};
+
+// A directory whose subdirectories are read ahead, held by a descriptor of
+// the workers' own (a file description apart from the walk's).
+struct Parent {
+  int fd = -1;
+  explicit Parent(int descriptor) : fd(descriptor) { ++g_liveParents; }
+  Parent(const Parent&) = delete;
+  Parent& operator=(const Parent&) = delete;
+  ~Parent() {
+    close(fd);
+    --g_liveParents;
+  }
+};
+
+using Place = std::vector<std::uint32_t>;  // in the walk's pre-order
+using Lookup = std::tuple<dev_t, ino_t, std::string>;  // parent's device and inode, host name
+
+enum class ItemState { kWaiting, kReading, kDone, kDropped };
+
+struct Item {
+  Place place;
+  std::shared_ptr<Parent> parent;
+  Lookup lookup;
+  ItemState state = ItemState::kWaiting;
+  bool droppedWhileReading = false;
+  bool expanded = false;  // its subdirectories were queued by its worker
+  std::shared_ptr<NameTable> table;  // kDone: null when it could not be read
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable work;      // workers wait for a directory to read
+  std::condition_variable finished;  // the walk waits for one being read
+  std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
+  std::map<Lookup, Place> places;
+  std::size_t outstanding = 0;  // tables being read or read and not yet taken
+  std::size_t waiting = 0;      // items not yet begun
+  std::size_t window = 0;
+  bool expand = false;  // workers queue the subdirectories of what they read
+  std::uint64_t generation = 0, entryChanges = 0;  // when the read-ahead began
+  // Wake-ups only where someone waits: a broadcast to every worker for each
+  // directory costs more than the reading saves.
+  std::size_t idleWorkers = 0;
+  bool walkWaiting = false;
+  bool stopping = false;
+  std::vector<pthread_t> workers;
+  // The directory the walk took last, and its place.
+  bool haveLast = false;
+  dev_t lastDevice = 0;
+  ino_t lastInode = 0;
+  Place lastPlace;
+  bool lastExpanded = false;
+};
+
+Pool* g_pool = nullptr;
+int g_threads = 0;  // 0 until decided
+
+unsigned ThreadCount() {
+  if (g_threads != 0) return static_cast<unsigned>(g_threads);
+  // More than four gained nothing on a loaded machine of fifteen CPUs
+  // (bench/run.sh): the walk's own thread is then the limit.
+  unsigned count = std::min(std::thread::hardware_concurrency(), kDefaultThreads);
+  if (count == 0) count = 1;
+  if (const char* text = std::getenv("VTHREADS"); text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    long wanted = std::strtol(text, &end, 10);
+    if (end != nullptr && *end == '\0' && wanted >= 1 && wanted <= 64) count = static_cast<unsigned>(wanted);
+  }
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < kDescriptorsNeeded) count = 1;
+  g_threads = static_cast<int>(count);
+  return count;
+}
+
+// The subdirectories a walk enters: no link, no "." or "..".
+bool WalkEnters(const TableEntry& entry) {
+  return entry.isDirectory && !entry.isLinkToDirectory && !entry.dosName.empty() && entry.dosName[0] != '.';
+}
+
+// With the pool's mutex held.
+void DropItem(Pool& pool, Item& item) {
+  switch (item.state) {
+    case ItemState::kWaiting:
+      item.state = ItemState::kDropped;
+      --pool.waiting;
+      break;
+    case ItemState::kReading:
+      item.droppedWhileReading = true;
+      break;
+    case ItemState::kDone:
+      item.table.reset();
+      item.state = ItemState::kDropped;
+      --pool.outstanding;
+      break;
+    case ItemState::kDropped:
+      break;
+  }
+}
+
+// Drops the items before `end` (all of them for the end of the map).
+void DropUpTo(Pool& pool, std::map<Place, std::shared_ptr<Item>>::iterator end) {
+  for (auto it = pool.items.begin(); it != end;) {
+    DropItem(pool, *it->second);
+    pool.places.erase(it->second->lookup);
+    it = pool.items.erase(it);
+  }
+}
+
+// Queues the subdirectories of a directory at the places below `base`.
+void QueueChildren(Pool& pool, const std::shared_ptr<Parent>& parent, dev_t device, ino_t inode, const Place& base,
+                   const std::vector<std::string>& hostNames) {
+  for (std::size_t k = 0; k < hostNames.size(); ++k) {
+    auto item = std::make_shared<Item>();
+    item->place = base;
+    item->place.push_back(static_cast<std::uint32_t>(k));
+    item->parent = parent;
+    item->lookup = Lookup{device, inode, hostNames[k]};
+    if (!pool.places.emplace(item->lookup, item->place).second) continue;  // the same directory twice
+    pool.items.emplace(item->place, item);
+    ++pool.waiting;
+  }
+}
+
+// The first directory waiting to be read, in the walk's order.
+// Whether an idle worker has something to do.
+bool WorkFor(const Pool& pool) { return pool.waiting > 0 && pool.outstanding < pool.window; }
+
+std::shared_ptr<Item> NextToRead(Pool& pool) {
+  if (!WorkFor(pool)) return nullptr;
+  for (auto& [place, item] : pool.items)
+    if (item->state == ItemState::kWaiting) return item;
+  return nullptr;
+}
+
+void Work(Pool& pool) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  for (;;) {
+    if (pool.stopping) return;
+    std::shared_ptr<Item> item = NextToRead(pool);
+    if (!item) {
+      ++pool.idleWorkers;
+      pool.work.wait(lock);
+      --pool.idleWorkers;
+      continue;
+    }
+    item->state = ItemState::kReading;
+    --pool.waiting;
+    ++pool.outstanding;
+    const bool expand = pool.expand;
+    lock.unlock();
+
+    // Read as the walk's own read would; null when it cannot be opened or
+    // read, or memory ran out (the walk then tries itself and meets the
+    // error as it always would).
+    std::shared_ptr<NameTable> table;
+    std::vector<std::string> children;
+    std::shared_ptr<Parent> asParent;
+    const int fd = openat(item->parent->fd, std::get<2>(item->lookup).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      try {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) table = ReadTableFrom(fd, st, false);
+        if (table && expand && g_liveParents.load() < kMaxParents)
+          for (const TableEntry& entry : table->entries)
+            if (WalkEnters(entry)) children.push_back(entry.hostName);
+        if (!children.empty()) asParent = std::make_shared<Parent>(fd);
+      } catch (const std::bad_alloc&) {
+        table.reset();
+        children.clear();
+      }
+      if (!asParent) close(fd);
+    }
+
+    lock.lock();
+    if (item->droppedWhileReading) {
+      item->state = ItemState::kDropped;
+      --pool.outstanding;
+    } else {
+      if (asParent) {
+        try {
+          QueueChildren(pool, asParent, table->device, table->inode, item->place, children);
+          item->expanded = true;
+        } catch (const std::bad_alloc&) {
+          // Those queued stand; the walk queues the rest itself.
+        }
+      }
+      item->table = std::move(table);
+      item->state = ItemState::kDone;
+    }
+    asParent.reset();
+    if (pool.walkWaiting) pool.finished.notify_one();
+    // What was queued is there for the idle ones.
+    if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
+  }
+}
+
+void* RunWorker(void* pool) {
+  Work(*static_cast<Pool*>(pool));
+  return nullptr;
+}
+
+Pool& StartPool() {
+  if (g_pool != nullptr) return *g_pool;
+  // What the workers use that is made on first use is made now, before the
+  // exit handler that ends them: it outlives them.
+  std::string warm;
+  Utf8ToCp437Lossy("\xc3\xa9", warm);
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(StopReadAhead);
+  }
+  g_pool = new Pool;
+  const unsigned count = ThreadCount();
+  g_pool->workers.reserve(count);
+  g_pool->window = kTablesPerThread * count;
+  // Signals stay the main thread's: the console's handlers run there. A
+  // worker needs little stack; one that cannot be started (a memory limit)
+  // leaves the reading to the others, or to the walk.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kWorkerStack);
+  for (unsigned k = 0; k < count; ++k) {
+    pthread_t worker;
+    if (pthread_create(&worker, &attributes, RunWorker, g_pool) != 0) break;
+    g_pool->workers.push_back(worker);
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return *g_pool;
+}
+
+}  // namespace
+
+namespace {
+
+void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow) {
+  HandlePath path = CurrentHandlePath();
+  if (path.empty()) return;
+  const DirHandle& directory = *path.back();
+  Pool& pool = StartPool();
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // Already queued by the worker that read this directory.
+    if (pool.haveLast && pool.lastExpanded && pool.lastDevice == directory.opened.st_dev &&
+        pool.lastInode == directory.opened.st_ino)
+      return;
+  }
+  // The table the walk's own search is about to use; an older one only
+  // reads ahead less well, never changes what the walk does.
+  std::shared_ptr<const NameTable> table = TableOf(directory, nullptr, true);
+  if (!table) return;
+  std::vector<std::string> children;
+  for (const TableEntry& entry : table->entries)
+    if (WalkEnters(entry) && wanted(entry.dosName)) children.push_back(entry.hostName);
+  if (children.empty()) return;
+  const int fd = directory.Fd();
+  if (fd < 0 || g_liveParents.load() >= kMaxParents) return;
+  const int own = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return;
+  auto parent = std::make_shared<Parent>(own);
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  Place base;
+  if (pool.haveLast && pool.lastDevice == directory.opened.st_dev && pool.lastInode == directory.opened.st_ino) {
+    base = pool.lastPlace;
+  } else {
+    // A walk the read-ahead has not followed (its start, another drive):
+    // it begins again here.
+    DropUpTo(pool, pool.items.end());
+    pool.generation = CurrentGeneration();
+    pool.entryChanges = CurrentEntryChanges();
+    pool.expand = everyOneBelow;
+  }
+  pool.expand = pool.expand && everyOneBelow;
+  QueueChildren(pool, parent, directory.opened.st_dev, directory.opened.st_ino, base, children);
+  if (pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
+}
+
+std::shared_ptr<NameTable> TakeTable(const DirHandle& dir, const struct stat& dirStat) {
+  Pool& pool = *g_pool;
+  std::shared_ptr<NameTable> table;
+  std::uint64_t generation = 0, entryChanges = 0;
+  {
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.haveLast = false;
+    auto found = pool.places.find(Lookup{dir.parent->opened.st_dev, dir.parent->opened.st_ino, dir.hostName});
+    if (found == pool.places.end()) return nullptr;
+    auto at = pool.items.find(found->second);
+    if (at == pool.items.end()) return nullptr;
+    // The walk is past everything before it in its order.
+    DropUpTo(pool, at);
+    std::shared_ptr<Item> item = at->second;
+    pool.items.erase(at);
+    pool.places.erase(item->lookup);
+    if (item->state == ItemState::kWaiting) {
+      // Not begun: the walk reads it itself at once.
+      item->state = ItemState::kDropped;
+      --pool.waiting;
+    } else {
+      pool.walkWaiting = true;
+      pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
+      pool.walkWaiting = false;
+      if (item->state == ItemState::kDone) {
+        table = std::move(item->table);
+        item->state = ItemState::kDropped;
+        --pool.outstanding;
+      }
+    }
+    generation = pool.generation;
+    entryChanges = pool.entryChanges;
+    // As a cached table: the same directory, unchanged since a read that
+    // came after its last change, and no change of ours since the
+    // read-ahead began.
+    const bool fresh = table && table->device == dirStat.st_dev && table->inode == dirStat.st_ino &&
+                       table->trusted && table->modified.tv_sec == dirStat.st_mtim.tv_sec &&
+                       table->modified.tv_nsec == dirStat.st_mtim.tv_nsec && generation == CurrentGeneration();
+    if (table && !fresh) {
+      // What was queued below it came from what it no longer holds.
+      DropUpTo(pool, pool.items.end());
+      table.reset();
+    } else {
+      pool.haveLast = true;
+      pool.lastDevice = dirStat.st_dev;
+      pool.lastInode = dirStat.st_ino;
+      pool.lastPlace = item->place;
+      pool.lastExpanded = table && item->expanded;
+    }
+    // Places freed in the window: the idle ones go on.
+    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+  }
+  if (!table) return nullptr;
+  table->generation = generation;
+  table->entryChanges = entryChanges;
+  return table;
+}
+
+}  // namespace
+
+// Read-ahead never ends a walk for want of memory: without it, the walk reads
+// the directory itself and meets the shortage as it always would.
+void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
+                             bool everyOneBelow) {
+  if (ThreadCount() <= 1) return;
+  try {
+    QueueSubdirectories(wanted, everyOneBelow);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
+  if (g_pool == nullptr || !dir.parent) return nullptr;
+  try {
+    return TakeTable(dir, dirStat);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void StopReadAhead() {
+  if (g_pool != nullptr) {
+    {
+      std::lock_guard<std::mutex> lock(g_pool->mutex);
+      g_pool->stopping = true;
+    }
+    g_pool->work.notify_all();
+    for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
+    DropUpTo(*g_pool, g_pool->items.end());
+    delete g_pool;
+    g_pool = nullptr;
+  }
+  g_threads = 0;
+}
+
+}  // namespace dos

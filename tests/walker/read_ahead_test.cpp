@@ -1,0 +1,144 @@
+// The walking programs give the same bytes with the directories read ahead on
+// worker threads as with the walk reading each one itself (VTHREADS=1).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/support/runner.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Links to files and directories, a dangling one, dot directories and one
+// marked hidden, an excluded tree, names that need aliases and collide in
+// case, executables without a dot, and a directory that keeps changing
+// while it is walked (the command of VGLOBAL writes into the next one).
+void BuildAwkwardTree(vt_test::FixtureTree& tree) {
+  tree.Directory("alpha/one/two/three").Directory("beta").Directory("gamma/deep");
+  tree.File("alpha/one/two/three/leaf.txt", 11).File("alpha/one/notes.txt", 300).File("beta/x.txt", 7);
+  tree.File("alpha/Makefile", 5).File("alpha/makefile", 6).File("alpha/configuration_backup_00001.com", 9);
+  tree.File("alpha/configuration_backup_00002.com", 10).File("alpha/runme", 40, 0755).File("alpha/data", 41);
+  tree.Time("alpha/one/notes.txt", 1999, 12, 31, 23, 59, 58).Time("beta/x.txt", 2024, 2, 29, 12, 0, 0);
+  tree.Link("linkdir", "alpha").Link("alpha/linkfile.txt", "../beta/x.txt").Link("alpha/dangling", "nowhere");
+  tree.Link("gamma/up", "..");
+  tree.File(".hidden/inner/secret.txt", 3).File(".git/objects/pack.txt", 4);
+  tree.File("marked/inside.txt", 12).DosAttributes("marked", 0x02);
+  tree.File("skip/below/excluded.txt", 13).File("skip/excluded.txt", 14);
+  tree.File("gamma/deep/readme.txt", 15).File("gamma/readme.txt", 16).File("readme.txt", 17);
+  for (int k = 0; k < 30; ++k) tree.File("wide/d" + std::to_string(k) + "/readme.txt", k);
+}
+
+// A few thousand entries in some hundreds of directories, three levels deep.
+void BuildLargerTree(vt_test::FixtureTree& tree) {
+  for (int top = 0; top < 12; ++top) {
+    const std::string a = "top" + std::to_string(top);
+    for (int middle = 0; middle < 8; ++middle) {
+      const std::string b = a + "/Middle_Directory_" + std::to_string(middle);
+      for (int low = 0; low < 4; ++low) {
+        const std::string c = b + "/l" + std::to_string(low);
+        for (int f = 0; f < 6; ++f) {
+          const std::string name = f % 3 == 0 ? "readme.txt" : f % 3 == 1 ? "file" + std::to_string(f * low) + ".bak"
+                                                                           : "Long name " + std::to_string(f) + ".text";
+          tree.File(c + "/" + name, (top * 131 + middle * 17 + low * 5 + f) % 4000);
+        }
+      }
+      tree.File(b + "/readme.txt", middle);
+    }
+  }
+}
+
+struct Outcome {
+  std::string output;
+  std::string error;
+  int exitCode = -1;
+};
+
+Outcome RunWith(const std::string& program, std::vector<std::string> arguments, const vt_test::FixtureTree& tree,
+                const vt_test::FixtureTree& config, const std::string& threads, Environment extra = {}) {
+  vt_test::RunOptions options;
+  options.arguments = std::move(arguments);
+  options.environment = {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()},
+                         {"VTOOLS", config.HostPath("vtools.cfg")},
+                         {"VTHREADS", threads}};
+  for (auto& entry : extra) options.environment.push_back(entry);
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run(program, options);
+  EXPECT_FALSE(result.timedOut) << program;
+  return Outcome{result.output, result.error, result.exitCode};
+}
+
+struct Case {
+  const char* program;
+  std::vector<std::string> arguments;
+};
+
+// Every program's output, read ahead by 2 and by 8 workers, against the walk
+// that reads alone.
+void ExpectSameOnEveryPath(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config,
+                           const std::vector<Case>& cases, Environment extra = {}) {
+  for (const Case& c : cases) {
+    const Outcome alone = RunWith(c.program, c.arguments, tree, config, "1", extra);
+    EXPECT_EQ(alone.exitCode, 0) << c.program << "\n" << alone.output << alone.error;
+    EXPECT_GT(alone.output.size(), 200u) << c.program;
+    for (const char* threads : {"2", "8"}) {
+      const Outcome ahead = RunWith(c.program, c.arguments, tree, config, threads, extra);
+      EXPECT_EQ(ahead.exitCode, alone.exitCode) << c.program << " VTHREADS=" << threads;
+      EXPECT_EQ(ahead.output, alone.output) << c.program << " VTHREADS=" << threads;
+      EXPECT_EQ(ahead.error, alone.error) << c.program << " VTHREADS=" << threads;
+    }
+  }
+}
+
+const std::vector<Case> kCases = {
+    {"vfind", {"*.*"}},
+    {"vfind", {"*.TXT"}},
+    {"vfind", {"C:\\ALPHA\\*.*"}},
+    {"vdups", {}},
+    {"vglobal", {"ls -a"}},
+};
+
+TEST(ReadAheadTest, AnAwkwardTreeGivesTheSameOutputWithAndWithoutWorkers) {
+  vt_test::FixtureTree tree, config;
+  BuildAwkwardTree(tree);
+  config.TextFile("vtools.cfg", "NON_STOP=YES\r\nEXCLUDE=C:\\SKIP\r\nEXCLUDE=C:\\ALPHA\\ONE\\TWO\r\n");
+  ExpectSameOnEveryPath(tree, config, kCases, {{"COMSPEC", "/bin/sh"}});
+}
+
+TEST(ReadAheadTest, ALargerTreeGivesTheSameOutputWithAndWithoutWorkers) {
+  vt_test::FixtureTree tree, config;
+  BuildLargerTree(tree);
+  config.TextFile("vtools.cfg", "NON_STOP=YES\r\n");
+  ExpectSameOnEveryPath(tree, config, {{"vfind", {"*.*"}}, {"vfind", {"*.BAK"}}, {"vdups", {}}});
+}
+
+// The command of VGLOBAL makes a directory in the next one before the walk
+// enters it: a table the workers read before the change is never used, so
+// the walk enters the new directory as the walk that reads alone does.
+TEST(ReadAheadTest, ADirectoryChangedAfterItWasReadAheadIsReadAgain) {
+  // In D1nn, a directory MADE goes into D1nn+1.
+  // The script comes through the environment: VGLOBAL reads "/", "|" and
+  // ")" in a command line as its own.
+  Environment shell = {
+      {"COMSPEC", "/bin/sh"},
+      {"MAKE_NEXT", "n=$(basename \"$PWD\"); case $n in d1[0-9][0-9]) echo $n; cd .. && cd d$((${n#d} + 1)) && mkdir made;; esac"}};
+  const std::string command = "eval $MAKE_NEXT";
+  std::vector<Outcome> outcomes;
+  for (const char* threads : {"1", "8"}) {
+    vt_test::FixtureTree tree, config;
+    for (int k = 0; k < 40; ++k) tree.File("d" + std::to_string(100 + k) + "/old.txt", k);
+    config.TextFile("vtools.cfg", "NON_STOP=YES\r\n");
+    outcomes.push_back(RunWith("vglobal", {command}, tree, config, threads, shell));
+    EXPECT_EQ(outcomes.back().exitCode, 0) << outcomes.back().output << outcomes.back().error;
+  }
+  EXPECT_EQ(outcomes[1].output, outcomes[0].output);
+  for (int k = 1; k < 40; ++k)
+    EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
+        << k << outcomes[1].output;
+}
+
+}  // namespace
