@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,32 @@ namespace {
 constexpr const char* kXattrName = "user.DOSATTRIB";
 constexpr std::uint8_t kStoredBits = kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
+}  // namespace
+
+long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
+                    std::size_t size) {
+  static std::atomic<bool> haveAt{true};
+  if (!haveAt) return kAskByPath;
+  struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+  } args{reinterpret_cast<std::uintptr_t>(buffer), static_cast<std::uint32_t>(size), 0};
+  constexpr long kSysGetxattrat = 464;  // the same number on every architecture
+  long n = syscall(kSysGetxattrat, directoryFd, name.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, attribute, &args,
+                   sizeof args);
+  if (n >= 0) return n;
+  if (errno == ENOSYS) {
+    haveAt = false;
+    return kAskByPath;
+  }
+  // EPERM is no answer of the file system (a read of a user attribute never
+  // gets it) but of a filter that forbids the call.
+  if (errno == EPERM) return kAskByPath;
+  return -1;
+}
+
+namespace {
 
 // The stored bits of an entry of an open directory, a link followed only
 // when `followLink`: getxattrat (Linux 6.13) reads it relative to the
@@ -34,33 +61,17 @@ std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::
   char buffer[512];
   const int directoryFd = directory.Fd();
   if (directoryFd < 0) return std::nullopt;
-  static bool haveAt = true;
-  if (haveAt) {
-    struct XattrArgs {
-      std::uint64_t value;
-      std::uint32_t size;
-      std::uint32_t flags;
-    } args{reinterpret_cast<std::uintptr_t>(buffer), sizeof buffer, 0};
-    constexpr long kSysGetxattrat = 464;  // the same number on every architecture
-    long n = syscall(kSysGetxattrat, directoryFd, name.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, kXattrName,
-                     &args, sizeof args);
-    if (n >= 0) return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (errno == ENOSYS) {
-      haveAt = false;
-    } else if (errno != EPERM) {
-      // EPERM is no answer of the file system (a read of a user attribute
-      // never gets it) but of a filter that forbids the call: ask by path.
-      return std::nullopt;
-    }
-  }
+  long n = GetAttributeAt(directoryFd, name, followLink, kXattrName, buffer, sizeof buffer);
+  if (n >= 0) return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+  if (n != kAskByPath) return std::nullopt;
   thread_local std::string path;
   path.assign(DescriptorPath(directoryFd));
   path += '/';
   path += name;
-  ssize_t n = followLink ? getxattr(path.c_str(), kXattrName, buffer, sizeof buffer)
-                         : lgetxattr(path.c_str(), kXattrName, buffer, sizeof buffer);
-  if (n < 0) return std::nullopt;
-  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+  ssize_t byPath = followLink ? getxattr(path.c_str(), kXattrName, buffer, sizeof buffer)
+                              : lgetxattr(path.c_str(), kXattrName, buffer, sizeof buffer);
+  if (byPath < 0) return std::nullopt;
+  return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(byPath)));
 }
 
 // The entry being changed, held by a descriptor for the whole change and

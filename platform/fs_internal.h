@@ -172,6 +172,14 @@ int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct s
 // calls that take a path only (chmod, setxattr on an O_PATH descriptor).
 std::string DescriptorPath(int fd);
 
+// The extended attribute `attribute` of entry `name` of an open directory,
+// read with getxattrat where the kernel has it, so that no host path is
+// resolved again: the length read, or -1 with errno set. kAskByPath when the
+// kernel lacks the call or a filter forbids it: the caller asks by path.
+inline constexpr long kAskByPath = -2;
+long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
+                    std::size_t size);
+
 // Opens the directory of a listed entry below `parent` as a handle of a path
 // (a link only when the listing showed one): 5 for a link where a directory
 // was listed or no search permission, 4 when descriptors ran out, else 3.

@@ -165,22 +165,9 @@ struct TargetLocation {
 // An extended attribute of the target as stored, or empty.
 std::string TargetAttribute(const TargetLocation& target, const char* attribute) {
   char buffer[4096];
-  static bool haveAt = true;
-  if (haveAt) {
-    struct XattrArgs {
-      std::uint64_t value;
-      std::uint32_t size;
-      std::uint32_t flags;
-    } args{reinterpret_cast<std::uintptr_t>(buffer), sizeof buffer, 0};
-    constexpr long kSysGetxattrat = 464;  // the same number on every architecture
-    long n = syscall(kSysGetxattrat, target.directoryFd, target.name.c_str(), AT_SYMLINK_NOFOLLOW, attribute, &args,
-                     sizeof args);
-    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
-    if (n == 0 || errno == ENODATA || errno == ENOTSUP) return {};
-    // EPERM is no answer of a file system to a read but of a filter that
-    // forbids the call.
-    if (errno == ENOSYS || errno == EPERM) haveAt = false;
-  }
+  long at = GetAttributeAt(target.directoryFd, target.name, false, attribute, buffer, sizeof buffer);
+  if (at > 0) return std::string(buffer, static_cast<std::size_t>(at));
+  if (at == 0 || (at == -1 && (errno == ENODATA || errno == ENOTSUP))) return {};
   ssize_t n = getxattr(DescriptorPath(target.fd).c_str(), attribute, buffer, sizeof buffer);
   if (n < 0 && errno != ENODATA && errno != ENOTSUP) {
     n = lgetxattr(target.hostPath.c_str(), attribute, buffer, sizeof buffer);
