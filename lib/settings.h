@@ -46,8 +46,8 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch);
 void ApplySettingLine(const Text& line);
 PathParts SplitPath(const Text& path);
 // Ends the run with the invalid-character error when the start path is empty
-// or it or the mask holds "/": a switch typed straight after the file
-// specification (*.BAK/S), or given in its place (/S).
+// or it or the mask holds "/": a switch typed straight after the file mask
+// (*.BAK/S), or given in its place (/S).
 void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument);
 // The canonical form of a path, the one that programs show, store and
 // compare: drive and absolute path, "." and ".." resolved, each existing
