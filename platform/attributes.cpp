@@ -27,6 +27,19 @@ constexpr std::uint8_t kStoredBits = kAttributeHidden | kAttributeSystem | kAttr
 
 }  // namespace
 
+mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
+  const bool isReadOnly = (mode & 0222) == 0;
+  if (readOnly && !isReadOnly) return mode & ~static_cast<mode_t>(0222);
+  if (!readOnly && isReadOnly) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t widened = mode | (((mode & 0444) >> 1) & ~mask);
+    if ((widened & 0222) == 0) widened |= S_IWUSR;
+    return widened;
+  }
+  return mode;
+}
+
 long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
                     std::size_t size) {
   static std::atomic<bool> haveAt{true};
@@ -204,19 +217,7 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
 
   const mode_t mode = st.st_mode & 07777;
   mode_t newMode = mode;
-  if (!isDirectory) {
-    bool wantReadOnly = (attributes & kAttributeReadOnly) != 0;
-    bool isReadOnly = (mode & 0222) == 0;
-    if (wantReadOnly && !isReadOnly) {
-      newMode = mode & ~static_cast<mode_t>(0222);
-    } else if (!wantReadOnly && isReadOnly) {
-      // Write permission where there is read permission, as the umask allows.
-      mode_t mask = umask(0);
-      umask(mask);
-      newMode = mode | (((mode & 0444) >> 1) & ~mask);
-      if ((newMode & 0222) == 0) newMode |= S_IWUSR;
-    }
-  }
+  if (!isDirectory) newMode = ModeWithReadOnly(mode, (attributes & kAttributeReadOnly) != 0);
 
   std::optional<std::uint8_t> stored = ReadStored(held);
   std::uint8_t current = stored ? (*stored & kStoredBits) : (isDirectory ? 0 : kAttributeArchive);

@@ -177,6 +177,12 @@ std::string DescriptorPath(int fd);
 // resolved again: the length read, or -1 with errno set. kAskByPath when the
 // kernel lacks the call or a filter forbids it: the caller asks by path.
 inline constexpr long kAskByPath = -2;
+
+// The permission bits of a file made read-only or writable, as the
+// read-only attribute sets them: no write bit at all, or write permission
+// where there is read permission as the umask allows (at least the owner's).
+// Bits change only when read-only really changes.
+mode_t ModeWithReadOnly(mode_t mode, bool readOnly);
 long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
                     std::size_t size);
 

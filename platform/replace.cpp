@@ -122,21 +122,6 @@ ReplaceResult FailureOf(int errnoValue) {
   return IsDiskFull(errnoValue) ? ReplaceResult::kDiskFull : ReplaceResult::kCopyFailed;
 }
 
-// The permission bits of a file made read-only or writable, as the
-// read-only attribute sets them.
-mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
-  const bool isReadOnly = (mode & 0222) == 0;
-  if (readOnly && !isReadOnly) return mode & ~static_cast<mode_t>(0222);
-  if (!readOnly && isReadOnly) {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t widened = mode | (((mode & 0444) >> 1) & ~mask);
-    if ((widened & 0222) == 0) widened |= S_IWUSR;
-    return widened;
-  }
-  return mode;
-}
-
 // The rename needs only write access to the directory, so a target is
 // replaced only when it could have been written in place: read-only ones
 // only when asked for, and then the user's own (whose owner could make it
