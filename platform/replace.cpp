@@ -3,8 +3,8 @@
 // The new file is made with O_TMPFILE where the file system has it: it has no
 // name until the copy is complete, so a failure or a signal leaves nothing
 // behind. Elsewhere (vfat, some network file systems) it gets a reserved name
-// at once, which the DOS view does not list and which the signals that end
-// the program remove first. Either way the name is given only for the moment
+// at once, which the DOS view does not list and which every way out of the
+// program removes (the platform's one slot for a pending new file). Either way the name is given only for the moment
 // of the rename, with those signals held back.
 #include "platform/replace.h"
 
@@ -27,6 +27,7 @@
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/search.h"
+#include "platform/text_replacement.h"
 
 namespace dos {
 
@@ -49,47 +50,6 @@ constexpr bool kSyncBeforeRename = false;
 
 // The signals that end the program and must not leave a named new file.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-
-// The named new file of a copy in progress, for the signal handler.
-volatile sig_atomic_t g_temporaryHeld = 0;
-int g_temporaryDirectory = -1;
-char g_temporaryName[64];
-struct sigaction g_previousActions[kEndingSignalCount];
-bool g_handlersInstalled[kEndingSignalCount];
-
-void RemoveTemporaryAndEnd(int signalNumber) {
-  if (g_temporaryHeld) {
-    unlinkat(g_temporaryDirectory, g_temporaryName, 0);
-    g_temporaryHeld = 0;
-  }
-  // The program's own handling of the signal (the terminal restored, the
-  // end by that signal) follows.
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    if (kEndingSignals[i] == signalNumber) sigaction(signalNumber, &g_previousActions[i], nullptr);
-  }
-  raise(signalNumber);
-}
-
-void InstallRemovalHandlers() {
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    g_handlersInstalled[i] = false;
-    struct sigaction current {};
-    if (sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    if (sigaction(kEndingSignals[i], &action, &g_previousActions[i]) == 0) g_handlersInstalled[i] = true;
-  }
-}
-
-void RestoreHandlers() {
-  for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
-    if (g_handlersInstalled[i]) sigaction(kEndingSignals[i], &g_previousActions[i], nullptr);
-    g_handlersInstalled[i] = false;
-  }
-}
 
 // Holds the ending signals back for its lifetime: a signal that comes while
 // a name is given and renamed ends the program right after, never between.
@@ -173,27 +133,20 @@ class NewFile {
     fd_ = openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ >= 0) return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    // No unnamed files here: a reserved name, removed again by the signals
-    // that end the program.
-    InstallRemovalHandlers();
-    handlersInstalled_ = true;
+    // No unnamed files here: a reserved name, which every way out of the
+    // program removes until it takes the target's place.
     for (int attempt = 0; attempt < 100; ++attempt) {
       SignalsHeld held;
       NextTemporaryName(name_);
       fd_ = openat(directoryFd_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
         named_ = true;
-        g_temporaryDirectory = directoryFd_;
-        std::memcpy(g_temporaryName, name_, sizeof name_);
-        g_temporaryHeld = 1;
+        internal::HoldPendingNewFile(directoryFd_, name_);
         return 0;
       }
       if (errno != EEXIST) break;
     }
-    int error = errno;
-    RestoreHandlers();
-    handlersInstalled_ = false;
-    return error;
+    return errno;
   }
 
   int Fd() const { return fd_; }
@@ -222,7 +175,7 @@ class NewFile {
           old.st_ino == target.st_ino) {
         unlinkat(directoryFd_, name_, 0);
         named_ = false;
-        g_temporaryHeld = 0;
+        internal::ReleasePendingNewFile();
         return 0;
       }
       // Another file was put under the target's name meanwhile: it gets its
@@ -240,7 +193,7 @@ class NewFile {
     if (now.st_dev != target.st_dev || now.st_ino != target.st_ino) return EBUSY;
     if (renameat(directoryFd_, name_, directoryFd_, targetName.c_str()) != 0) return errno;
     named_ = false;
-    g_temporaryHeld = 0;
+    internal::ReleasePendingNewFile();
     return 0;
   }
 
@@ -265,21 +218,18 @@ class NewFile {
   }
 
   void Discard() {
-    if (fd_ < 0 && !named_ && !handlersInstalled_) return;
+    if (fd_ < 0 && !named_) return;
     SignalsHeld held;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (named_) unlinkat(directoryFd_, name_, 0);
     named_ = false;
-    g_temporaryHeld = 0;
-    if (handlersInstalled_) RestoreHandlers();
-    handlersInstalled_ = false;
+    internal::ReleasePendingNewFile();
   }
 
   int directoryFd_;
   int fd_ = -1;
   bool named_ = false;
-  bool handlersInstalled_ = false;
   char name_[64] = {};
 };
 

@@ -24,16 +24,17 @@ namespace {
 volatile sig_atomic_t pendingDirectory = -1;
 char pendingName[NAME_MAX + 1];
 
-void SetPending(int directoryFd, const std::string& name) {
-  std::memcpy(pendingName, name.c_str(), name.size() + 1);
-  pendingDirectory = directoryFd;
-}
-
-void ClearPending() { pendingDirectory = -1; }
-
 }  // namespace
 
 namespace internal {
+
+void HoldPendingNewFile(int directoryFd, const char* name) {
+  std::strncpy(pendingName, name, NAME_MAX);
+  pendingName[NAME_MAX] = '\0';
+  pendingDirectory = directoryFd;
+}
+
+void ReleasePendingNewFile() { pendingDirectory = -1; }
 
 void RemovePendingReplacement() {
   int directory = pendingDirectory;
@@ -106,7 +107,7 @@ int TextReplacement::Begin(std::string_view path) {
       return DosErrorFromErrno(failure, true);
     }
   }
-  SetPending(s.directoryFd, s.newName);
+  internal::HoldPendingNewFile(s.directoryFd, s.newName.c_str());
   s.hostPath = host;
   return kErrorNone;
 }
@@ -134,7 +135,7 @@ int TextReplacement::Commit() {
     Abandon();
     return error;
   }
-  ClearPending();
+  internal::ReleasePendingNewFile();
   s.CloseAll();
   DirectoriesChanged();
   return kErrorNone;
@@ -143,7 +144,7 @@ int TextReplacement::Commit() {
 void TextReplacement::Abandon() {
   State& s = *state_;
   if (s.directoryFd < 0) return;
-  ClearPending();
+  internal::ReleasePendingNewFile();
   if (s.fd >= 0) ::close(s.fd);
   s.fd = -1;
   ::unlinkat(s.directoryFd, s.newName.c_str(), 0);

@@ -35,8 +35,13 @@ class TextReplacement {
 };
 
 namespace internal {
-// Removes the new file of a replacement still in progress; only system calls
-// that a signal handler may make. The program's ways out call it.
+// The named new file of a replacement in progress (SETUP's file, VREP's copy
+// where the file system has no unnamed files), which every way out of the
+// program removes: a signal, an error exit, a normal end. One at a time.
+void HoldPendingNewFile(int directoryFd, const char* name);
+void ReleasePendingNewFile();
+// Removes it; only system calls that a signal handler may make. The
+// program's ways out call it.
 void RemovePendingReplacement();
 }  // namespace internal
 
