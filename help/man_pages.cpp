@@ -16,20 +16,24 @@ namespace {
 
 constexpr std::string_view kHeaderTail = " \"\" \"Vantorelware 2.01\" \"Vantorelware\"\n";
 
+// A character as roff reads it inside a line.
+std::string EscapedCharacter(char c) {
+  if (c == '\\') return "\\e";
+  if (c == '-') return "\\-";
+  return std::string(1, c);
+}
+
+// A line that would begin with a request's character begins with \& instead.
+std::string GuardedLine(std::string line) {
+  if (!line.empty() && (line[0] == '.' || line[0] == '\'')) line.insert(0, "\\&");
+  return line;
+}
+
 // Text as roff reads it: backslashes escaped, no line taken for a request.
 std::string Escaped(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    if (c == '\\') {
-      out += "\\e";
-    } else if (c == '-') {
-      out += "\\-";
-    } else {
-      out += c;
-    }
-  }
-  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
-  return out;
+  for (char c : text) out += EscapedCharacter(c);
+  return GuardedLine(out);
 }
 
 // Markdown's inline `code` and **bold** as bold.
@@ -44,11 +48,10 @@ std::string Inline(std::string_view text) {
       if (star) ++i;
       continue;
     }
-    out += Escaped(text.substr(i, 1));
+    out += EscapedCharacter(text[i]);
   }
   if (bold) out += "\\fR";
-  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
-  return out;
+  return GuardedLine(out);
 }
 
 std::string Upper(std::string_view text) {
@@ -86,7 +89,7 @@ void ProgramPage(std::ostream& out, const ProgramHelp& help) {
   Paragraphs(out, help.notes);
   out << ".SH OPTIONS\n";
   for (const SwitchHelp& item : SwitchHelps()) {
-    if (SwitchesOf(help.switchLetters).find(std::string(item.name) + ' ') == std::string::npos) continue;
+    if (!TakesSwitch(help.switchLetters, item.name)) continue;
     out << ".TP\n.B " << Escaped(item.name) << "\n" << Escaped(item.description) << "\n";
   }
   out << ".TP\n.BR /? \", \" \\-\\-help\nPrint this help and end.\n";

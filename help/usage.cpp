@@ -102,10 +102,6 @@ constexpr ProgramHelp kPrograms[] = {
      "", false, "", ""},
 };
 
-bool HasLetter(std::string_view letters, std::string_view switchName) {
-  char letter = switchName[0] == '/' ? switchName[1] : '+';
-  return letters.find(letter) != std::string_view::npos;
-}
 
 void AppendParagraph(std::string& out, std::string_view paragraph, std::size_t width) {
   if (paragraph.starts_with("    ")) {
@@ -147,10 +143,16 @@ const ProgramHelp* FindProgramHelp(std::string_view program) {
 
 std::span<const SwitchHelp> SwitchHelps() { return kSwitches; }
 
+bool TakesSwitch(std::string_view letters, std::string_view switchName) {
+  char letter = switchName[0] == '/' ? switchName[1] : '+';
+  return letters.find(letter) != std::string_view::npos;
+}
+
+
 std::string SwitchesOf(std::string_view letters) {
   std::string out;
   for (const SwitchHelp& item : kSwitches) {
-    if (!HasLetter(letters, item.name)) continue;
+    if (!TakesSwitch(letters, item.name)) continue;
     std::string name(item.name);
     if (name.size() < 13) name.resize(13, ' ');
     // Descriptions wrap under themselves, so the list stays in 80 columns.

@@ -31,6 +31,9 @@ std::span<const ProgramHelp> ProgramHelps();
 const ProgramHelp* FindProgramHelp(std::string_view program);
 // The descriptions of the switches, in the order they are listed.
 std::span<const SwitchHelp> SwitchHelps();
+// Whether a program that takes the switches `letters` takes this one ("/R=path",
+// or "+R +H +S +A" for the attribute requests, taken as '+').
+bool TakesSwitch(std::string_view letters, std::string_view switchName);
 // The switches of `letters`, in the table's order.
 std::string SwitchesOf(std::string_view letters);
 
