@@ -41,6 +41,10 @@ struct NameTable {
   std::uint64_t entryChanges = 0;   // EntriesChanged() count when it was read
   struct timespec readAt {};        // CLOCK_MONOTONIC_COARSE
 
+  // Whether the table still holds what the directory does: the same
+  // directory, unchanged since a read that came after its last change.
+  bool StillFresh(const struct stat& directory) const;
+
   // Whether the stats kept in the entries may stand for a stat taken now:
   // no change of ours since, no wait for the user, and taken moments ago.
   bool StatsCurrent() const;
@@ -177,14 +181,14 @@ std::string DescriptorPath(int fd);
 // resolved again: the length read, or -1 with errno set. kAskByPath when the
 // kernel lacks the call or a filter forbids it: the caller asks by path.
 inline constexpr long kAskByPath = -2;
+long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
+                    std::size_t size);
 
 // The permission bits of a file made read-only or writable, as the
 // read-only attribute sets them: no write bit at all, or write permission
 // where there is read permission as the umask allows (at least the owner's).
 // Bits change only when read-only really changes.
 mode_t ModeWithReadOnly(mode_t mode, bool readOnly);
-long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
-                    std::size_t size);
 
 // Opens the directory of a listed entry below `parent` as a handle of a path
 // (a link only when the listing showed one): 5 for a link where a directory

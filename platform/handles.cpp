@@ -161,7 +161,6 @@ int DirHandle::Fd() const {
       return -1;
     }
     handle.fd = reopened;
-    handle.everRead = false;
     Count(handle);
     base = reopened;
   }

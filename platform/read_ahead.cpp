@@ -334,7 +334,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
     DropUpTo(pool, pool.items.end());
     pool.generation = CurrentGeneration();
     pool.entryChanges = CurrentEntryChanges();
-    pool.expand = everyOneBelow;
+    pool.expand = true;
   }
   pool.expand = pool.expand && everyOneBelow;
   QueueChildren(pool, parent, directory.opened.st_dev, directory.opened.st_ino, base, children);
@@ -376,9 +376,7 @@ std::shared_ptr<NameTable> TakeTable(const DirHandle& dir, const struct stat& di
     // As a cached table: the same directory, unchanged since a read that
     // came after its last change, and no change of ours since the
     // read-ahead began.
-    const bool fresh = table && table->device == dirStat.st_dev && table->inode == dirStat.st_ino &&
-                       table->trusted && table->modified.tv_sec == dirStat.st_mtim.tv_sec &&
-                       table->modified.tv_nsec == dirStat.st_mtim.tv_nsec && generation == CurrentGeneration();
+    const bool fresh = table && table->StillFresh(dirStat) && generation == CurrentGeneration();
     if (table && !fresh) {
       // What was queued below it came from what it no longer holds.
       DropUpTo(pool, pool.items.end());

@@ -332,7 +332,7 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
           return nullptr;
         }
         haveStat = true;
-        fresh = t.trusted && Same(t.modified, st.st_mtim);
+        fresh = t.StillFresh(st);
       }
     }
     if (fresh) {
@@ -387,6 +387,10 @@ void EntriesChanged() { ++g_entryChanges; }
 std::uint64_t CurrentGeneration() { return g_generation; }
 
 std::uint64_t CurrentEntryChanges() { return g_entryChanges; }
+
+bool NameTable::StillFresh(const struct stat& directory) const {
+  return device == directory.st_dev && inode == directory.st_ino && trusted && Same(modified, directory.st_mtim);
+}
 
 bool NameTable::StatsCurrent() const {
   if (generation != g_generation || entryChanges != g_entryChanges) return false;
