@@ -200,12 +200,8 @@ int main(int argc, char** argv) {
   Global.startPath = StartDirectory;
   Global.visitDirectory = VisitDirectory;
   // A directory's own visit comes before its subdirectories, so the command
-  // runs first in the start directory.
-  if (Settings.AllDrives) {
-    WalkAllDrives(Global);
-  } else {
-    TreeWalk(Global, Global.startPath);
-  }
+  // runs first in the start directory (SubDirectories is forced on above).
+  RunSearchMode(Global);
   ShowTotals();
-  dos::EndProgram(InterpreterNotStarted ? ErrorExitCode : 0);
+  dos::EndProgram(InterpreterNotStarted ? ErrorExitCode() : 0);
 }

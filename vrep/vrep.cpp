@@ -38,7 +38,6 @@ enum class ReplaceOutcome { kReplaced, kRefused, kCopyFailed, kSource };
 // The copy goes to a new file beside the target and replaces it only when
 // complete. The source is only read, so its attributes are never touched.
 ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::ReplaceOptions& options) {
-  if (source == target) return ReplaceOutcome::kCopyFailed;
   switch (dos::ReplaceWithCopy(source, target, options)) {
     case dos::ReplaceResult::kReplaced:
       return ReplaceOutcome::kReplaced;
@@ -67,15 +66,10 @@ ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
   return CopyFile(source, target, options);
 }
 
-Text WithoutTrailingBackslash(const Text& directory) {
-  if (!directory.empty() && directory.back() == '\\') return directory.substr(0, directory.size() - 1);
-  return directory;
-}
-
 // The refused and copy-failed lines go to the screen only, uncounted, in
 // the colour of errors (blinking black on black could not be read).
 void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
-  const Text shown = WithoutTrailingBackslash(directory) + "\\" + sourceName;
+  const Text shown = DirectoryHeading(directory) + sourceName;
   switch (outcome) {
     case ReplaceOutcome::kReplaced:
       ++FilesReplaced;
@@ -90,7 +84,7 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
       break;
     case ReplaceOutcome::kCopyFailed:
       SetColour(12);
-      ScreenLine(WithoutTrailingBackslash(directory) + "\\    :File not copied over itself");
+      ScreenLine(DirectoryHeading(directory) + "    :File not copied over itself");
       break;
     case ReplaceOutcome::kSource:
       break;
@@ -98,13 +92,8 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
 }
 
 void VisitDirectory(const Text& directory, const Text& sourceName) {
-  if (!Settings.SubDirectories) {
-    if (int error = dos::ChangeDirectory(directory); error != dos::kErrorNone) {
-      dos::FailCheckedOperation(error, "change directory", directory);
-    }
-  }
-  const Text current = dos::CurrentDirectory();
-  const Text target = current + (current.back() == '\\' ? "" : "\\") + sourceName;
+  if (!Settings.SubDirectories) ChangeDirectoryChecked(directory);
+  const Text target = DirectoryHeading(dos::CurrentDirectory()) + sourceName;
 
   dos::DirectorySearch search;
   if (search.FindFirst(sourceName, dos::kAttributeAll) != dos::kErrorNone) return;
@@ -116,20 +105,6 @@ void VisitDirectory(const Text& directory, const Text& sourceName) {
   ShowOutcome(outcome, directory, sourceName);
 }
 
-// A switch typed first, and a switch typed straight after the name, are
-// caught here.
-void CheckForSwitchCharacter(const PathParts& parts) {
-  if (!parts.directory.empty() && parts.directory.find('/') == Text::npos && parts.name.find('/') == Text::npos) {
-    return;
-  }
-  SetColour(12);
-  ScreenLine("\a");
-  ScreenLine("ERROR: Invalid character '/' in path or file name.");
-  ScreenLine("      " + Argument);
-  SetColour(14);
-  ErrorExit();
-}
-
 // No pause, no form feed: the run ends at once.
 void CheckSourceExists() {
   if (FileExists(SourcePath)) return;
@@ -139,7 +114,7 @@ void CheckSourceExists() {
   ScreenLine("       " + SourcePath);
   SetColour(15);
   ScreenLine("\a");
-  dos::EndProgram(ErrorExitCode);
+  dos::EndProgram(ErrorExitCode());
 }
 
 // The screen and the report differ: 63 hyphens and "Total Number of files
@@ -177,7 +152,8 @@ int main(int argc, char** argv) {
   PathParts parts = SplitPath(Argument);
   if (parts.directory.size() > 1 && parts.directory.back() == '\\') parts.directory.pop_back();
   SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + parts.name;
-  CheckForSwitchCharacter(parts);
+  // A switch typed first, and a switch typed straight after the name.
+  RefuseSwitchCharacter(parts.directory, parts.name, Argument);
   CheckSourceExists();
 
   FilesReplaced = 0;
