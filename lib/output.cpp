@@ -99,7 +99,8 @@ void ScreenWrite(const Text& text) {
 void ScreenLine(const Text& text) {
   dos::WriteText(text);
   dos::WriteLineEnd();
-  KeepForMessage(text + "\n");
+  KeepForMessage(text);
+  KeepForMessage("\n");
 }
 
 void ScreenLineEnd() {
@@ -186,12 +187,12 @@ void CopyLine(const Text& text) {
   if (Settings.Print) PrinterLine(text);
 }
 
-int ErrorExitCode = 1;
+int ErrorExitCode() { return dos::FailureExitCode(1); }
 
 namespace {
 
 // The way out after a message: the user's Q, which is an answer, ends with 0;
-// an error with ErrorExitCode, so that a script can tell it from success.
+// an error with ErrorExitCode(), so that a script can tell it from success.
 [[noreturn]] void EndAfterMessage(int exitCode) {
   SetColour(15);
   ScreenWrite("\a");
@@ -250,7 +251,7 @@ void PageControl(int lines) {
 
 void ErrorExit() {
   CopyMessageToStandardError();
-  EndAfterMessage(ErrorExitCode);
+  EndAfterMessage(ErrorExitCode());
 }
 
 void ClosingStep() {

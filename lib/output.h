@@ -17,10 +17,11 @@ void WriteAt(int column, int row, const Text& text);
 // Counts `lines` written lines, and the rows beyond the first that the lines
 // on the screen took since the last call (a long path wraps).
 void PageControl(int lines);
-// Ends the run after a reported error, with ErrorExitCode (1). VASK, whose
-// exit codes 1 to 10 are answers, sets it to 0 before its start-up.
+// Ends the run after a reported error, with ErrorExitCode() (1). VASK,
+// whose exit codes 1 to 10 are answers, makes every failure end with 0
+// through dos::SetFailureExitCode before its start-up.
 [[noreturn]] void ErrorExit();
-extern int ErrorExitCode;
+int ErrorExitCode();
 // Off but for VASK, whose callers are scripts: every message that ends the run
 // goes to standard error too, so that a script's log shows it. The message is
 // the screen's text written since the banner (or since the start when no

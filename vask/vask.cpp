@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
   // Exit codes 1 to 10 are answers, so every other end is 0, the errors of
   // the start-up and of the platform included, each with its message on
   // standard error too.
-  ErrorExitCode = 0;
   MessagesToStandardError = true;
   dos::SetFailureExitCode(0);
   dos::StartProgram(argc, argv);

@@ -22,7 +22,7 @@ namespace {
   ScreenLineEnd();
   // What the report file already holds must survive the abrupt end.
   if (Settings.Report) CloseReportFile();
-  dos::EndProgram(ErrorExitCode);
+  dos::EndProgram(ErrorExitCode());
 }
 
 // The drives the all-drives loop walks (1 = A), while it runs; empty for
