@@ -29,12 +29,13 @@ namespace {
 // the walk of one tree. A drive mapped inside another is walked as itself,
 // so the walk of the other drive does not descend into its root.
 std::array<bool, 27> DrivesOfTheLoop{};
+bool LoopWalksSeveralDrives = false;
 
 // Whether the subdirectory found by the search is the root of another drive
 // that the all-drives loop walks.
 bool IsRootOfAnotherWalkedDrive(dos::DirectorySearch& search, const Walk& walk) {
   // The walk of one tree enters every directory, as the user asked for it.
-  if (walk.startPath.empty() || std::count(DrivesOfTheLoop.begin(), DrivesOfTheLoop.end(), true) < 2) return false;
+  if (walk.startPath.empty() || !LoopWalksSeveralDrives) return false;
   const int drive = search.DriveOfRoot();
   return drive != 0 && drive != walk.startPath[0] - 'A' + 1 && DrivesOfTheLoop[static_cast<std::size_t>(drive)];
 }
@@ -170,15 +171,18 @@ namespace {
 void MarkDrivesOfTheLoop(char letter) {
   DrivesOfTheLoop.fill(false);
   int failures = 0;
+  int drives = 0;
   while (failures < 2) {
     const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
     if (isDriveLetter && DirectoryExists(Text(1, letter) + ":\\")) {
       DrivesOfTheLoop[static_cast<std::size_t>(letter - 'A' + 1)] = true;
+      ++drives;
     } else {
       ++failures;
     }
     ++letter;
   }
+  LoopWalksSeveralDrives = drives >= 2;
 }
 
 }  // namespace
@@ -187,14 +191,17 @@ void WalkAllDrives(Walk& walk) {
   char letter = walk.startPath.empty() ? 'C' : walk.startPath[0];
   // A drive mapped inside another is walked as itself, not also within the
   // other, whichever of the two comes first.
+  // The drives are found once: the loop walks the ones marked, in the same
+  // order, ending at the same second failure.
   MarkDrivesOfTheLoop(letter);
   int failures = 0;
   while (failures < 2) {
     const Text root = Text(1, letter) + ":\\";
     const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
+    const bool marked = isDriveLetter && DrivesOfTheLoop[static_cast<std::size_t>(letter - 'A' + 1)];
     walk.startPath = root;
     ++letter;
-    if (isDriveLetter && DirectoryExists(root)) {
+    if (marked) {
       TreeWalk(walk, root);
       ChangeDirectory(root);
     } else {
@@ -202,6 +209,7 @@ void WalkAllDrives(Walk& walk) {
     }
   }
   DrivesOfTheLoop.fill(false);
+  LoopWalksSeveralDrives = false;
 }
 
 void RunSearchMode(Walk& walk) {
