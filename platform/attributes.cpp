@@ -22,7 +22,6 @@ namespace dos {
 
 namespace {
 
-constexpr const char* kXattrName = "user.DOSATTRIB";
 constexpr std::uint8_t kStoredBits = kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
 }  // namespace

@@ -96,13 +96,11 @@ void FailCheckedOperation(int dosError, std::string_view operation, std::string_
   }
   if (!dosPath.empty()) {
     line += ' ';
-    // A path may hold any byte (a configuration file with CR-only line
-    // ends): none of them may move the user's cursor or ring.
-    line += Cp437ToVisibleUtf8(dosPath);
+    line += dosPath;
   }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  // A path may hold any byte (a configuration file with CR-only line ends):
+  // the line is shown visible, so none of them moves the cursor or rings.
+  WriteErrorLine(line);
   internal::EndAfterRuntimeError(dosError);
 }
 

@@ -60,12 +60,14 @@ int OpenForRead(std::string_view dosPath, int& fd) {
   return KeepRegularFileOnly(fd);
 }
 
-// Opens a file named by a host path for reading (the configuration file on
-// no drive, which the user names): only a regular file, never waited on.
+}  // namespace
+
 int OpenHostForRead(const std::string& hostPath, int& fd) {
   fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   return KeepRegularFileOnly(fd);
 }
+
+namespace {
 
 // Writes all of it; a write that falls short is the disk being full.
 int WriteAll(int fd, const char* data, std::size_t size) {
@@ -125,19 +127,13 @@ int CreateFile(std::string_view dosPath, int& fd) {
     if (e == ELOOP || e == ENXIO) return kErrorAccessDenied;
     return DosErrorFromErrno(e, true, e == ENOENT);
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    fd = -1;
-    return kErrorAccessDenied;
-  }
+  if (int error = KeepRegularFileOnly(fd); error != kErrorNone) return error;
   if (ftruncate(fd, 0) != 0) {
     int e = errno;
     close(fd);
     fd = -1;
     return DosErrorFromErrno(e, true);
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (!existed) DirectoriesChanged();
   return kErrorNone;
 }

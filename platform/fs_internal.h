@@ -176,6 +176,14 @@ int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct s
 // calls that take a path only (chmod, setxattr on an O_PATH descriptor).
 std::string DescriptorPath(int fd);
 
+// Opens a file named by a host path for reading (the configuration file on
+// no drive, VREP's source): only a regular file, never waited on; 0 or a
+// DOS error.
+int OpenHostForRead(const std::string& hostPath, int& fd);
+
+// Where hidden, system and archive live, as Wine and Samba keep them.
+inline constexpr const char* kXattrName = "user.DOSATTRIB";
+
 // The extended attribute `attribute` of entry `name` of an open directory,
 // read with getxattrat where the kernel has it, so that no host path is
 // resolved again: the length read, or -1 with errno set. kAskByPath when the

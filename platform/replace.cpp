@@ -34,7 +34,6 @@ namespace dos {
 namespace {
 
 constexpr char kTemporaryPrefix[] = ".vrep~";
-constexpr const char* kXattrName = "user.DOSATTRIB";
 constexpr const char* kAccessControlListName = "system.posix_acl_access";
 // One free-space check per block: large enough that the checks cost nothing
 // against the copy, small enough that a nearly full disk is seen in time.
@@ -233,19 +232,12 @@ class NewFile {
   char name_[64] = {};
 };
 
-// Opens the source for reading only: a regular file, never waited on.
+// Opens the source for reading only: a regular file, never waited on; 0 or a
+// DOS error.
 int OpenSource(std::string_view sourceDosPath, int& fd) {
   std::string host = HostPathOf(sourceDosPath);
-  if (host.empty()) return ENOENT;
-  fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    fd = -1;
-    return EACCES;
-  }
-  return 0;
+  if (host.empty()) return kErrorFileNotFound;
+  return OpenHostForRead(host, fd);
 }
 
 class Descriptor {
@@ -393,7 +385,7 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
 
   Descriptor sourceFd;
   struct stat source;
-  const bool sourceOpen = OpenSource(sourceDosPath, sourceFd.Fd()) == 0 && fstat(sourceFd.Fd(), &source) == 0;
+  const bool sourceOpen = OpenSource(sourceDosPath, sourceFd.Fd()) == kErrorNone && fstat(sourceFd.Fd(), &source) == 0;
   if (sourceOpen && source.st_dev == target.st_dev && source.st_ino == target.st_ino) return ReplaceResult::kSource;
   if (!MayReplace(targetFd.Fd(), target, options.overrideReadOnly)) return ReplaceResult::kRefused;
   if (!sourceOpen) return ReplaceResult::kCopyFailed;

@@ -145,8 +145,6 @@ void TextReplacement::Abandon() {
   State& s = *state_;
   if (s.directoryFd < 0) return;
   internal::ReleasePendingNewFile();
-  if (s.fd >= 0) ::close(s.fd);
-  s.fd = -1;
   ::unlinkat(s.directoryFd, s.newName.c_str(), 0);
   s.CloseAll();
   s.pending.clear();
