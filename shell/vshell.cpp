@@ -12,13 +12,9 @@
 
 namespace {
 
-// The menu in the order the user sees it; entries whose program file is
-// missing are dropped at start-up. README.EXE has a help page but is not
-// offered: there is no such program here.
-constexpr const char* kMenuNames[] = {
-    "SETUP.EXE", "VDEL.EXE",    "VDELBUT.EXE", "VDIRRUN.EXE", "VDUPS.EXE", "VFIND.EXE",
-    "VFLAG.EXE", "VGLOBAL.EXE", "VRD.EXE",     "VREP.EXE",    "VSEP.EXE",  "EXIT",
-};
+// README.EXE has a help page but is not offered: there is no such program
+// here.
+constexpr std::string_view kNotOffered = "README.EXE";
 const Text kExitEntry = "EXIT";
 
 // The screen: the frame spans columns 1 to 79, rows 1 to 23; the parameter
@@ -118,16 +114,7 @@ void DrawShellScreen() {
 }
 
 void DropMissingEntries() {
-  bool removed = true;
-  while (removed) {
-    removed = false;
-    for (std::size_t entry = 0; entry < ShellMenu.size(); ++entry) {
-      if (ShellMenu[entry] != kExitEntry && !FileExists(ShellMenu[entry])) {
-        ShellMenu.erase(ShellMenu.begin() + static_cast<std::ptrdiff_t>(entry));
-        removed = true;
-      }
-    }
-  }
+  std::erase_if(ShellMenu, [](const Text& name) { return name != kExitEntry && !FileExists(name); });
 }
 
 // ---- Help pages, the parameter prompt and starting a program ----------------
@@ -267,7 +254,6 @@ void MenuLoop() {
   while (!QuitRequested) {
     Highlight();
     ShowHelpPage(SelectedName());
-    ParkCursor();
     int key = ReadMenuKey();
     for (const MenuKey& entry : kMenuKeys) {
       if (entry.key == key) {
@@ -301,7 +287,12 @@ void ShellStart() {
   ClearShellScreen();
   QuitRequested = false;
   SuiteDirectory = SuiteDirectoryOf(ConfigFilePath);
-  ShellMenu.assign(std::begin(kMenuNames), std::end(kMenuNames));
+  // The menu in the order of the help pages; entries whose program file is
+  // missing are dropped next.
+  ShellMenu.clear();
+  for (const HelpPage& page : HelpPages()) {
+    if (page.entryName != kNotOffered) ShellMenu.emplace_back(page.entryName);
+  }
   StartDirectory = dos::CurrentDirectory(0);
   SuiteDriveDirectory = dos::CurrentDirectory(SuiteDirectory[0] - 'A' + 1);
   ChangeDirectory(SuiteDirectory);
