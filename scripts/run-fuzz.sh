@@ -7,10 +7,8 @@
 set -eu
 build=$(cd "${1:?usage: run-fuzz.sh BUILD_DIR}" && pwd)
 seconds=${FUZZ_SECONDS:-60}
-targets="setting_lines switches split_path dos_names mask format_thousands key_decoder"
-for extra in match_mask vask_tail command_tail_switches; do
-  [ -x "$build/fuzz/fuzz_$extra" ] && targets="$targets $extra"
-done
+targets="setting_lines switches split_path dos_names mask format_thousands key_decoder match_mask vask_tail
+command_tail_switches"
 
 # seed TARGET NAME BYTES...: one seed file, printf-style bytes.
 seed() {
