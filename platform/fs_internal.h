@@ -1,6 +1,7 @@
 #pragma once
 // What drives.cpp shares with the search, the attributes and the files: open
 // directories of the current paths and the name tables of directories.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -175,6 +176,24 @@ int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct s
 // "/proc/self/fd/N": names exactly the file that descriptor holds, for the
 // calls that take a path only (chmod, setxattr on an O_PATH descriptor).
 std::string DescriptorPath(int fd);
+
+namespace internal {
+// Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) for its lifetime: a named new file is made and held, or renamed
+// into place, between two of them, never in the middle; a signal that came
+// meanwhile ends the program right after.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace internal
 
 // Opens a file named by a host path for reading (the configuration file on
 // no drive, VREP's source): only a regular file, never waited on; 0 or a

@@ -47,26 +47,6 @@ constexpr bool kSyncBeforeRename = true;
 constexpr bool kSyncBeforeRename = false;
 #endif
 
-// The signals that end the program and must not leave a named new file.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// Holds the ending signals back for its lifetime: a signal that comes while
-// a name is given and renamed ends the program right after, never between.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signalNumber : kEndingSignals) sigaddset(&set, signalNumber);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // A reserved name not yet taken in the directory.
 void NextTemporaryName(char (&name)[64]) {
@@ -135,7 +115,7 @@ class NewFile {
     // No unnamed files here: a reserved name, which every way out of the
     // program removes until it takes the target's place.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      SignalsHeld held;
+      internal::EndingSignalsHeld held;
       NextTemporaryName(name_);
       fd_ = openat(directoryFd_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd_ >= 0) {
@@ -154,7 +134,7 @@ class NewFile {
   // place, as long as the target's name still holds the file that was
   // checked. Returns 0 or the errno of the step that failed.
   int RenameOver(const std::string& targetName, const struct stat& target) {
-    SignalsHeld held;
+    internal::EndingSignalsHeld held;
     if (!named_) {
       int error = LinkIn();
       if (error != 0) return error;
@@ -218,7 +198,7 @@ class NewFile {
 
   void Discard() {
     if (fd_ < 0 && !named_) return;
-    SignalsHeld held;
+    internal::EndingSignalsHeld held;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (named_) unlinkat(directoryFd_, name_, 0);

@@ -36,6 +36,15 @@ void HoldPendingNewFile(int directoryFd, const char* name) {
 
 void ReleasePendingNewFile() { pendingDirectory = -1; }
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
 void RemovePendingReplacement() {
   int directory = pendingDirectory;
   if (directory < 0) return;
@@ -96,7 +105,9 @@ int TextReplacement::Begin(std::string_view path) {
     return kErrorAccessDenied;
   }
   // A name of our own beside the target, never one that is there already
-  // (O_EXCL), so nothing of anyone else's is written.
+  // (O_EXCL), so nothing of anyone else's is written; made and held with the
+  // ending signals held back, so that no signal leaves it behind.
+  internal::EndingSignalsHeld held;
   for (int attempt = 0;; ++attempt) {
     s.newName = "." + s.name + ".new" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     s.fd = ::openat(s.directoryFd, s.newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
