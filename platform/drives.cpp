@@ -4,7 +4,8 @@
 // opened relative to its parent. A change of directory keeps the part it has
 // in common with the current path and opens only the rest, so a tree walk's
 // "into SUB, back to .." costs one openat and never resolves a long path from
-// the root. The name tables of the directories are tables.cpp's.
+// the root. The name tables of the directories are tables.cpp's (read ahead
+// by read_ahead.cpp), the text rules of paths path_text.cpp's.
 #include "platform/drives.h"
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "platform/fs_internal.h"
 #include "platform/names.h"
 #include "platform/names_internal.h"
+#include "platform/path_text.h"
 
 namespace dos {
 
@@ -40,40 +42,6 @@ struct Drive {
 std::array<Drive, 27> g_drives;
 int g_currentDrive = 0;
 
-struct PathParts {
-  int drive = 0;
-  bool hasDrive = false;
-  bool absolute = false;
-  std::vector<std::string> components;  // as typed, "." and ".." included
-};
-
-PathParts SplitDosPath(std::string_view path) {
-  PathParts parts;
-  parts.drive = g_currentDrive;
-  if (path.size() >= 2 && path[1] == ':') {
-    char letter = Cp437Upper(path[0]);
-    if (letter >= 'A' && letter <= 'Z') {
-      parts.drive = letter - 'A' + 1;
-      parts.hasDrive = true;
-      path.remove_prefix(2);
-    } else {
-      parts.drive = -1;
-    }
-  }
-  parts.absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    // DOS ignores blanks at the end of a name.
-    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-    if (!part.empty()) parts.components.emplace_back(part);
-    start = end + 1;
-  }
-  return parts;
-}
-
 bool Mapped(int drive) { return drive >= 1 && drive <= 26 && g_drives[drive].mapped; }
 
 // The absolute DOS components of a path on its drive, ".." floored at the root.
@@ -83,25 +51,8 @@ std::vector<std::string> AbsoluteComponents(const PathParts& parts) {
     const HandlePath& current = g_drives[parts.drive].path;
     for (std::size_t i = 1; i < current.size(); ++i) out.push_back(current[i]->dosName);
   }
-  for (const std::string& c : parts.components) {
-    if (c == ".") continue;
-    if (c == "..") {
-      if (!out.empty()) out.pop_back();
-      continue;
-    }
-    out.push_back(Cp437UpperText(c));
-  }
+  ApplyComponents(parts.components, out);
   return out;
-}
-
-std::string DosPathText(int drive, const std::vector<std::string>& components) {
-  std::string text(1, static_cast<char>('A' + drive - 1));
-  text += ":\\";
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    if (i != 0) text += '\\';
-    text += components[i];
-  }
-  return text;
 }
 
 // `followLinks` false: a link is refused (5), as the walk of a tree that was
@@ -154,24 +105,6 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
-bool HostPathHolds(const std::string& root, const std::string& path) {
-  if (root == "/") return !path.empty() && path[0] == '/';
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
-}
-
-std::vector<std::string> HostComponents(const std::string& path) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) out.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
-
 // The drive whose root holds a real host path (the longest root wins).
 int DriveHolding(const std::string& path) {
   int best = 0;
@@ -183,11 +116,6 @@ int DriveHolding(const std::string& path) {
 }
 
 }  // namespace
-
-std::string JoinHost(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
 
 
 HandlePath CurrentHandlePath() {
@@ -205,7 +133,7 @@ int DriveWithRoot(dev_t device, ino_t inode) {
 }
 
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
-  PathParts parts = SplitDosPath(dosPath);
+  PathParts parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   out.drive = parts.drive;
   std::vector<std::string> components = AbsoluteComponents(parts);
@@ -313,22 +241,6 @@ std::string CurrentDirectory(int drive) {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The first path separator at or after `from`, or the end.
-std::size_t NextSeparator(std::string_view path, std::size_t from) {
-  while (from < path.size() && !IsSeparator(path[from])) ++from;
-  return from;
-}
-
-// Whether a typed component, upper-cased, is a DOS name.
-bool EqualsUpper(std::string_view typed, const std::string& dosName) {
-  if (typed.size() != dosName.size()) return false;
-  for (std::size_t k = 0; k < typed.size(); ++k)
-    if (Cp437Upper(typed[k]) != dosName[k]) return false;
-  return true;
-}
-
 // The changes of a tree walk without splitting the path into strings: into a
 // subdirectory, back to the parent or an ancestor, by a relative name, ".."
 // or a full path that shares all but its last component with the current
@@ -404,7 +316,7 @@ namespace {
 // opened but not yet made current; `path` stays empty for "D:" alone, which
 // makes the drive current and changes nothing else.
 int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path, bool followLinks = true) {
-  PathParts parts = SplitDosPath(dosPath);
+  PathParts parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   drive = parts.drive;
   path.clear();
@@ -598,7 +510,7 @@ void UseDosNames(int drive, std::vector<std::string>& components) {
 }  // namespace
 
 std::string AbsoluteDosPath(std::string_view dosPath) {
-  PathParts parts = SplitDosPath(dosPath);
+  PathParts parts = SplitDosPath(dosPath, g_currentDrive);
   if (parts.drive < 1 || parts.drive > 26) return {};
   std::vector<std::string> components = AbsoluteComponents(parts);
   UseDosNames(parts.drive, components);

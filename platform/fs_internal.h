@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace dos {
 
 // One entry of a host directory as the DOS view shows it.
@@ -162,8 +164,6 @@ int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out);
 // listing showed a link).
 std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st,
                           bool followLink = true);
-
-std::string JoinHost(const std::string& directory, const std::string& name);
 
 // Opens the entry of a resolution relative to its parent's descriptor with
 // O_NOFOLLOW (O_CLOEXEC added; O_NONBLOCK during the open unless `flags` has
