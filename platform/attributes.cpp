@@ -69,9 +69,8 @@ namespace {
 // directory; older kernels get the entry's name below the directory's
 // descriptor path, which the kernel resolves from the directory itself (no
 // host path resolved again, no length limit).
-std::optional<std::uint8_t> ReadStoredIn(const DirHandle& directory, const std::string& name, bool followLink) {
+std::optional<std::uint8_t> ReadStoredIn(int directoryFd, const std::string& name, bool followLink) {
   char buffer[512];
-  const int directoryFd = directory.Fd();
   if (directoryFd < 0) return std::nullopt;
   long n = GetAttributeAt(directoryFd, name, followLink, kXattrName, buffer, sizeof buffer);
   if (n >= 0) return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
@@ -165,8 +164,12 @@ std::optional<std::uint8_t> DecodeDosAttrib(std::string_view value) {
 
 std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st,
                           bool followLink) {
+  return AttributesAt(directory.Fd(), hostName, st, followLink);
+}
+
+std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const struct stat& st, bool followLink) {
   std::uint8_t attributes = 0;
-  std::optional<std::uint8_t> stored = ReadStoredIn(directory, hostName, followLink);
+  std::optional<std::uint8_t> stored = ReadStoredIn(directoryFd, hostName, followLink);
   if (S_ISDIR(st.st_mode)) {
     attributes = kAttributeDirectory;
     if (stored) attributes |= *stored & kStoredBits;
@@ -206,7 +209,7 @@ int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
   // Nothing is ever written through a link: its target keeps its bits and
   // the link has none of its own.
   if (resolved.Entry().isLink) return kErrorNone;
-  EntriesChanged();
+  const EntriesChanging changing;
   // The entry itself, checked to be what the listing showed; every change
   // goes to the file that descriptor holds, whatever happens to its name.
   HeldEntry held;

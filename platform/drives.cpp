@@ -147,7 +147,7 @@ int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
   int error = ResolveDirectories(parts.drive, components, components.size() - 1, out.parent);
   if (error != kErrorNone) return error;
   out.name = components.back();
-  out.table = TableOf(*out.parent.back(), nullptr, true);
+  out.table = TableOf(*out.parent.back(), nullptr, Freshness::kAnyCached);
   out.index = out.table ? out.table->Find(out.name) : -1;
   if (out.index < 0) {
     // Not in the table as it was: read the directory as it is now.
@@ -341,6 +341,27 @@ int ChangeDirectoryTo(std::string_view dosPath, bool followLinks) {
 
 int ChangeDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, true); }
 
+int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTable& listing,
+                         const TableEntry& entry) {
+  if (!Mapped(drive) || parentPath.empty() || !entry.isDirectory) return kErrorPathNotFound;
+  if (entry.isLink) return kErrorAccessDenied;
+  HandlePtr child;
+  if (int error = OpenWalkedChildHandle(parentPath.back(), listing, entry, child); error != kErrorNone)
+    return error;
+  HandlePath& current = g_drives[drive].path;
+  // Below the start of a walk the searched directory is the current one.
+  const bool searchedIsCurrent = current.size() >= parentPath.size() &&
+                                 std::equal(parentPath.begin(), parentPath.end(), current.begin());
+  if (searchedIsCurrent) {
+    current.resize(parentPath.size());
+  } else {
+    current = parentPath;
+  }
+  current.push_back(std::move(child));
+  g_currentDrive = drive;
+  return kErrorNone;
+}
+
 int ChangeIntoListedDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, false); }
 
 int TestChangeDirectory(std::string_view dosPath) {
@@ -405,7 +426,10 @@ std::string DosPathOfHost(const std::string& hostPath) {
     lexical.push_back(c);
   }
   std::string normal;
-  for (const std::string& c : lexical) normal += "/" + c;
+  for (const std::string& c : lexical) {
+    normal += '/';
+    normal += c;
+  }
   if (normal.empty()) normal = "/";
   std::string real = RealPath(normal);
   if (real.empty() && !lexical.empty()) {
@@ -469,7 +493,11 @@ std::string NoDriveHoldsMessage(std::string_view path) {
   }
   std::string text = directory + " is on no drive: VDRIVES='" + mapping;
   if (letter != 0) {
-    text += ";" + std::string(1, letter) + "=" + directory + "' would cover it.";
+    text += ';';
+    text += letter;
+    text += '=';
+    text += directory;
+    text += "' would cover it.";
   } else {
     text += "' leaves no drive letter A to F for it.";
   }

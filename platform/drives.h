@@ -51,9 +51,11 @@ bool CurrentDirectoryReadable();
 // happens), and with `everyOneBelow` (nothing below is excluded) go on
 // below them on their own; the walk takes what they read when it enters
 // each one, if it is still fresh. What the walk shows, counts and asks
-// stays the same either way.
-void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
-                             bool everyOneBelow);
+// stays the same either way. `detailsMask` is the mask of the visit's
+// listing when it shows size, date and attributes of each match (VFIND):
+// the workers fetch those with the table.
+void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow,
+                             std::string_view detailsMask = {});
 
 // The host path of an existing DOS path (file or directory). Empty with
 // `error` set when it does not resolve.

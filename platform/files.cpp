@@ -71,7 +71,7 @@ namespace {
 
 // Writes all of it; a write that falls short is the disk being full.
 int WriteAll(int fd, const char* data, std::size_t size) {
-  EntriesChanged();
+  const EntriesChanging changing;
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0) {
@@ -118,7 +118,7 @@ int CreateFile(std::string_view dosPath, int& fd) {
   struct stat st;
   const bool existed = fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed && !S_ISREG(st.st_mode)) return kErrorAccessDenied;
-  EntriesChanged();
+  const EntriesChanging changing;
   // Not truncated on opening: only a file found to be regular is emptied.
   fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -388,7 +388,7 @@ int BinaryFile::Write(const void* buffer, std::size_t count, std::size_t& moved)
   moved = 0;
   if (state_->fd < 0) return kErrorInvalidHandle;
   const auto* in = static_cast<const char*>(buffer);
-  EntriesChanged();
+  const EntriesChanging changing;
   while (moved < count) {
     ssize_t n = write(state_->fd, in + moved, count - moved);
     if (n < 0) {

@@ -30,6 +30,10 @@ struct TableEntry {
   mode_t mode = 0;
   off_t size = 0;
   struct timespec modified {};
+  // The attribute byte, where the read-ahead fetched it with the stat (the
+  // matches of a walk whose visit lists them).
+  bool attributesKnown = false;
+  std::uint8_t attributes = 0;
 };
 
 // The entries of one directory sorted by DOS name, read once and kept while
@@ -40,9 +44,15 @@ struct NameTable {
   ino_t inode = 0;
   struct timespec modified {};  // the directory's mtime when it was read
   bool trusted = false;         // the mtime was older than the read
+  // The change counts when the read began (on whichever thread read it).
   std::uint64_t generation = 0;
-  std::uint64_t entryChanges = 0;   // EntriesChanged() count when it was read
+  std::uint64_t entryChanges = 0;
   struct timespec readAt {};        // CLOCK_MONOTONIC_COARSE
+  // The last time a search found it fresh, and the change count then: the
+  // walk's search for subdirectories right after the visit's may take that
+  // check as its own.
+  mutable struct timespec checkedAt {};
+  mutable std::uint64_t checkedEntryChanges = 0;
 
   // Whether the table still holds what the directory does: the same
   // directory, unchanged since a read that came after its last change.
@@ -85,6 +95,9 @@ struct DirHandle {
   struct stat opened {};
   mutable bool openedStatUnused = true;
   mutable bool everRead = false;  // the descriptor's position is no longer 0
+  // A table read ahead for it and found fresh against `opened` when the
+  // walk entered it: its first read.
+  mutable std::shared_ptr<NameTable> readAhead;
   // The open descriptor; a closed one is opened again (never through a link
   // the listing did not show, and only as the same device and inode). -1
   // with errno set when that fails (EMFILE, or ENOENT when it has gone).
@@ -99,24 +112,47 @@ struct DirHandle {
 using HandlePtr = std::shared_ptr<DirHandle>;
 using HandlePath = std::vector<HandlePtr>;  // [0] is the drive's root
 
+// How fresh a cached table must be to be used.
+enum class Freshness {
+  // The directory's mtime asked again: every search of a program.
+  kCheckNow,
+  // The last check taken as its own when it came moments ago with no change
+  // of ours and no wait since: the walk's search for subdirectories, right
+  // after the visit's search of the same directory.
+  kAsLastChecked,
+  // Any cached table, even when the directory changed since it was read:
+  // for looking up one name that is then checked on the host, so that
+  // deleting file after file does not read the directory again each time.
+  kAnyCached,
+};
+
 // The name table of an open directory; null with `error` set (3) when it
-// cannot be read. `lenient` accepts the cached table even when the directory
-// changed since it was read: for looking up one name that is then checked
-// on the host, so that deleting file after file does not read the
-// directory again each time.
-std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = nullptr, bool lenient = false);
+// cannot be read.
+std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = nullptr,
+                                         Freshness freshness = Freshness::kCheckNow);
 
 // Our own changes to directories (creating, deleting) make every cached
 // table stale.
 void DirectoriesChanged();
 // Our own changes to entries (a file written, attributes set) make the stats
-// kept in every table stale, but not the names.
+// kept in every table stale, but not the names. Both counts may be read on
+// any thread.
 void EntriesChanged();
+// EntriesChanged at the start of a change and again at its end: a table
+// read on another thread while the change is under way has an older count
+// than the end gives, so its stats are never taken for ones made after it.
+class EntriesChanging {
+ public:
+  EntriesChanging() { EntriesChanged(); }
+  ~EntriesChanging() { EntriesChanged(); }
+  EntriesChanging(const EntriesChanging&) = delete;
+  EntriesChanging& operator=(const EntriesChanging&) = delete;
+};
 
 // The table of an open directory read from `dirFd` (from its start when
 // `rewind`), `dirStat` its stat from before the read; null with errno set
 // when it cannot be read. Safe on any thread while the drives are not set up
-// again; the caller sets `generation` and `entryChanges`.
+// again.
 std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind);
 // Drops every table and the read-ahead, and reads the pseudo file systems'
 // mount points again: when the drives are set up.
@@ -126,14 +162,24 @@ std::uint64_t CurrentGeneration();
 std::uint64_t CurrentEntryChanges();
 
 // Read-ahead of the directories a tree walk enters next (read_ahead.cpp).
-// The table of `dir` read ahead for it, if one was; waits for one being
-// read. Null when there is none: the caller reads it itself. The table is
-// checked against `dirStat` (taken after the directory was opened) as a
-// cached one is.
-std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat);
+// What was read ahead of directory `entry` of `parent`: its descriptor
+// (opened as the walk would open it), its stat taken now, and its table
+// when that is still fresh by the rule of a cached one. Waits for one being
+// read. False when there is none: the caller opens it itself.
+struct ReadAheadDirectory {
+  int fd = -1;
+  struct stat st {};
+  std::shared_ptr<NameTable> table;  // null when stale or unreadable
+};
+bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken);
 // Ends the workers and drops what they read (before the drives are set up
 // again, and at exit).
 void StopReadAhead();
+// A directory descriptor, and a table, that the walk's thread is done with:
+// closed and freed by the workers while they run, else at once. Only a
+// table that nothing else holds goes to them.
+void RetireDescriptor(int fd);
+void RetireTable(std::shared_ptr<const NameTable> table);
 
 // The current directory of the current drive, and whether it is a root.
 HandlePath CurrentHandlePath();
@@ -163,6 +209,9 @@ int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out);
 // stat of what it shows (a link followed only when `followLink`, where the
 // listing showed a link).
 std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostName, const struct stat& st,
+                          bool followLink = true);
+// The same for a directory descriptor (any thread).
+std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const struct stat& st,
                           bool followLink = true);
 
 // Opens the entry of a resolution relative to its parent's descriptor with
@@ -222,6 +271,19 @@ mode_t ModeWithReadOnly(mode_t mode, bool readOnly);
 // was listed or no search permission, 4 when descriptors ran out, else 3.
 int OpenChildHandle(const std::shared_ptr<DirHandle>& parent, const TableEntry& entry,
                     std::shared_ptr<DirHandle>& child);
+// The same for the walk's entry into directory `entry` of the listing
+// `listing` of `parent`: what was read ahead of it, where that is there and
+// the parent has not changed since the listing (so that the name still
+// leads to what the workers opened).
+int OpenWalkedChildHandle(const std::shared_ptr<DirHandle>& parent, const NameTable& listing,
+                          const TableEntry& entry, std::shared_ptr<DirHandle>& child);
+
+// Makes directory `entry` of `listing`, the table of the last directory of
+// `parentPath` (a path of `drive`, as a search of it holds), the current
+// directory of the drive and the drive current; never through a link.
+// Errors as OpenChildHandle's.
+int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTable& listing,
+                         const TableEntry& entry);
 
 // Opens directory `name` of directory `parentFd`: through a link only when
 // `followLink` (the listing showed a link to a directory), else O_NOFOLLOW;

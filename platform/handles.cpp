@@ -34,6 +34,7 @@ std::list<const DirHandle*>& OpenHandles() {
 
 std::size_t g_budget = 256;
 
+// Closed at once: the budget closes to free descriptors now.
 void CloseHandle(const DirHandle& handle) {
   close(handle.fd);
   handle.fd = -1;
@@ -122,11 +123,25 @@ bool KindAsListed(const struct stat& st, const TableEntry& entry) {
   return entry.isDirectory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
+// The handle of directory `entry` of `parent`, opened as `fd`.
+HandlePtr MakeChildHandle(const HandlePtr& parent, const TableEntry& entry, int fd, const struct stat& st) {
+  auto child = std::make_shared<DirHandle>();
+  child->fd = fd;
+  child->opened = st;
+  child->hostPath = JoinHost(parent->hostPath, entry.hostName);
+  child->hostName = entry.hostName;
+  child->dosName = entry.dosName;
+  child->parent = parent;
+  child->isLink = entry.isLink;
+  Count(*child);
+  return child;
+}
+
 }  // namespace
 
 DirHandle::~DirHandle() {
   if (counted) OpenHandles().erase(place);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) RetireDescriptor(fd);
 }
 
 int DirHandle::Fd() const {
@@ -178,16 +193,29 @@ int OpenChildHandle(const HandlePtr& parent, const TableEntry& entry, HandlePtr&
   struct stat st;
   int error = OpenDirectoryAt(parentFd, entry.hostName.c_str(), entry.isLink, fd, st);
   if (error != kErrorNone) return error;
-  child = std::make_shared<DirHandle>();
-  child->fd = fd;
-  child->opened = st;
-  child->hostPath = JoinHost(parent->hostPath, entry.hostName);
-  child->hostName = entry.hostName;
-  child->dosName = entry.dosName;
-  child->parent = parent;
-  child->isLink = entry.isLink;
-  Count(*child);
+  child = MakeChildHandle(parent, entry, fd, st);
   return kErrorNone;
+}
+
+int OpenWalkedChildHandle(const HandlePtr& parent, const NameTable& listing, const TableEntry& entry,
+                          HandlePtr& child) {
+  ReadAheadDirectory taken;
+  if (TakeReadAhead(*parent, entry, taken)) {
+    // The workers' descriptor, opened relative to their own of the parent
+    // and never through a link, as OpenDirectoryAt opens it; it is the
+    // directory the name leads to now while nothing was renamed, removed or
+    // made in the parent since the listing.
+    struct stat parentNow;
+    const int parentFd = parent->Fd();
+    if (parentFd >= 0 && fstat(parentFd, &parentNow) == 0 && listing.StillFresh(parentNow)) {
+      child = MakeChildHandle(parent, entry, taken.fd, taken.st);
+      child->everRead = true;
+      child->readAhead = std::move(taken.table);
+      return kErrorNone;
+    }
+    close(taken.fd);
+  }
+  return OpenChildHandle(parent, entry, child);
 }
 
 void SetDescriptorBudget() {

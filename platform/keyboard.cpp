@@ -322,8 +322,8 @@ int ReadKey() {
   Keyboard& k = K();
   FlushScreen();
   // While the user is waited for, anything on the disk may change: no
-  // stat taken before counts afterwards.
-  EntriesChanged();
+  // stat taken before, or during the wait, counts afterwards.
+  const EntriesChanging waiting;
   if (!KeyWaiting()) {
     CopyPromptIfInvisible();
     while (k.decoder.Keys().empty() && !k.ended) {
@@ -393,7 +393,7 @@ bool ReadLine(std::string& line, int maxLength) {
 
 void Delay(int milliseconds) {
   FlushScreen();
-  EntriesChanged();
+  const EntriesChanging waiting;
   if (milliseconds <= 0) return;
   timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {

@@ -42,6 +42,7 @@
 #include "platform/drives.h"
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
+#include "platform/search.h"
 
 namespace dos {
 
@@ -85,7 +86,10 @@ struct Item {
   ItemState state = ItemState::kWaiting;
   bool droppedWhileReading = false;
   bool expanded = false;  // its subdirectories were queued by its worker
-  std::shared_ptr<NameTable> table;  // kDone: null when it could not be read
+  // kDone: the directory's descriptor and table, -1 and null when it could
+  // not be opened and read (the walk then meets the error itself).
+  int fd = -1;
+  std::shared_ptr<NameTable> table;
 };
 
 struct Pool {
@@ -93,19 +97,26 @@ struct Pool {
   std::condition_variable work;      // workers wait for a directory to read
   std::condition_variable finished;  // the walk waits for one being read
   std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
+  std::map<Place, std::shared_ptr<Item>> waiting;  // those of them not yet begun
   std::map<Lookup, Place> places;
   std::size_t outstanding = 0;  // tables being read or read and not yet taken
-  std::size_t waiting = 0;      // items not yet begun
   std::size_t window = 0;
   bool expand = false;  // workers queue the subdirectories of what they read
-  std::uint64_t generation = 0, entryChanges = 0;  // when the read-ahead began
+  // The mask of the visit's listing, whose matches' stats and attributes
+  // the workers fetch with the table; empty for none.
+  std::string detailsMask;
   // Wake-ups only where someone waits: a broadcast to every worker for each
   // directory costs more than the reading saves.
   std::size_t idleWorkers = 0;
   bool walkWaiting = false;
   bool stopping = false;
   std::vector<pthread_t> workers;
-  // The directory the walk took last, and its place.
+  // Descriptors and tables the walk is done with, for the workers to close
+  // and free: the walk's own thread does only what it must.
+  std::vector<int> retiredDescriptors;
+  std::vector<std::shared_ptr<const NameTable>> retiredTables;
+  // The directory the walk took last, and its place: the walk's own, never
+  // touched by a worker.
   bool haveLast = false;
   dev_t lastDevice = 0;
   ino_t lastInode = 0;
@@ -115,6 +126,12 @@ struct Pool {
 
 Pool* g_pool = nullptr;
 int g_threads = 0;  // 0 until decided
+
+// What the walk is done with, gathered on its own thread until a handful
+// goes to the workers with its next take.
+constexpr std::size_t kRetiredHandful = 32;
+std::vector<int> g_retiredDescriptors;
+std::vector<std::shared_ptr<const NameTable>> g_retiredTables;
 
 unsigned ThreadCount() {
   if (g_threads != 0) return static_cast<unsigned>(g_threads);
@@ -143,13 +160,15 @@ void DropItem(Pool& pool, Item& item) {
   switch (item.state) {
     case ItemState::kWaiting:
       item.state = ItemState::kDropped;
-      --pool.waiting;
+      pool.waiting.erase(item.place);
       break;
     case ItemState::kReading:
       item.droppedWhileReading = true;
       break;
     case ItemState::kDone:
       item.table.reset();
+      if (item.fd >= 0) close(item.fd);
+      item.fd = -1;
       item.state = ItemState::kDropped;
       --pool.outstanding;
       break;
@@ -167,88 +186,176 @@ void DropUpTo(Pool& pool, std::map<Place, std::shared_ptr<Item>>::iterator end) 
   }
 }
 
-// Queues the subdirectories of a directory at the places below `base`.
-void QueueChildren(Pool& pool, const std::shared_ptr<Parent>& parent, dev_t device, ino_t inode, const Place& base,
-                   const std::vector<std::string>& hostNames) {
+// The items of the subdirectories of a directory, at the places below
+// `base`; made before the pool's mutex is taken.
+std::vector<std::shared_ptr<Item>> ChildItems(const std::shared_ptr<Parent>& parent, dev_t device, ino_t inode,
+                                              const Place& base, const std::vector<std::string>& hostNames) {
+  std::vector<std::shared_ptr<Item>> made;
+  made.reserve(hostNames.size());
   for (std::size_t k = 0; k < hostNames.size(); ++k) {
     auto item = std::make_shared<Item>();
+    item->place.reserve(base.size() + 1);
     item->place = base;
     item->place.push_back(static_cast<std::uint32_t>(k));
     item->parent = parent;
     item->lookup = Lookup{device, inode, hostNames[k]};
+    made.push_back(std::move(item));
+  }
+  return made;
+}
+
+// With the pool's mutex held.
+void QueueItems(Pool& pool, std::vector<std::shared_ptr<Item>>& made) {
+  for (std::shared_ptr<Item>& item : made) {
     if (!pool.places.emplace(item->lookup, item->place).second) continue;  // the same directory twice
     pool.items.emplace(item->place, item);
-    ++pool.waiting;
+    pool.waiting.emplace(item->place, item);
   }
 }
 
-// The first directory waiting to be read, in the walk's order.
 // Whether an idle worker has something to do.
-bool WorkFor(const Pool& pool) { return pool.waiting > 0 && pool.outstanding < pool.window; }
+bool WorkFor(const Pool& pool) { return !pool.waiting.empty() && pool.outstanding < pool.window; }
 
-std::shared_ptr<Item> NextToRead(Pool& pool) {
+// The first directory waiting to be read, in the walk's order, now being
+// read.
+std::shared_ptr<Item> BeginNext(Pool& pool) {
   if (!WorkFor(pool)) return nullptr;
-  for (auto& [place, item] : pool.items)
-    if (item->state == ItemState::kWaiting) return item;
-  return nullptr;
+  auto first = pool.waiting.begin();
+  std::shared_ptr<Item> item = std::move(first->second);
+  pool.waiting.erase(first);
+  item->state = ItemState::kReading;
+  ++pool.outstanding;
+  return item;
+}
+
+// Closes and frees what the walk handed over (outside the pool's mutex).
+void CloseRetired(std::vector<int>& descriptors, std::vector<std::shared_ptr<const NameTable>>& tables) {
+  for (int fd : descriptors) close(fd);
+  descriptors.clear();
+  tables.clear();
+}
+
+// Opens directory `name` of `parentFd` for reading as the walk enters it:
+// never through a link, and only one the walk may enter (search
+// permission, which the mode alone does not tell for every user).
+int OpenToRead(int parentFd, const std::string& name, struct stat& st) {
+  const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool mayEnter = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if (mayEnter && (st.st_mode & 0111) != 0111) {
+    const int probe = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    mayEnter = probe >= 0;
+    if (probe >= 0) close(probe);
+  }
+  if (!mayEnter) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The stats and attributes of the files a listing with `mask` shows, as
+// its search would fetch them: a link followed only where the table shows
+// one.
+void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
+  for (TableEntry& entry : table.entries) {
+    if (entry.isDirectory || !MatchesMask(entry.dosName, mask)) continue;
+    if (!entry.statKnown) {
+      struct stat st;
+      if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;
+      entry.statKnown = true;
+      entry.mode = st.st_mode;
+      entry.size = st.st_size;
+      entry.modified = st.st_mtim;
+    }
+    struct stat kept {};
+    kept.st_mode = entry.mode;
+    entry.attributes = AttributesAt(fd, entry.hostName, kept, entry.isLink);
+    entry.attributesKnown = true;
+  }
 }
 
 void Work(Pool& pool) {
+  std::vector<int> retiredDescriptors;
+  std::vector<std::shared_ptr<const NameTable>> retiredTables;
   std::unique_lock<std::mutex> lock(pool.mutex);
   for (;;) {
     if (pool.stopping) return;
-    std::shared_ptr<Item> item = NextToRead(pool);
+    if (!pool.retiredDescriptors.empty() || !pool.retiredTables.empty()) {
+      retiredDescriptors.swap(pool.retiredDescriptors);
+      retiredTables.swap(pool.retiredTables);
+      lock.unlock();
+      CloseRetired(retiredDescriptors, retiredTables);
+      lock.lock();
+      continue;
+    }
+    std::shared_ptr<Item> item = BeginNext(pool);
     if (!item) {
       ++pool.idleWorkers;
       pool.work.wait(lock);
       --pool.idleWorkers;
       continue;
     }
-    item->state = ItemState::kReading;
-    --pool.waiting;
-    ++pool.outstanding;
     const bool expand = pool.expand;
+    const std::string detailsMask = pool.detailsMask;
     lock.unlock();
 
     // Read as the walk's own read would; null when it cannot be opened or
     // read, or memory ran out (the walk then tries itself and meets the
     // error as it always would).
+    int fd = -1;
     std::shared_ptr<NameTable> table;
     std::vector<std::string> children;
     std::shared_ptr<Parent> asParent;
-    const int fd = openat(item->parent->fd, std::get<2>(item->lookup).c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-      try {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) table = ReadTableFrom(fd, st, false);
+    try {
+      struct stat st;
+      fd = OpenToRead(item->parent->fd, std::get<2>(item->lookup), st);
+      if (fd >= 0) {
+        table = ReadTableFrom(fd, st, false);
+        if (table && !detailsMask.empty()) FetchDetailsOfMatches(fd, *table, detailsMask);
         if (table && expand && g_liveParents.load() < kMaxParents)
           for (const TableEntry& entry : table->entries)
             if (WalkEnters(entry)) children.push_back(entry.hostName);
-        if (!children.empty()) asParent = std::make_shared<Parent>(fd);
-      } catch (const std::bad_alloc&) {
-        table.reset();
-        children.clear();
+        if (!children.empty())
+          if (const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0); own >= 0) asParent = std::make_shared<Parent>(own);
       }
-      if (!asParent) close(fd);
+    } catch (const std::bad_alloc&) {
+      table.reset();
+      children.clear();
+    }
+    if (fd >= 0 && !table) {
+      close(fd);
+      fd = -1;
+    }
+    std::vector<std::shared_ptr<Item>> childItems;
+    if (asParent) {
+      try {
+        childItems = ChildItems(asParent, table->device, table->inode, item->place, children);
+      } catch (const std::bad_alloc&) {
+        // The walk queues them itself.
+        childItems.clear();
+      }
     }
 
     lock.lock();
     if (item->droppedWhileReading) {
+      if (fd >= 0) close(fd);
       item->state = ItemState::kDropped;
       --pool.outstanding;
     } else {
-      if (asParent) {
+      if (!childItems.empty()) {
         try {
-          QueueChildren(pool, asParent, table->device, table->inode, item->place, children);
+          QueueItems(pool, childItems);
           item->expanded = true;
         } catch (const std::bad_alloc&) {
           // Those queued stand; the walk queues the rest itself.
         }
       }
+      item->fd = fd;
       item->table = std::move(table);
       item->state = ItemState::kDone;
     }
+    childItems.clear();
     asParent.reset();
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
@@ -299,21 +406,19 @@ Pool& StartPool() {
 
 namespace {
 
-void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow) {
+void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow,
+                         std::string_view detailsMask) {
   HandlePath path = CurrentHandlePath();
   if (path.empty()) return;
   const DirHandle& directory = *path.back();
   Pool& pool = StartPool();
-  {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    // Already queued by the worker that read this directory.
-    if (pool.haveLast && pool.lastExpanded && pool.lastDevice == directory.opened.st_dev &&
-        pool.lastInode == directory.opened.st_ino)
-      return;
-  }
+  // Already queued by the worker that read this directory.
+  const bool followsTheWalk =
+      pool.haveLast && pool.lastDevice == directory.opened.st_dev && pool.lastInode == directory.opened.st_ino;
+  if (followsTheWalk && pool.lastExpanded) return;
   // The table the walk's own search is about to use; an older one only
   // reads ahead less well, never changes what the walk does.
-  std::shared_ptr<const NameTable> table = TableOf(directory, nullptr, true);
+  std::shared_ptr<const NameTable> table = TableOf(directory, nullptr, Freshness::kAnyCached);
   if (!table) return;
   std::vector<std::string> children;
   for (const TableEntry& entry : table->entries)
@@ -324,102 +429,134 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   const int own = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (own < 0) return;
   auto parent = std::make_shared<Parent>(own);
+  std::vector<std::shared_ptr<Item>> made = ChildItems(parent, directory.opened.st_dev, directory.opened.st_ino,
+                                                       followsTheWalk ? pool.lastPlace : Place(), children);
   std::lock_guard<std::mutex> lock(pool.mutex);
-  Place base;
-  if (pool.haveLast && pool.lastDevice == directory.opened.st_dev && pool.lastInode == directory.opened.st_ino) {
-    base = pool.lastPlace;
-  } else {
+  if (!followsTheWalk) {
     // A walk the read-ahead has not followed (its start, another drive):
     // it begins again here.
     DropUpTo(pool, pool.items.end());
-    pool.generation = CurrentGeneration();
-    pool.entryChanges = CurrentEntryChanges();
     pool.expand = true;
+    pool.detailsMask.assign(detailsMask);
   }
   pool.expand = pool.expand && everyOneBelow;
-  QueueChildren(pool, parent, directory.opened.st_dev, directory.opened.st_ino, base, children);
+  QueueItems(pool, made);
   if (pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
 }
 
-std::shared_ptr<NameTable> TakeTable(const DirHandle& dir, const struct stat& dirStat) {
+bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
   Pool& pool = *g_pool;
-  std::shared_ptr<NameTable> table;
-  std::uint64_t generation = 0, entryChanges = 0;
-  {
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    pool.haveLast = false;
-    auto found = pool.places.find(Lookup{dir.parent->opened.st_dev, dir.parent->opened.st_ino, dir.hostName});
-    if (found == pool.places.end()) return nullptr;
-    auto at = pool.items.find(found->second);
-    if (at == pool.items.end()) return nullptr;
-    // The walk is past everything before it in its order.
-    DropUpTo(pool, at);
-    std::shared_ptr<Item> item = at->second;
-    pool.items.erase(at);
-    pool.places.erase(item->lookup);
-    if (item->state == ItemState::kWaiting) {
-      // Not begun: the walk reads it itself at once.
-      item->state = ItemState::kDropped;
-      --pool.waiting;
-    } else {
-      pool.walkWaiting = true;
-      pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
-      pool.walkWaiting = false;
-      if (item->state == ItemState::kDone) {
-        table = std::move(item->table);
-        item->state = ItemState::kDropped;
-        --pool.outstanding;
-      }
-    }
-    generation = pool.generation;
-    entryChanges = pool.entryChanges;
-    // As a cached table: the same directory, unchanged since a read that
-    // came after its last change, and no change of ours since the
-    // read-ahead began.
-    const bool fresh = table && table->StillFresh(dirStat) && generation == CurrentGeneration();
-    if (table && !fresh) {
-      // What was queued below it came from what it no longer holds.
-      DropUpTo(pool, pool.items.end());
-      table.reset();
-    } else {
-      pool.haveLast = true;
-      pool.lastDevice = dirStat.st_dev;
-      pool.lastInode = dirStat.st_ino;
-      pool.lastPlace = item->place;
-      pool.lastExpanded = table && item->expanded;
-    }
-    // Places freed in the window: the idle ones go on.
-    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  pool.haveLast = false;
+  auto found = pool.places.find(Lookup{parent.opened.st_dev, parent.opened.st_ino, entry.hostName});
+  if (found == pool.places.end()) return false;
+  auto at = pool.items.find(found->second);
+  if (at == pool.items.end()) return false;
+  // The walk is past everything before it in its order.
+  DropUpTo(pool, at);
+  std::shared_ptr<Item> item = at->second;
+  pool.items.erase(at);
+  pool.places.erase(item->lookup);
+  // What the walk is done with goes to the workers in handfuls.
+  if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
+    pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
+                                   g_retiredDescriptors.end());
+    g_retiredDescriptors.clear();
+    for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
+    g_retiredTables.clear();
+    if (pool.idleWorkers > 0) pool.work.notify_one();
   }
-  if (!table) return nullptr;
-  table->generation = generation;
-  table->entryChanges = entryChanges;
-  return table;
+  if (item->state == ItemState::kWaiting) {
+    // Not begun: the walk opens it itself at once.
+    DropItem(pool, *item);
+    return false;
+  }
+  pool.walkWaiting = true;
+  pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
+  pool.walkWaiting = false;
+  if (item->state != ItemState::kDone) return false;
+  taken.fd = item->fd;
+  taken.table = std::move(item->table);
+  item->fd = -1;
+  item->state = ItemState::kDropped;
+  --pool.outstanding;
+  // Places freed in the window: the idle ones go on.
+  if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+  if (taken.fd < 0) return false;
+  // Checked now, as a cached table is: the same directory, unchanged since
+  // a read that came after its last change, and no change of ours since
+  // the read began.
+  if (fstat(taken.fd, &taken.st) != 0) {
+    close(taken.fd);
+    taken.fd = -1;
+    return false;
+  }
+  if (!taken.table->StillFresh(taken.st) || taken.table->generation != CurrentGeneration()) {
+    // What was queued below it came from what it no longer holds.
+    DropUpTo(pool, pool.items.end());
+    taken.table.reset();
+    return true;
+  }
+  pool.haveLast = true;
+  pool.lastDevice = taken.st.st_dev;
+  pool.lastInode = taken.st.st_ino;
+  pool.lastPlace = item->place;
+  pool.lastExpanded = item->expanded;
+  return true;
 }
 
 }  // namespace
 
 // Read-ahead never ends a walk for want of memory: without it, the walk reads
 // the directory itself and meets the shortage as it always would.
-void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted,
-                             bool everyOneBelow) {
+void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow,
+                             std::string_view detailsMask) {
   if (ThreadCount() <= 1) return;
   try {
-    QueueSubdirectories(wanted, everyOneBelow);
+    QueueSubdirectories(wanted, everyOneBelow, detailsMask);
   } catch (const std::bad_alloc&) {
   }
 }
 
-std::shared_ptr<NameTable> TakeReadAhead(const DirHandle& dir, const struct stat& dirStat) {
-  if (g_pool == nullptr || !dir.parent) return nullptr;
+bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
+  if (g_pool == nullptr) return false;
   try {
-    return TakeTable(dir, dirStat);
+    return TakeDirectory(parent, entry, taken);
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    if (taken.fd >= 0) close(taken.fd);
+    taken = ReadAheadDirectory{};
+    return false;
+  }
+}
+
+// Never more than two handfuls wait on the walk's side: a walk that takes
+// nothing more from the workers closes and frees for itself.
+void RetireDescriptor(int fd) {
+  if (g_pool == nullptr || g_pool->workers.empty() || g_retiredDescriptors.size() >= 2 * kRetiredHandful) {
+    close(fd);
+    return;
+  }
+  try {
+    g_retiredDescriptors.push_back(fd);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+  }
+}
+
+void RetireTable(std::shared_ptr<const NameTable> table) {
+  if (g_pool == nullptr || g_pool->workers.empty() || table.use_count() > 1 ||
+      g_retiredTables.size() >= 2 * kRetiredHandful)
+    return;
+  try {
+    g_retiredTables.push_back(std::move(table));
+  } catch (const std::bad_alloc&) {
   }
 }
 
 void StopReadAhead() {
+  for (int fd : g_retiredDescriptors) close(fd);
+  g_retiredDescriptors.clear();
+  g_retiredTables.clear();
   if (g_pool != nullptr) {
     {
       std::lock_guard<std::mutex> lock(g_pool->mutex);
@@ -428,6 +565,7 @@ void StopReadAhead() {
     g_pool->work.notify_all();
     for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
     DropUpTo(*g_pool, g_pool->items.end());
+    CloseRetired(g_pool->retiredDescriptors, g_pool->retiredTables);
     delete g_pool;
     g_pool = nullptr;
   }

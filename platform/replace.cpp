@@ -353,7 +353,7 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   if (directoryFd < 0) return ReplaceResult::kCopyFailed;
   const std::string targetName = entry.hostName;
   // The stats the tables kept no longer tell the target's size and date.
-  EntriesChanged();
+  const EntriesChanging changing;
 
   // The target as it is now, reached without following a link, and the
   // regular file the listing showed.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <climits>
 
+#include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
@@ -230,6 +231,7 @@ const TableEntry& NoEntry() {
 
 struct DirectorySearch::State {
   HandlePath path;  // the searched directory and the path to it
+  int drive = 0;
   std::shared_ptr<const NameTable> table;
   bool isRoot = true;
   bool useKeptStats = false;  // this search is the table's first
@@ -286,6 +288,9 @@ struct DirectorySearch::State {
       attributesDone = true;
       if (position < 0) {
         attributes = kAttributeDirectory;
+      } else if (useKeptStats && entry->attributesKnown && table->StatsCurrent()) {
+        // Fetched with the stat by the read-ahead, moments ago.
+        attributes = entry->attributes;
       } else if (const struct stat* s = Stat()) {
         attributes = AttributesOf(Directory(), entry->hostName, *s, entry->isLink);
       } else {
@@ -325,13 +330,22 @@ DirectorySearch::DirectorySearch() : state_(std::make_unique<State>()) {}
 DirectorySearch::~DirectorySearch() = default;
 
 int DirectorySearch::FindFirst(std::string_view mask, std::uint8_t attributeMask) {
+  return Begin(mask, attributeMask, false);
+}
+
+int DirectorySearch::FindFirstAsLastSeen(std::string_view mask, std::uint8_t attributeMask) {
+  return Begin(mask, attributeMask, true);
+}
+
+int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen) {
   State& s = *state_;
   s.path = CurrentHandlePath();
+  s.drive = CurrentDrive();
   s.table.reset();
   s.entry = &NoEntry();
   if (s.path.empty()) return kErrorPathNotFound;
   int error = kErrorNone;
-  s.table = TableOf(s.Directory(), &error);
+  s.table = TableOf(s.Directory(), &error, asLastSeen ? Freshness::kAsLastChecked : Freshness::kCheckNow);
   if (!s.table) return kErrorPathNotFound;
   s.useKeptStats = !s.table->statsClaimed;
   s.table->statsClaimed = true;
@@ -354,6 +368,12 @@ bool DirectorySearch::IsDirectory() const { return state_->entry->isDirectory; }
 bool DirectorySearch::IsLinkToDirectory() const { return state_->entry->isLinkToDirectory; }
 bool DirectorySearch::IsLink() const { return state_->entry->isLink; }
 const std::string& DirectorySearch::HostName() const { return state_->entry->hostName; }
+
+int ChangeIntoFoundDirectory(const DirectorySearch& search) {
+  const DirectorySearch::State& s = *search.state_;
+  if (!s.table || !s.HasEntry() || s.position < 0) return kErrorPathNotFound;
+  return EnterListedDirectory(s.drive, s.path, *s.table, *s.entry);
+}
 
 int DirectorySearch::DriveOfRoot() {
   if (!state_->table || !state_->HasEntry() || !state_->entry->isDirectory) return 0;

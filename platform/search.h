@@ -39,6 +39,10 @@ class DirectorySearch {
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
   int FindFirst(std::string_view mask, std::uint8_t attributeMask = kAttributeAll);
+  // The same for a tree walk's search for subdirectories right after the
+  // visit searched the directory: the visit's look at the directory stands
+  // when it came moments ago and nothing of ours changed since.
+  int FindFirstAsLastSeen(std::string_view mask, std::uint8_t attributeMask = kAttributeAll);
   int FindNext();
 
   const std::string& Name() const;   // 8.3, upper case
@@ -59,8 +63,17 @@ class DirectorySearch {
   const std::string& HostName() const;
 
  private:
+  int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen);
+  friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// A tree walk's change into the subdirectory a search of the current
+// directory has just found (the search's current entry): the directory the
+// listing showed, opened relative to the searched one and never through a
+// link, with what was read ahead of it. Errors as
+// ChangeIntoListedDirectory's; nothing changes on failure.
+int ChangeIntoFoundDirectory(const DirectorySearch& search);
 
 }  // namespace dos

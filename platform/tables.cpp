@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -33,8 +34,9 @@ namespace dos {
 
 namespace {
 
-std::uint64_t g_generation = 1;
-std::uint64_t g_entryChanges = 0;
+// Read by the read-ahead's workers when they begin a table.
+std::atomic<std::uint64_t> g_generation{1};
+std::atomic<std::uint64_t> g_entryChanges{0};
 
 struct Key {
   dev_t device;
@@ -66,6 +68,7 @@ void ClearCache() {
 }
 
 void ForgetTable(std::unordered_map<Key, CacheSlot, KeyHash>::iterator it) {
+  RetireTable(std::move(it->second.table));
   g_uses.erase(it->second.use);
   g_cache.erase(it);
 }
@@ -156,6 +159,8 @@ SortKey MakeSortKey(const std::string& name, std::size_t index) {
 
 std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind) {
   auto table = std::make_shared<NameTable>();
+  table->generation = g_generation.load();
+  table->entryChanges = g_entryChanges.load();
   table->device = dirStat.st_dev;
   table->inode = dirStat.st_ino;
   table->modified = dirStat.st_mtim;
@@ -278,7 +283,9 @@ long NameTable::Find(std::string_view dosName) const {
   // A long host name typed in full finds its entry too (upper case, as DOS
   // paths are typed).
   BuildHostIndex();
-  if (auto h = byHost_.find("\x01" + std::string(dosName)); h != byHost_.end()) return static_cast<long>(h->second);
+  std::string key(1, '\x01');
+  key += dosName;
+  if (auto h = byHost_.find(key); h != byHost_.end()) return static_cast<long>(h->second);
   return -1;
 }
 
@@ -293,8 +300,12 @@ void NameTable::BuildHostIndex() const {
       auto [slot, fresh] = upper.emplace(Cp437UpperText(converted), static_cast<long>(i));
       if (!fresh) slot->second = -1;  // ambiguous
     }
-    for (auto& [name, index] : upper)
-      if (index >= 0) byHost_.emplace("\x01" + name, static_cast<std::size_t>(index));
+    for (auto& [name, index] : upper) {
+      if (index < 0) continue;
+      std::string key(1, '\x01');
+      key += name;
+      byHost_.emplace(std::move(key), static_cast<std::size_t>(index));
+    }
   }
 }
 
@@ -314,7 +325,27 @@ int DirectoryError() {
 
 }  // namespace
 
-std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool lenient) {
+namespace {
+
+// Whether the last check of a table came moments ago with no change of ours
+// and no wait for the user since.
+bool CheckedJustNow(const NameTable& table) {
+  if (table.checkedEntryChanges != g_entryChanges.load()) return false;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long long elapsedMs =
+      (now.tv_sec - table.checkedAt.tv_sec) * 1000LL + (now.tv_nsec - table.checkedAt.tv_nsec) / 1000000;
+  return elapsedMs >= 0 && elapsedMs <= 10;
+}
+
+void MarkChecked(const NameTable& table) {
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &table.checkedAt);
+  table.checkedEntryChanges = g_entryChanges.load();
+}
+
+}  // namespace
+
+std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Freshness freshness) {
   // An open directory keeps its device and inode.
   Key key{dir.opened.st_dev, dir.opened.st_ino};
   struct stat st;
@@ -323,8 +354,9 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
   if (it != g_cache.end()) {
     const NameTable& t = *it->second.table;
     bool fresh = false;
-    if (t.generation == g_generation) {
-      if (lenient) {
+    if (t.generation == g_generation.load()) {
+      if (freshness == Freshness::kAnyCached ||
+          (freshness == Freshness::kAsLastChecked && t.trusted && CheckedJustNow(t))) {
         fresh = true;
       } else {
         if (const int fd = dir.Fd(); fd < 0 || fstat(fd, &st) != 0) {
@@ -333,6 +365,7 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
         }
         haveStat = true;
         fresh = t.StillFresh(st);
+        if (fresh) MarkChecked(t);
       }
     }
     if (fresh) {
@@ -350,19 +383,17 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, bool 
       return nullptr;
     }
   }
-  const bool firstRead = dir.openedStatUnused;
   dir.openedStatUnused = false;
-  std::shared_ptr<NameTable> read = firstRead ? TakeReadAhead(dir, st) : nullptr;
+  // A table read ahead was checked against `opened` when the walk entered.
+  std::shared_ptr<NameTable> read = std::move(dir.readAhead);
+  dir.readAhead.reset();
   if (!read) {
     if (const int fd = dir.Fd(); fd >= 0) {
       read = ReadTableFrom(fd, st, dir.everRead);
       dir.everRead = true;
     }
-    if (read) {
-      read->generation = g_generation;
-      read->entryChanges = g_entryChanges;
-    }
   }
+  if (read) MarkChecked(*read);
   std::shared_ptr<const NameTable> table = std::move(read);
   if (!table) {
     if (error) *error = DirectoryError();
@@ -384,16 +415,16 @@ void DirectoriesChanged() { ++g_generation; }
 
 void EntriesChanged() { ++g_entryChanges; }
 
-std::uint64_t CurrentGeneration() { return g_generation; }
+std::uint64_t CurrentGeneration() { return g_generation.load(); }
 
-std::uint64_t CurrentEntryChanges() { return g_entryChanges; }
+std::uint64_t CurrentEntryChanges() { return g_entryChanges.load(); }
 
 bool NameTable::StillFresh(const struct stat& directory) const {
   return device == directory.st_dev && inode == directory.st_ino && trusted && Same(modified, directory.st_mtim);
 }
 
 bool NameTable::StatsCurrent() const {
-  if (generation != g_generation || entryChanges != g_entryChanges) return false;
+  if (generation != g_generation.load() || entryChanges != g_entryChanges.load()) return false;
   // A walk asks at once; a listing kept on the screen for a while is
   // asked again.
   struct timespec now {};

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   MatchingFiles = 0;
   Search.directories = 0;
   Search.visitDirectory = VisitDirectory;
+  Search.visitListsMatchDetails = true;
   TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
   RunSearchMode(Search);

@@ -52,12 +52,12 @@ void WalkEntered(Walk& walk, const Text& directory);
 // One change attempt tells existence and enters: the check and the change of
 // the walk are one step, and its error code tells a directory that may not be
 // entered from one that is not there. A failed attempt changes nothing, so the
-// walk is still in the parent. Gives whether the walk went into the directory.
-bool WalkSubdirectory(Walk& walk, const Text& directory, std::string_view change) {
-  // Only the directory the search listed: a link put in its place since
-  // (another user's rename) is refused as access denied, so the walk never
-  // leaves the tree.
-  int error = dos::ChangeIntoListedDirectory(change);
+// walk is still where it was. Gives whether the walk went into the directory.
+bool WalkSubdirectory(Walk& walk, const Text& directory, const dos::DirectorySearch& search) {
+  // Only the directory the search listed, opened from the one searched: a
+  // link put in its place since (another user's rename) is refused as access
+  // denied, so the walk never leaves the tree.
+  int error = dos::ChangeIntoFoundDirectory(search);
   if (error == dos::kErrorAccessDenied) {
     WarnAccessDenied(directory);
     return false;
@@ -87,7 +87,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
   if (!Settings.Question)
     dos::ReadAheadSubdirectories(
         [&directory](const Text& name) { return !IsExcluded(SubdirectoryPath(directory, name)); },
-        ExcludeList.count == 0);
+        ExcludeList.count == 0, walk.visitListsMatchDetails ? std::string_view(walk.mask) : std::string_view());
 
   if (AskEnterDirectory(directory)) {
     walk.visitDirectory(directory, walk.mask);
@@ -100,7 +100,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // subdirectory's walk ended.
   const bool comesBack = directory != walk.startPath;
   dos::DirectorySearch search;
-  for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
+  for (int result = search.FindFirstAsLastSeen("*.*", dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
     const Text& name = search.Name();
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
@@ -112,12 +112,9 @@ void WalkEntered(Walk& walk, const Text& directory) {
       walk.directories += 1;
       continue;
     }
-    const Text sub = SubdirectoryPath(directory, name);
-    // Where the walk comes back, this directory is current and the
-    // subdirectory's own name is the cheapest change. In the start directory
-    // the walk is wherever the previous subdirectory's walk ended, so there
-    // the full path is needed. The texts shown stay the full paths.
-    const bool entered = WalkSubdirectory(walk, sub, comesBack ? std::string_view(name) : std::string_view(sub));
+    // In the start directory the walk is wherever the previous
+    // subdirectory's walk ended; the search knows where it searched.
+    const bool entered = WalkSubdirectory(walk, SubdirectoryPath(directory, name), search);
     if (comesBack && entered) {
       // The subdirectory's walk ended in the subdirectory itself (it comes
       // back to it after each of its own subdirectories), so its parent is

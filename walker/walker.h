@@ -24,6 +24,9 @@ struct Walk {
   // The directories-searched figure. The program gives it its start value
   // (0 or 1) before the walk.
   std::int64_t directories = 0;
+  // The visit lists size, date and attributes of every entry the mask
+  // matches (VFIND): the directories read ahead come with them.
+  bool visitListsMatchDetails = false;
 };
 
 // Visits `directory` and then, in the order the directory search returns
