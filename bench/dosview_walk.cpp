@@ -1,7 +1,7 @@
 // A tree walk through the DOS view, the way the suite's walker does it: a
 // directory search of "*.*" per directory, kept open while each subdirectory
-// is entered with ChangeDirectory (by its full DOS path) and walked, then the
-// parent made current again. Links to directories are listed, never entered.
+// it finds is entered (ChangeIntoFoundDirectory) and walked, then ".." made
+// current again. Links to directories are listed, never entered.
 //
 //   dosview_walk names TREE        names and directory bits only
 //   dosview_walk attributes TREE   also size, date and attributes per entry
@@ -36,8 +36,9 @@ class Walk {
   Counts counts;
 
   void Directory(const std::string& path) {
-    // As the suite's walker: the subdirectories read ahead (VTHREADS=1: not).
-    dos::ReadAheadSubdirectories([](const std::string&) { return true; }, true);
+    // As the suite's walker: the subdirectories read ahead (VTHREADS=1: not),
+    // with the details of every entry when they are listed.
+    dos::ReadAheadSubdirectories([](const std::string&) { return true; }, true, attributes_ ? "*.*" : "");
     dos::DirectorySearch search;
     int rc = search.FindFirst("*.*", dos::kAttributeAll);
     for (; rc == dos::kErrorNone; rc = search.FindNext()) {
@@ -56,12 +57,12 @@ class Walk {
       std::string sub = path;
       if (sub.back() != '\\') sub += '\\';
       sub += name;
-      if (dos::ChangeDirectory(sub) != dos::kErrorNone) {
+      if (dos::ChangeIntoFoundDirectory(search) != dos::kErrorNone) {
         ++counts.errors;
         continue;
       }
       Directory(sub);
-      if (dos::ChangeDirectory(path) != dos::kErrorNone) {
+      if (dos::ChangeDirectory("..") != dos::kErrorNone) {
         std::fprintf(stderr, "dosview_walk: cannot return to %s\n", path.c_str());
         std::exit(1);
       }

@@ -182,7 +182,9 @@ void ShowStatusLine(const Text& heading) {
 void ListEntries(const Text& heading, const Text& mask, const EntryListing& listing) {
   std::int64_t listedHere = 0;
   dos::DirectorySearch search;
-  for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
+  // A walk has just looked at the directory (whether it can be read); that
+  // look stands for this search's when it came moments ago.
+  for (int result = search.FindFirstAsLastSeen(mask, dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
     if (!listing.isListed(search)) continue;
     if (listedHere == 0) {

@@ -74,6 +74,29 @@ struct Parent {
   }
 };
 
+// The pool's mutex spins a little before it sleeps: what it guards takes
+// moments, and a worker asleep on it would cost the walk a wake-up at each
+// unlock.
+class SpinningMutex {
+ public:
+  SpinningMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+  }
+  ~SpinningMutex() { pthread_mutex_destroy(&mutex_); }
+  SpinningMutex(const SpinningMutex&) = delete;
+  SpinningMutex& operator=(const SpinningMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+  bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
 using Place = std::vector<std::uint32_t>;  // in the walk's pre-order
 using Lookup = std::tuple<dev_t, ino_t, std::string>;  // parent's device and inode, host name
 
@@ -83,7 +106,9 @@ struct Item {
   Place place;
   std::shared_ptr<Parent> parent;
   Lookup lookup;
-  ItemState state = ItemState::kWaiting;
+  // Changed under the pool's mutex; read without it only by the walk's
+  // short wait for a table being read.
+  std::atomic<ItemState> state{ItemState::kWaiting};
   bool droppedWhileReading = false;
   bool expanded = false;  // its subdirectories were queued by its worker
   // kDone: the directory's descriptor and table, -1 and null when it could
@@ -93,9 +118,9 @@ struct Item {
 };
 
 struct Pool {
-  std::mutex mutex;
-  std::condition_variable work;      // workers wait for a directory to read
-  std::condition_variable finished;  // the walk waits for one being read
+  SpinningMutex mutex;
+  std::condition_variable_any work;      // workers wait for a directory to read
+  std::condition_variable_any finished;  // the walk waits for one being read
   std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
   std::map<Place, std::shared_ptr<Item>> waiting;  // those of them not yet begun
   std::map<Lookup, Place> places;
@@ -110,6 +135,10 @@ struct Pool {
   std::size_t idleWorkers = 0;
   bool walkWaiting = false;
   bool stopping = false;
+  // Counts every change a waiting worker would wake for (under the mutex):
+  // one that has just found nothing to do watches it a moment before it
+  // sleeps, and is not woken.
+  std::atomic<std::uint64_t> changes{0};
   std::vector<pthread_t> workers;
   // Descriptors and tables the walk is done with, for the workers to close
   // and free: the walk's own thread does only what it must.
@@ -157,7 +186,7 @@ bool WalkEnters(const TableEntry& entry) {
 
 // With the pool's mutex held.
 void DropItem(Pool& pool, Item& item) {
-  switch (item.state) {
+  switch (item.state.load()) {
     case ItemState::kWaiting:
       item.state = ItemState::kDropped;
       pool.waiting.erase(item.place);
@@ -211,6 +240,22 @@ void QueueItems(Pool& pool, std::vector<std::shared_ptr<Item>>& made) {
     pool.items.emplace(item->place, item);
     pool.waiting.emplace(item->place, item);
   }
+  ++pool.changes;
+}
+
+// A moment's busy wait for `done`, without the pool's mutex: less than the
+// reading of a directory takes, and far less than a sleep and a wake-up.
+template <typename Done>
+bool SpinUntil(const Done& done) {
+  for (int k = 0; k < 4000; ++k) {
+    if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+  return done();
 }
 
 // Whether an idle worker has something to do.
@@ -278,7 +323,8 @@ void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
 void Work(Pool& pool) {
   std::vector<int> retiredDescriptors;
   std::vector<std::shared_ptr<const NameTable>> retiredTables;
-  std::unique_lock<std::mutex> lock(pool.mutex);
+  bool watched = false;  // the changes, since the last thing done
+  std::unique_lock<SpinningMutex> lock(pool.mutex);
   for (;;) {
     if (pool.stopping) return;
     if (!pool.retiredDescriptors.empty() || !pool.retiredTables.empty()) {
@@ -291,11 +337,21 @@ void Work(Pool& pool) {
     }
     std::shared_ptr<Item> item = BeginNext(pool);
     if (!item) {
+      if (!watched) {
+        watched = true;
+        const std::uint64_t seen = pool.changes.load();
+        lock.unlock();
+        SpinUntil([&] { return pool.changes.load() != seen; });
+        lock.lock();
+        continue;
+      }
+      watched = false;
       ++pool.idleWorkers;
       pool.work.wait(lock);
       --pool.idleWorkers;
       continue;
     }
+    watched = false;
     const bool expand = pool.expand;
     const std::string detailsMask = pool.detailsMask;
     lock.unlock();
@@ -357,6 +413,7 @@ void Work(Pool& pool) {
     }
     childItems.clear();
     asParent.reset();
+    ++pool.changes;
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
@@ -431,7 +488,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   auto parent = std::make_shared<Parent>(own);
   std::vector<std::shared_ptr<Item>> made = ChildItems(parent, directory.opened.st_dev, directory.opened.st_ino,
                                                        followsTheWalk ? pool.lastPlace : Place(), children);
-  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::lock_guard<SpinningMutex> lock(pool.mutex);
   if (!followsTheWalk) {
     // A walk the read-ahead has not followed (its start, another drive):
     // it begins again here.
@@ -446,42 +503,55 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
 
 bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
   Pool& pool = *g_pool;
-  std::unique_lock<std::mutex> lock(pool.mutex);
   pool.haveLast = false;
-  auto found = pool.places.find(Lookup{parent.opened.st_dev, parent.opened.st_ino, entry.hostName});
-  if (found == pool.places.end()) return false;
-  auto at = pool.items.find(found->second);
-  if (at == pool.items.end()) return false;
-  // The walk is past everything before it in its order.
-  DropUpTo(pool, at);
-  std::shared_ptr<Item> item = at->second;
-  pool.items.erase(at);
-  pool.places.erase(item->lookup);
-  // What the walk is done with goes to the workers in handfuls.
-  if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
-    pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
-                                   g_retiredDescriptors.end());
-    g_retiredDescriptors.clear();
-    for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
-    g_retiredTables.clear();
-    if (pool.idleWorkers > 0) pool.work.notify_one();
+  std::shared_ptr<Item> item;
+  {
+    std::unique_lock<SpinningMutex> lock(pool.mutex);
+    auto found = pool.places.find(Lookup{parent.opened.st_dev, parent.opened.st_ino, entry.hostName});
+    if (found == pool.places.end()) return false;
+    auto at = pool.items.find(found->second);
+    if (at == pool.items.end()) return false;
+    // The walk is past everything before it in its order.
+    DropUpTo(pool, at);
+    item = at->second;
+    pool.items.erase(at);
+    pool.places.erase(item->lookup);
+    // What the walk is done with goes to the workers in handfuls.
+    if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
+      pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
+                                     g_retiredDescriptors.end());
+      g_retiredDescriptors.clear();
+      for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
+      g_retiredTables.clear();
+      ++pool.changes;
+      if (pool.idleWorkers > 0) pool.work.notify_one();
+    }
+    if (item->state == ItemState::kWaiting) {
+      // Not begun: the walk opens it itself at once.
+      DropItem(pool, *item);
+      return false;
+    }
+    if (item->state == ItemState::kReading) {
+      // Most tables being read are there in moments.
+      lock.unlock();
+      SpinUntil([&] { return item->state.load() != ItemState::kReading; });
+      lock.lock();
+    }
+    if (item->state == ItemState::kReading) {
+      pool.walkWaiting = true;
+      pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
+      pool.walkWaiting = false;
+    }
+    if (item->state != ItemState::kDone) return false;
+    taken.fd = item->fd;
+    taken.table = std::move(item->table);
+    item->fd = -1;
+    item->state = ItemState::kDropped;
+    --pool.outstanding;
+    ++pool.changes;
+    // Places freed in the window: the idle ones go on.
+    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
   }
-  if (item->state == ItemState::kWaiting) {
-    // Not begun: the walk opens it itself at once.
-    DropItem(pool, *item);
-    return false;
-  }
-  pool.walkWaiting = true;
-  pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
-  pool.walkWaiting = false;
-  if (item->state != ItemState::kDone) return false;
-  taken.fd = item->fd;
-  taken.table = std::move(item->table);
-  item->fd = -1;
-  item->state = ItemState::kDropped;
-  --pool.outstanding;
-  // Places freed in the window: the idle ones go on.
-  if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
   if (taken.fd < 0) return false;
   // Checked now, as a cached table is: the same directory, unchanged since
   // a read that came after its last change, and no change of ours since
@@ -493,6 +563,7 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   }
   if (!taken.table->StillFresh(taken.st) || taken.table->generation != CurrentGeneration()) {
     // What was queued below it came from what it no longer holds.
+    std::lock_guard<SpinningMutex> lock(pool.mutex);
     DropUpTo(pool, pool.items.end());
     taken.table.reset();
     return true;
@@ -559,8 +630,9 @@ void StopReadAhead() {
   g_retiredTables.clear();
   if (g_pool != nullptr) {
     {
-      std::lock_guard<std::mutex> lock(g_pool->mutex);
+      std::lock_guard<SpinningMutex> lock(g_pool->mutex);
       g_pool->stopping = true;
+      ++g_pool->changes;
     }
     g_pool->work.notify_all();
     for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
