@@ -22,11 +22,15 @@ test: deps
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The same tests under AddressSanitizer and UBSan.
+# The same tests under AddressSanitizer and UBSan, then under ThreadSanitizer
+# (the read-ahead's workers).
 sanitize: deps
 	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVT_TESTS=ON -DVT_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B build-tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_THREAD_SANITIZE=ON
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 
 run: build
 	sh scripts/run-shell.sh $(BUILD)
@@ -56,4 +60,4 @@ bench: deps
 	sh bench/run.sh build-bench
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-bench build-deb build-fuzz
+	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-tsan build-bench build-deb build-fuzz

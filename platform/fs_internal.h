@@ -131,11 +131,6 @@ enum class Freshness {
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = nullptr,
                                          Freshness freshness = Freshness::kCheckNow);
 
-// Whether `listing`, a table of `dir`, still holds what the directory does:
-// its last check when that came moments ago with no change of ours and no
-// wait since, else the directory's mtime asked now.
-bool ListingStillHolds(const NameTable& listing, const DirHandle& dir);
-
 // Our own changes to directories (creating, deleting) make every cached
 // table stale.
 void DirectoriesChanged();

@@ -205,7 +205,9 @@ int OpenWalkedChildHandle(const HandlePtr& parent, const NameTable& listing, con
     // and never through a link, as OpenDirectoryAt opens it; it is the
     // directory the name leads to now while nothing was renamed, removed or
     // made in the parent since the listing.
-    if (ListingStillHolds(listing, *parent)) {
+    struct stat parentNow;
+    const int parentFd = parent->Fd();
+    if (parentFd >= 0 && fstat(parentFd, &parentNow) == 0 && listing.StillFresh(parentNow)) {
       child = MakeChildHandle(parent, entry, taken.fd, taken.st);
       child->everRead = true;
       child->readAhead = std::move(taken.table);

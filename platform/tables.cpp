@@ -345,15 +345,6 @@ void MarkChecked(const NameTable& table) {
 
 }  // namespace
 
-bool ListingStillHolds(const NameTable& listing, const DirHandle& dir) {
-  if (listing.trusted && CheckedJustNow(listing)) return true;
-  struct stat now;
-  const int fd = dir.Fd();
-  if (fd < 0 || fstat(fd, &now) != 0 || !listing.StillFresh(now)) return false;
-  MarkChecked(listing);
-  return true;
-}
-
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Freshness freshness) {
   // An open directory keeps its device and inode.
   Key key{dir.opened.st_dev, dir.opened.st_ino};

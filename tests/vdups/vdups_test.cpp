@@ -341,7 +341,7 @@ TEST(VdupsTest, CountsBytesBeyondTheRangeOfA32BitCounter) {
 
 }  // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under a limit of the address space (setrlimit RLIMIT_AS through the
 // shell's ulimit -v) the table cannot grow without end: each limit, from one
 // too small to start the program up to one that lets the run complete, ends

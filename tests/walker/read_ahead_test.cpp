@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ void BuildAwkwardTree(vt_test::FixtureTree& tree) {
   tree.Link("gamma/up", "..");
   tree.File(".hidden/inner/secret.txt", 3).File(".git/objects/pack.txt", 4);
   tree.File("marked/inside.txt", 12).DosAttributes("marked", 0x02);
+  // Attributes and sizes that the listing shows, which the workers fetch.
+  tree.File("alpha/one/flagged.txt", 21).DosAttributes("alpha/one/flagged.txt", 0x07);
+  tree.File("alpha/one/two/plain.txt", 22, 0444).File("gamma/deep/archived.txt", 23).DosAttributes("gamma/deep/archived.txt", 0x20);
   tree.File("skip/below/excluded.txt", 13).File("skip/excluded.txt", 14);
   tree.File("gamma/deep/readme.txt", 15).File("gamma/readme.txt", 16).File("readme.txt", 17);
   for (int k = 0; k < 30; ++k) tree.File("wide/d" + std::to_string(k) + "/readme.txt", k);
@@ -109,6 +113,29 @@ TEST(ReadAheadTest, AnAwkwardTreeGivesTheSameOutputWithAndWithoutWorkers) {
   ExpectSameOnEveryPath(tree, config, kCases, {{"COMSPEC", "/bin/sh"}});
 }
 
+// The report is written into the tree being walked: the sizes VFIND lists
+// for it are the ones of the moment it is listed, as the walk that reads
+// alone gives them, whatever was read ahead before a write.
+TEST(ReadAheadTest, AReportWrittenIntoTheWalkedTreeIsListedAsItIsThen) {
+  vt_test::FixtureTree tree, config;
+  BuildAwkwardTree(tree);
+  for (int k = 0; k < 60; ++k) tree.File("zeta/d" + std::to_string(k) + "/report" + std::to_string(k) + ".txt", k);
+  config.TextFile("vtools.cfg", "NON_STOP=YES\r\nREPORT=C:\\ZETA\\D59\\REPORT.TXT\r\n");
+  ExpectSameOnEveryPath(tree, config, {{"vfind", {"*.TXT"}}, {"vfind", {"REPORT.*"}}});
+}
+
+// The benchmarks' tree, made small: long names that need aliases, case
+// pairs, executables without a dot, dot directories, links to files and to
+// the parent, sparse files and stored attributes.
+TEST(ReadAheadTest, TheBenchmarkTreeGivesTheSameOutputWithAndWithoutWorkers) {
+  vt_test::FixtureTree tree, config;
+  const std::string root = tree.HostPath("bench");
+  const std::string command = std::string(VT_MAKE_TREE) + " --root '" + root + "' --files 4000 --dirs 400 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  config.TextFile("vtools.cfg", "NON_STOP=YES\r\n");
+  ExpectSameOnEveryPath(tree, config, {{"vfind", {"*.*"}}, {"vfind", {"*.BAK"}}, {"vdups", {}}});
+}
+
 TEST(ReadAheadTest, ALargerTreeGivesTheSameOutputWithAndWithoutWorkers) {
   vt_test::FixtureTree tree, config;
   BuildLargerTree(tree);
@@ -137,6 +164,25 @@ TEST(ReadAheadTest, ADirectoryChangedAfterItWasReadAheadIsReadAgain) {
   }
   EXPECT_EQ(outcomes[1].output, outcomes[0].output);
   for (int k = 1; k < 40; ++k)
+    EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
+        << k << outcomes[1].output;
+}
+
+// The command of VGLOBAL makes a directory in its own directory: the walk's
+// search for subdirectories after it finds and enters it, on both paths.
+TEST(ReadAheadTest, ADirectoryTheVisitMakesIsEntered) {
+  Environment shell = {{"COMSPEC", "/bin/sh"},
+                       {"MAKE_HERE", "case $(basename \"$PWD\") in d1[0-9][0-9]) mkdir made;; esac"}};
+  std::vector<Outcome> outcomes;
+  for (const char* threads : {"1", "8"}) {
+    vt_test::FixtureTree tree, config;
+    for (int k = 0; k < 30; ++k) tree.File("d" + std::to_string(100 + k) + "/old.txt", k);
+    config.TextFile("vtools.cfg", "NON_STOP=YES\r\n");
+    outcomes.push_back(RunWith("vglobal", {"eval $MAKE_HERE"}, tree, config, threads, shell));
+    EXPECT_EQ(outcomes.back().exitCode, 0) << outcomes.back().output << outcomes.back().error;
+  }
+  EXPECT_EQ(outcomes[1].output, outcomes[0].output);
+  for (int k = 0; k < 30; ++k)
     EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
         << k << outcomes[1].output;
 }
