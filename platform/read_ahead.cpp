@@ -34,9 +34,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/drives.h"
@@ -100,6 +102,14 @@ class SpinningMutex {
 using Place = std::vector<std::uint32_t>;  // in the walk's pre-order
 using Lookup = std::tuple<dev_t, ino_t, std::string>;  // parent's device and inode, host name
 
+struct LookupHash {
+  std::size_t operator()(const Lookup& lookup) const {
+    const auto& [device, inode, name] = lookup;
+    return (std::hash<std::uint64_t>()(device) * 31 + std::hash<std::uint64_t>()(inode)) * 31 +
+           std::hash<std::string>()(name);
+  }
+};
+
 enum class ItemState { kWaiting, kReading, kDone, kDropped };
 
 struct Item {
@@ -117,13 +127,17 @@ struct Item {
   std::shared_ptr<NameTable> table;
 };
 
+struct EarlierPlace {
+  bool operator()(const Item* a, const Item* b) const { return a->place < b->place; }
+};
+
 struct Pool {
   SpinningMutex mutex;
   std::condition_variable_any work;      // workers wait for a directory to read
   std::condition_variable_any finished;  // the walk waits for one being read
   std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
-  std::map<Place, std::shared_ptr<Item>> waiting;  // those of them not yet begun
-  std::map<Lookup, Place> places;
+  std::set<Item*, EarlierPlace> waiting;  // those of them not yet begun
+  std::unordered_map<Lookup, Item*, LookupHash> places;
   std::size_t outstanding = 0;  // tables being read or read and not yet taken
   std::size_t window = 0;
   bool expand = false;  // workers queue the subdirectories of what they read
@@ -189,7 +203,7 @@ void DropItem(Pool& pool, Item& item) {
   switch (item.state.load()) {
     case ItemState::kWaiting:
       item.state = ItemState::kDropped;
-      pool.waiting.erase(item.place);
+      pool.waiting.erase(&item);
       break;
     case ItemState::kReading:
       item.droppedWhileReading = true;
@@ -236,9 +250,9 @@ std::vector<std::shared_ptr<Item>> ChildItems(const std::shared_ptr<Parent>& par
 // With the pool's mutex held.
 void QueueItems(Pool& pool, std::vector<std::shared_ptr<Item>>& made) {
   for (std::shared_ptr<Item>& item : made) {
-    if (!pool.places.emplace(item->lookup, item->place).second) continue;  // the same directory twice
-    pool.items.emplace(item->place, item);
-    pool.waiting.emplace(item->place, item);
+    if (!pool.places.emplace(item->lookup, item.get()).second) continue;  // the same directory twice
+    pool.waiting.insert(item.get());
+    pool.items.emplace(item->place, std::move(item));
   }
   ++pool.changes;
 }
@@ -266,7 +280,7 @@ bool WorkFor(const Pool& pool) { return !pool.waiting.empty() && pool.outstandin
 std::shared_ptr<Item> BeginNext(Pool& pool) {
   if (!WorkFor(pool)) return nullptr;
   auto first = pool.waiting.begin();
-  std::shared_ptr<Item> item = std::move(first->second);
+  std::shared_ptr<Item> item = pool.items.at((*first)->place);
   pool.waiting.erase(first);
   item->state = ItemState::kReading;
   ++pool.outstanding;
@@ -509,7 +523,7 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
     std::unique_lock<SpinningMutex> lock(pool.mutex);
     auto found = pool.places.find(Lookup{parent.opened.st_dev, parent.opened.st_ino, entry.hostName});
     if (found == pool.places.end()) return false;
-    auto at = pool.items.find(found->second);
+    auto at = pool.items.find(found->second->place);
     if (at == pool.items.end()) return false;
     // The walk is past everything before it in its order.
     DropUpTo(pool, at);
