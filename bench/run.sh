@@ -48,7 +48,7 @@ done
 echo "run.sh: directory of 100,000 names ..." >&2
 "$tools/make_tree" --root "$bench_dir/tree-flat100k" --files 100000 --dirs 0 >> "$BENCH_LOG"
 
-steps=$(($(echo $sizes | wc -w) * 2 + 4))
+steps=$(($(echo $sizes | wc -w) * 2 + 5))
 step=0
 # piece SCRIPT ARGUMENTS...: one piece, with its step in the progress line.
 piece() {
@@ -64,6 +64,8 @@ for size in $sizes; do
   piece vfind.sh "$bench_dir/tree-$name" "$name"
   piece vdups.sh "$bench_dir/tree-$name" "$name" "${rest%%:*}"
 done
+# A real tree as the machine has it: the walk of /usr.
+piece vfind.sh /usr /usr
 piece vdirrun.sh "$bench_dir/tree-flat100k" "flat 100k"
 piece vdelbut.sh
 if [ -f "$here/vrep.sh" ]; then
