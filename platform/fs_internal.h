@@ -34,6 +34,12 @@ struct TableEntry {
   // matches of a walk whose visit lists them).
   bool attributesKnown = false;
   std::uint8_t attributes = 0;
+  // Each kept one stands for one stat: the first search that asks for the
+  // entry uses it (the listing of the directory a walk has just entered,
+  // or one of the masks of a listing); a later one, which may follow a
+  // change on the host, asks for itself.
+  mutable bool statUsed = false;
+  mutable bool attributesUsed = false;
 };
 
 // The entries of one directory sorted by DOS name, read once and kept while
@@ -61,10 +67,6 @@ struct NameTable {
   // Whether the stats kept in the entries may stand for a stat taken now:
   // no change of ours since, no wait for the user, and taken moments ago.
   bool StatsCurrent() const;
-  // Only the first search of a table after its read uses the kept stats
-  // (the one that lists the directory the walk has just entered); a later
-  // search, which may follow a change on the host, stats for itself.
-  mutable bool statsClaimed = false;
 
   // Index of a DOS name (upper case) or -1; falls back to the host name
   // (exact, then the one case-insensitive match).

@@ -1,22 +1,31 @@
-// Read-ahead for tree walks: worker threads read the name tables of the
-// directories the walk enters next, so that the walk, which stays on the main
-// thread and does everything the user sees in its own order, finds them read.
+// Read-ahead for tree walks: worker threads open and read the directories the
+// walk enters next, so that the walk, which stays on the main thread and does
+// everything the user sees in its own order, finds them open and read.
 //
 // Every directory to read has a place in the walk's pre-order: the list of
 // the indexes that lead to it from the directory where the read-ahead began,
 // compared element by element. Workers read the first waiting place, so the
 // next directory the walk needs is read first. Each worker opens its
 // directory relative to its own descriptor of the parent, never through a
-// link, and builds the table exactly as the walk's own read would; where no
-// directory is excluded it then queues that directory's subdirectories
-// itself, so the reading runs ahead of the walk by up to a window of tables.
-// The walk hands over the subdirectories of a directory the workers have not
-// (exclusions, or the first directory). The walk takes a table when it enters
-// the directory and uses it only when it is still fresh by the same rule as
-// a cached table (same directory, same mtime, read a clock tick after it);
-// otherwise it reads the directory itself. Everything shared is behind one
-// mutex; the drives, the cache and the descriptor budget stay the main
-// thread's alone.
+// link, builds the table exactly as the walk's own read would and, for a
+// walk whose visit lists them (VFIND), fetches the stats and attributes of
+// the entries the mask matches; where no directory is excluded it then
+// queues that directory's subdirectories itself, so the reading runs ahead
+// of the walk by up to a window of directories. The walk hands over the
+// subdirectories of a directory the workers have not (exclusions, or the
+// first directory).
+//
+// When the walk enters a directory its search found, it takes the worker's
+// descriptor and table: the descriptor while the parent is unchanged since
+// its listing (so the name still leads to what was opened), the table while
+// it is fresh by the rule of a cached one against an fstat taken then (same
+// directory, same mtime, read a clock tick after it, no change of ours since
+// the read began). Otherwise it opens or reads the directory itself. What
+// the walk is done with (descriptors, tables) goes back to the workers to
+// close and free.
+//
+// Everything shared is behind one mutex; the drives, the cache and the
+// descriptor budget stay the main thread's alone.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -138,7 +147,11 @@ struct Pool {
   std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
   std::set<Item*, EarlierPlace> waiting;  // those of them not yet begun
   std::unordered_map<Lookup, Item*, LookupHash> places;
-  std::size_t outstanding = 0;  // tables being read or read and not yet taken
+  // Those being read, or read and not yet taken: at most a window of them,
+  // or two where the first waiting comes before the last of them in the
+  // walk's order (a directory the walk needs soon, behind ones read far
+  // ahead).
+  std::set<Item*, EarlierPlace> outstanding;
   std::size_t window = 0;
   bool expand = false;  // workers queue the subdirectories of what they read
   // The mask of the visit's listing, whose matches' stats and attributes
@@ -161,10 +174,9 @@ struct Pool {
   // The directory the walk took last, and its place: the walk's own, never
   // touched by a worker.
   bool haveLast = false;
-  dev_t lastDevice = 0;
-  ino_t lastInode = 0;
+  Lookup lastLookup;
   Place lastPlace;
-  bool lastExpanded = false;
+  bool lastExpanded = false;  // its subdirectories were queued by its worker
 };
 
 Pool* g_pool = nullptr;
@@ -213,7 +225,7 @@ void DropItem(Pool& pool, Item& item) {
       if (item.fd >= 0) close(item.fd);
       item.fd = -1;
       item.state = ItemState::kDropped;
-      --pool.outstanding;
+      pool.outstanding.erase(&item);
       break;
     case ItemState::kDropped:
       break;
@@ -273,7 +285,12 @@ bool SpinUntil(const Done& done) {
 }
 
 // Whether an idle worker has something to do.
-bool WorkFor(const Pool& pool) { return !pool.waiting.empty() && pool.outstanding < pool.window; }
+bool WorkFor(const Pool& pool) {
+  if (pool.waiting.empty()) return false;
+  const std::size_t reading = pool.outstanding.size();
+  if (reading < pool.window) return true;
+  return reading < 2 * pool.window && (*pool.waiting.begin())->place < (*pool.outstanding.rbegin())->place;
+}
 
 // The first directory waiting to be read, in the walk's order, now being
 // read.
@@ -283,7 +300,7 @@ std::shared_ptr<Item> BeginNext(Pool& pool) {
   std::shared_ptr<Item> item = pool.items.at((*first)->place);
   pool.waiting.erase(first);
   item->state = ItemState::kReading;
-  ++pool.outstanding;
+  pool.outstanding.insert(item.get());
   return item;
 }
 
@@ -411,7 +428,7 @@ void Work(Pool& pool) {
     if (item->droppedWhileReading) {
       if (fd >= 0) close(fd);
       item->state = ItemState::kDropped;
-      --pool.outstanding;
+      pool.outstanding.erase(item.get());
     } else {
       if (!childItems.empty()) {
         try {
@@ -485,7 +502,8 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   Pool& pool = StartPool();
   // Already queued by the worker that read this directory.
   const bool followsTheWalk =
-      pool.haveLast && pool.lastDevice == directory.opened.st_dev && pool.lastInode == directory.opened.st_ino;
+      pool.haveLast && directory.parent &&
+      pool.lastLookup == Lookup{directory.parent->opened.st_dev, directory.parent->opened.st_ino, directory.hostName};
   if (followsTheWalk && pool.lastExpanded) return;
   // The table the walk's own search is about to use; an older one only
   // reads ahead less well, never changes what the walk does.
@@ -530,6 +548,12 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
     item = at->second;
     pool.items.erase(at);
     pool.places.erase(item->lookup);
+    // Its place stays the walk's, whoever reads it: what is queued below it
+    // follows on from there.
+    pool.haveLast = true;
+    pool.lastLookup = item->lookup;
+    pool.lastPlace = item->place;
+    pool.lastExpanded = false;
     // What the walk is done with goes to the workers in handfuls.
     if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
       pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
@@ -561,10 +585,10 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
     taken.table = std::move(item->table);
     item->fd = -1;
     item->state = ItemState::kDropped;
-    --pool.outstanding;
+    pool.outstanding.erase(item.get());
     ++pool.changes;
     // Places freed in the window: the idle ones go on.
-    if (pool.idleWorkers > 0 && pool.outstanding <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+    if (pool.idleWorkers > 0 && pool.outstanding.size() <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
   }
   if (taken.fd < 0) return false;
   // Checked now, as a cached table is: the same directory, unchanged since
@@ -579,13 +603,10 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
     // What was queued below it came from what it no longer holds.
     std::lock_guard<SpinningMutex> lock(pool.mutex);
     DropUpTo(pool, pool.items.end());
+    pool.haveLast = false;
     taken.table.reset();
     return true;
   }
-  pool.haveLast = true;
-  pool.lastDevice = taken.st.st_dev;
-  pool.lastInode = taken.st.st_ino;
-  pool.lastPlace = item->place;
   pool.lastExpanded = item->expanded;
   return true;
 }

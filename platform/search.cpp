@@ -234,7 +234,6 @@ struct DirectorySearch::State {
   int drive = 0;
   std::shared_ptr<const NameTable> table;
   bool isRoot = true;
-  bool useKeptStats = false;  // this search is the table's first
   CompiledMask mask;
   std::uint8_t attributeMask = kAttributeAll;
   long position = -1;  // -2 ".", -1 "..", then table indexes; see Advance
@@ -263,7 +262,8 @@ struct DirectorySearch::State {
   const struct stat* Stat() {
     if (!statDone) {
       statDone = true;
-      if (position >= 0 && useKeptStats && entry->statKnown && table->StatsCurrent()) {
+      if (position >= 0 && entry->statKnown && !entry->statUsed && table->StatsCurrent()) {
+        entry->statUsed = true;
         // The read's own stat of this entry, moments old.
         st = {};
         st.st_mode = entry->mode;
@@ -288,7 +288,8 @@ struct DirectorySearch::State {
       attributesDone = true;
       if (position < 0) {
         attributes = kAttributeDirectory;
-      } else if (useKeptStats && entry->attributesKnown && table->StatsCurrent()) {
+      } else if (entry->attributesKnown && !entry->attributesUsed && table->StatsCurrent()) {
+        entry->attributesUsed = true;
         // Fetched with the stat by the read-ahead, moments ago.
         attributes = entry->attributes;
       } else if (const struct stat* s = Stat()) {
@@ -347,8 +348,6 @@ int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bo
   int error = kErrorNone;
   s.table = TableOf(s.Directory(), &error, asLastSeen ? Freshness::kAsLastChecked : Freshness::kCheckNow);
   if (!s.table) return kErrorPathNotFound;
-  s.useKeptStats = !s.table->statsClaimed;
-  s.table->statsClaimed = true;
   s.isRoot = s.path.size() == 1;
   s.mask.Compile(mask);
   s.attributeMask = attributeMask;
