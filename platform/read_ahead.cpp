@@ -269,19 +269,26 @@ void QueueItems(Pool& pool, std::vector<std::shared_ptr<Item>>& made) {
   ++pool.changes;
 }
 
-// A moment's busy wait for `done`, without the pool's mutex: less than the
-// reading of a directory takes, and far less than a sleep and a wake-up.
+// A moment's busy wait for `done` (up to 50 microseconds), without the
+// pool's mutex: about what the reading of a small directory takes, and far
+// less than a sleep and a wake-up.
 template <typename Done>
 bool SpinUntil(const Done& done) {
-  for (int k = 0; k < 4000; ++k) {
-    if (done()) return true;
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    for (int k = 0; k < 64; ++k) {
+      if (done()) return true;
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #elif defined(__aarch64__)
-    asm volatile("yield");
+      asm volatile("yield");
 #endif
+    }
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) > 50000) return done();
   }
-  return done();
 }
 
 // Whether an idle worker has something to do.
