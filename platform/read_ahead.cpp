@@ -540,63 +540,110 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
 }
 
+// Directories read and taken out of the pool in one go, in the walk's order,
+// for the walk to take one by one without the pool's mutex: the walk's
+// own.
+constexpr std::size_t kTakenAtOnce = 8;
+std::map<Place, std::shared_ptr<Item>> g_takenAhead;
+
+void DropTaken(Item& item) {
+  if (item.fd >= 0) RetireDescriptor(item.fd);
+  item.fd = -1;
+  RetireTable(std::move(item.table));
+  item.table.reset();
+}
+
+// Drops what was taken ahead before `place` in the walk's order (all of it
+// for none): the walk is past it.
+void DropTakenBefore(const Place* place) {
+  while (!g_takenAhead.empty() && (place == nullptr || g_takenAhead.begin()->first < *place)) {
+    DropTaken(*g_takenAhead.begin()->second);
+    g_takenAhead.erase(g_takenAhead.begin());
+  }
+}
+
+// With the pool's mutex held: the item the walk enters now, out of the pool
+// (waited for while it is being read), and the read ones that follow it.
+std::shared_ptr<Item> TakeFromPool(Pool& pool, std::unique_lock<SpinningMutex>& lock, const Lookup& wanted) {
+  auto found = pool.places.find(wanted);
+  if (found == pool.places.end()) return nullptr;
+  auto at = pool.items.find(found->second->place);
+  if (at == pool.items.end()) return nullptr;
+  // The walk is past everything before it in its order.
+  DropUpTo(pool, at);
+  std::shared_ptr<Item> item = at->second;
+  pool.items.erase(at);
+  pool.places.erase(item->lookup);
+  DropTakenBefore(&item->place);
+  // What the walk is done with goes to the workers in handfuls.
+  if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
+    pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
+                                   g_retiredDescriptors.end());
+    g_retiredDescriptors.clear();
+    for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
+    g_retiredTables.clear();
+    ++pool.changes;
+    if (pool.idleWorkers > 0) pool.work.notify_one();
+  }
+  if (item->state == ItemState::kWaiting) {
+    DropItem(pool, *item);
+    return item;
+  }
+  if (item->state == ItemState::kReading) {
+    // Most tables being read are there in moments.
+    lock.unlock();
+    SpinUntil([&] { return item->state.load() != ItemState::kReading; });
+    lock.lock();
+  }
+  if (item->state == ItemState::kReading) {
+    pool.walkWaiting = true;
+    pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
+    pool.walkWaiting = false;
+  }
+  if (item->state == ItemState::kDone) pool.outstanding.erase(item.get());
+  // The ones read after it, up to a handful, while they come in a row.
+  while (g_takenAhead.size() < kTakenAtOnce && !pool.items.empty()) {
+    auto next = pool.items.begin();
+    if (next->second->state != ItemState::kDone) break;
+    pool.outstanding.erase(next->second.get());
+    pool.places.erase(next->second->lookup);
+    g_takenAhead.insert(pool.items.extract(next));
+  }
+  ++pool.changes;
+  // Places freed in the window: the idle ones go on.
+  if (pool.idleWorkers > 0 && pool.outstanding.size() <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+  return item;
+}
+
 bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
   Pool& pool = *g_pool;
   pool.haveLast = false;
+  const Lookup wanted{parent.opened.st_dev, parent.opened.st_ino, entry.hostName};
   std::shared_ptr<Item> item;
-  {
-    std::unique_lock<SpinningMutex> lock(pool.mutex);
-    auto found = pool.places.find(Lookup{parent.opened.st_dev, parent.opened.st_ino, entry.hostName});
-    if (found == pool.places.end()) return false;
-    auto at = pool.items.find(found->second->place);
-    if (at == pool.items.end()) return false;
-    // The walk is past everything before it in its order.
-    DropUpTo(pool, at);
-    item = at->second;
-    pool.items.erase(at);
-    pool.places.erase(item->lookup);
-    // Its place stays the walk's, whoever reads it: what is queued below it
-    // follows on from there.
-    pool.haveLast = true;
-    pool.lastLookup = item->lookup;
-    pool.lastPlace = item->place;
-    pool.lastExpanded = false;
-    // What the walk is done with goes to the workers in handfuls.
-    if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
-      pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
-                                     g_retiredDescriptors.end());
-      g_retiredDescriptors.clear();
-      for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
-      g_retiredTables.clear();
-      ++pool.changes;
-      if (pool.idleWorkers > 0) pool.work.notify_one();
-    }
-    if (item->state == ItemState::kWaiting) {
-      // Not begun: the walk opens it itself at once.
-      DropItem(pool, *item);
-      return false;
-    }
-    if (item->state == ItemState::kReading) {
-      // Most tables being read are there in moments.
-      lock.unlock();
-      SpinUntil([&] { return item->state.load() != ItemState::kReading; });
-      lock.lock();
-    }
-    if (item->state == ItemState::kReading) {
-      pool.walkWaiting = true;
-      pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
-      pool.walkWaiting = false;
-    }
-    if (item->state != ItemState::kDone) return false;
-    taken.fd = item->fd;
-    taken.table = std::move(item->table);
-    item->fd = -1;
-    item->state = ItemState::kDropped;
-    pool.outstanding.erase(item.get());
-    ++pool.changes;
-    // Places freed in the window: the idle ones go on.
-    if (pool.idleWorkers > 0 && pool.outstanding.size() <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+  for (auto it = g_takenAhead.begin(); it != g_takenAhead.end(); ++it) {
+    if (it->second->lookup != wanted) continue;
+    item = std::move(it->second);
+    g_takenAhead.erase(it);
+    DropTakenBefore(&item->place);
+    break;
   }
+  if (!item) {
+    std::unique_lock<SpinningMutex> lock(pool.mutex);
+    item = TakeFromPool(pool, lock, wanted);
+    if (!item) return false;
+  }
+  // Its place stays the walk's, whoever reads it: what is queued below it
+  // follows on from there.
+  pool.haveLast = true;
+  pool.lastLookup = item->lookup;
+  pool.lastPlace = item->place;
+  pool.lastExpanded = false;
+  // Not begun, or not read: the walk opens it itself at once.
+  if (item->state != ItemState::kDone) return false;
+  item->state = ItemState::kDropped;
+  taken.fd = item->fd;
+  taken.table = std::move(item->table);
+  item->fd = -1;
   if (taken.fd < 0) return false;
   // Checked now, as a cached table is: the same directory, unchanged since
   // a read that came after its last change, and no change of ours since
@@ -608,6 +655,7 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   }
   if (!taken.table->StillFresh(taken.st) || taken.table->generation != CurrentGeneration()) {
     // What was queued below it came from what it no longer holds.
+    DropTakenBefore(nullptr);
     std::lock_guard<SpinningMutex> lock(pool.mutex);
     DropUpTo(pool, pool.items.end());
     pool.haveLast = false;
@@ -667,6 +715,9 @@ void RetireTable(std::shared_ptr<const NameTable> table) {
 }
 
 void StopReadAhead() {
+  for (auto& [place, item] : g_takenAhead)
+    if (item->fd >= 0) close(item->fd);
+  g_takenAhead.clear();
   for (int fd : g_retiredDescriptors) close(fd);
   g_retiredDescriptors.clear();
   g_retiredTables.clear();
