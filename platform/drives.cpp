@@ -430,7 +430,7 @@ std::string DosPathOfHost(const std::string& hostPath) {
     normal += '/';
     normal += c;
   }
-  if (normal.empty()) normal = "/";
+  if (normal.empty()) normal.assign(1, '/');
   std::string real = RealPath(normal);
   if (real.empty() && !lexical.empty()) {
     std::string parent = RealPath(normal.substr(0, normal.rfind('/')).empty() ? "/"
@@ -477,7 +477,7 @@ std::string DosPathOfHost(const std::string& hostPath) {
 std::string NoDriveHoldsMessage(std::string_view path) {
   if (path.empty() || path[0] != '/') return {};
   std::string directory(path.substr(0, path.rfind('/')));
-  if (directory.empty()) directory = "/";
+  if (directory.empty()) directory.assign(1, '/');
   if (std::string real = RealPath(directory); !real.empty()) directory = real;
   const char* env = std::getenv("VDRIVES");
   std::string mapping = env != nullptr ? env : "";
