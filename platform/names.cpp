@@ -393,6 +393,20 @@ ShortForm AsciiShortForm(std::string_view host, char* plain, bool& upperAlready)
 
 }  // namespace
 
+namespace {
+
+// ".EXE" after the plain form of a name without a dot: only a base of up to
+// eight characters keeps its plain name with it (and the twelve bytes of
+// `plain` hold it); false for a longer one, which gets an alias.
+bool AppendExe(char* plain, std::size_t& length) {
+  if (length > 8) return false;
+  std::memcpy(plain + length, ".EXE", 4);
+  length += 4;
+  return true;
+}
+
+}  // namespace
+
 void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result) {
   NameScratch& s = Scratch();
   const std::size_t n = entries.size();
@@ -433,15 +447,9 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
       }
       length = s.converted.size();
       addExe = NeedsExe(e);
-      if (addExe) {
-        // As for ASCII: only a base of up to eight characters keeps its
-        // plain name with ".EXE" (and the twelve bytes of `plain` hold it).
-        if (length > 8) {
-          s.needAlias.push_back(static_cast<std::uint32_t>(i));
-          continue;
-        }
-        std::memcpy(plain + length, ".EXE", 4);
-        length += 4;
+      if (addExe && !AppendExe(plain, length)) {
+        s.needAlias.push_back(static_cast<std::uint32_t>(i));
+        continue;
       }
       if (length > 12 || !IsValidShortNameView(std::string_view(plain, length))) {
         s.needAlias.push_back(static_cast<std::uint32_t>(i));
@@ -452,16 +460,13 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
       continue;
     } else {
       length = host.size();
-      // Only a name without a dot gains ".EXE", and only a base of up to
-      // eight characters keeps its plain name with it.
+      // Only a name without a dot gains ".EXE".
       addExe = form == ShortForm::kNoDot && !endsInDots && e.isExecutable && !e.isDirectory;
       if (addExe) {
-        if (length > 8) {
+        if (!AppendExe(plain, length)) {
           s.needAlias.push_back(static_cast<std::uint32_t>(i));
           continue;
         }
-        std::memcpy(plain + length, ".EXE", 4);
-        length += 4;
       } else if (form == ShortForm::kNoDot && length > 8) {
         s.needAlias.push_back(static_cast<std::uint32_t>(i));
         continue;
