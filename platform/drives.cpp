@@ -55,18 +55,15 @@ std::vector<std::string> AbsoluteComponents(const PathParts& parts) {
   return out;
 }
 
-// `followLinks` false: a link is refused (5), as the walk of a tree that was
-// listed must never be led through one put in a directory's place.
-int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child, bool followLinks = true) {
+int OpenChildEntry(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
   if (!entry.isDirectory) return kErrorPathNotFound;
-  if (entry.isLink && !followLinks) return kErrorAccessDenied;
   return OpenChildHandle(parent, entry, child);
 }
 
 // The directories of `components` on `drive`, sharing what they can with the
 // drive's current path.
 int ResolveDirectories(int drive, const std::vector<std::string>& components, std::size_t count,
-                       HandlePath& out, bool followLinks = true) {
+                       HandlePath& out) {
   const HandlePath& current = g_drives[drive].path;
   std::size_t common = 0;
   while (common < count && common + 1 < current.size() && current[common + 1]->dosName == components[common])
@@ -79,7 +76,7 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
     long index = table->Find(components[i]);
     if (index < 0) return kErrorPathNotFound;
     HandlePtr child;
-    error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child, followLinks);
+    error = OpenChildEntry(out.back(), table->entries[static_cast<std::size_t>(index)], child);
     if (error != kErrorNone) return error;
     out.push_back(std::move(child));
   }
@@ -246,7 +243,7 @@ namespace {
 // or a full path that shares all but its last component with the current
 // path. Gives false for every other path, which the general way resolves;
 // the outcome is the same either way.
-bool QuickChange(std::string_view path, int& result, bool followLinks) {
+bool QuickChange(std::string_view path, int& result) {
   int drive = g_currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = Cp437Upper(path[0]);
@@ -300,7 +297,7 @@ bool QuickChange(std::string_view path, int& result, bool followLinks) {
     return true;
   }
   HandlePtr child;
-  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child, followLinks);
+  result = OpenChildEntry(current[keep - 1], table->entries[static_cast<std::size_t>(index)], child);
   if (result != kErrorNone) return true;
   current.resize(keep);
   current.push_back(std::move(child));
@@ -315,31 +312,28 @@ namespace {
 // The drive and the directories that a change to `dosPath` makes current,
 // opened but not yet made current; `path` stays empty for "D:" alone, which
 // makes the drive current and changes nothing else.
-int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path, bool followLinks = true) {
+int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
   PathParts parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   drive = parts.drive;
   path.clear();
   if (parts.components.empty() && !parts.absolute) return parts.hasDrive ? kErrorNone : kErrorPathNotFound;
   std::vector<std::string> components = AbsoluteComponents(parts);
-  return ResolveDirectories(parts.drive, components, components.size(), path, followLinks);
+  return ResolveDirectories(parts.drive, components, components.size(), path);
 }
 
-// One way for both changes; a walk's refuses links.
-int ChangeDirectoryTo(std::string_view dosPath, bool followLinks) {
-  if (int result = kErrorNone; QuickChange(dosPath, result, followLinks)) return result;
+}  // namespace
+
+int ChangeDirectory(std::string_view dosPath) {
+  if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
   int drive = 0;
   HandlePath path;
-  int error = ResolveChange(dosPath, drive, path, followLinks);
+  int error = ResolveChange(dosPath, drive, path);
   if (error != kErrorNone) return error;
   if (!path.empty()) g_drives[drive].path = std::move(path);
   g_currentDrive = drive;
   return kErrorNone;
 }
-
-}  // namespace
-
-int ChangeDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, true); }
 
 int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTable& listing,
                          const TableEntry& entry) {
@@ -362,7 +356,6 @@ int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTabl
   return kErrorNone;
 }
 
-int ChangeIntoListedDirectory(std::string_view dosPath) { return ChangeDirectoryTo(dosPath, false); }
 
 int TestChangeDirectory(std::string_view dosPath) {
   int drive = 0;

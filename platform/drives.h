@@ -29,11 +29,6 @@ std::string CurrentDirectory(int drive = 0);
 // kErrorInvalidDrive. Nothing changes on failure.
 int ChangeDirectory(std::string_view dosPath);
 
-// ChangeDirectory for a tree walk, into a directory that a listing showed:
-// no directory it opens is entered through a symbolic link (one put in a
-// directory's place since the listing is refused with kErrorAccessDenied).
-int ChangeIntoListedDirectory(std::string_view dosPath);
-
 // What ChangeDirectory(dosPath) would return, without changing anything: a
 // test of existence moves no drive's current directory and not the current
 // drive.

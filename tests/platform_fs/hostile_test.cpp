@@ -71,8 +71,8 @@ class Swapper {
 
 TEST_F(Hostile, ADirectorySwappedForALinkNeverLeadsAWalkOutOfTheDrive) {
   // SUB is a directory, SWAP a link to a directory outside; a thread
-  // exchanges them while a walk, as VFLAG's or VDELBUT's, enters each
-  // directory its search lists and changes, writes and deletes files there.
+  // exchanges them while a walk, as the walker's, enters each directory its
+  // search lists and changes, writes and deletes files there.
   outside.TextFile("f.txt", "outside\n", 0644).TextFile("g.txt", "outside\n", 0644);
   tree.TextFile("sub/f.txt", "inside\n").TextFile("sub/g.txt", "inside\n").Link("swap", outside.Root());
   StartInTree();
@@ -85,7 +85,7 @@ TEST_F(Hostile, ADirectorySwappedForALinkNeverLeadsAWalkOutOfTheDrive) {
       dos::DirectorySearch search;
       for (int result = search.FindFirst("*.*"); result == dos::kErrorNone; result = search.FindNext()) {
         if (!search.IsDirectory() || search.IsLinkToDirectory()) continue;
-        if (dos::ChangeIntoListedDirectory(search.Name()) != dos::kErrorNone) continue;
+        if (dos::ChangeIntoFoundDirectory(search) != dos::kErrorNone) continue;
         ++entered;
         dos::SetAttributes("F.TXT", i % 2 == 0 ? dos::kAttributeReadOnly | dos::kAttributeHidden : 0);
         dos::TextWriter writer;
