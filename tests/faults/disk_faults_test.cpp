@@ -14,8 +14,7 @@
 
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
-#include "tests/support/full_disk.h"
-#include "tests/support/read_only_disk.h"
+#include "tests/support/mounts.h"
 
 namespace {
 

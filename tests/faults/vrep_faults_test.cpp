@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +20,7 @@
 
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
-#include "tests/support/full_disk.h"
-#include "tests/support/read_only_disk.h"
+#include "tests/support/mounts.h"
 #include "tests/support/screen.h"
 
 namespace {
@@ -85,13 +83,9 @@ TEST(VrepFaults, AFullDiskStopsTheRunAndLeavesTheTargetAsItWas) {
 TEST(VrepFaults, ACopyLargerThanTheSpaceLeftStopsTheRunAndLeavesTheTargetAsItWas) {
   // More free space than VREP asks for before it copies, less than the copy.
   Drives drives(200000);
-  if (mount("tmpfs", drives.d.Root().c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs";
   // Unmounted however the test ends, before the fixture removes its tree.
-  struct Unmount {
-    std::string directory;
-    ~Unmount() { umount2(directory.c_str(), MNT_DETACH); }
-  } unmount{drives.d.Root()};
+  vt_test::Tmpfs disk(drives.d.Root(), "size=256k,mode=0755");
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
   ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
   WriteFile(drives.d.HostPath("a/file.dat"), kOld);
   FillBut(drives.d.Root(), 40960);

@@ -3,12 +3,12 @@
 // of 100,000 entries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -17,6 +17,7 @@
 
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
+#include "tests/support/mounts.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ class HundredThousandEntries : public ::testing::Test {
  protected:
   void SetUp() override {
     // On a tmpfs where one may be mounted: made in a fraction of the time.
-    mounted_ = mount("tmpfs", tree_.Root().c_str(), "tmpfs", 0, "size=256m,nr_inodes=200k,mode=0755") == 0;
+    tmpfs_.emplace(tree_.Root(), "size=256m,nr_inodes=200k,mode=0755");
     ASSERT_EQ(mkdir(tree_.HostPath("big").c_str(), 0755), 0);
     int fd = open(tree_.HostPath("big").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -318,9 +319,7 @@ class HundredThousandEntries : public ::testing::Test {
     }
     close(fd);
   }
-  void TearDown() override {
-    if (mounted_) umount2(tree_.Root().c_str(), MNT_DETACH);
-  }
+  void TearDown() override { tmpfs_.reset(); }
 
   vt_test::RunResult RunIn(const char* program, std::vector<std::string> arguments) {
     vt_test::RunResult result = faults::RunOn(program, "C=" + tree_.Root(), tree_.HostPath("big"), arguments);
@@ -347,7 +346,7 @@ class HundredThousandEntries : public ::testing::Test {
   }
 
   vt_test::FixtureTree tree_;
-  bool mounted_ = false;
+  std::optional<vt_test::Tmpfs> tmpfs_;
 };
 
 TEST_F(HundredThousandEntries, VfindListsEveryOneUnderItsOwnName) {

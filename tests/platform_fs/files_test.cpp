@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/search.h"
 #include "tests/platform_fs/drive_fixture.h"
-#include "tests/support/full_disk.h"
+#include "tests/support/mounts.h"
 
 namespace {
 

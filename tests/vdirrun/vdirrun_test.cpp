@@ -11,7 +11,7 @@
 
 #include "tests/support/fixture.h"
 #include "tests/support/program_run.h"
-#include "tests/support/full_disk.h"
+#include "tests/support/mounts.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -23,6 +22,7 @@
 
 #include "tests/support/clean_environment.h"
 #include "tests/support/fixture.h"
+#include "tests/support/mounts.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 
@@ -382,26 +382,6 @@ TEST(VrepTest, TheReplacedFileKeepsItsAccessControlList) {
   EXPECT_EQ(ModeOf(target), 0660u);
 }
 
-// A small file system mounted inside the tree; the test is skipped where
-// mounting is not allowed.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& path, const char* size) : path_(path) {
-    std::string options = std::string("size=") + size;
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  std::string path_, why_;
-  bool mounted_ = false;
-};
-
 // Fills a file system up to its last byte.
 void Fill(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
@@ -424,8 +404,10 @@ TEST_P(VrepDiskFullTest, StopsTheRunAndLeavesTheTargetAsItWas) {
   const DiskFullCase& row = GetParam();
   vt_test::FixtureTree tree;
   tree.File("src/x.txt", row.sourceSize).TextFile("a/x.txt", "old a").Directory("disk").TextFile("z/x.txt", "old z");
-  SmallDisk disk(tree.HostPath("disk"), "256k");
-  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  // A small file system mounted inside the tree; the test is skipped where
+  // mounting is not allowed.
+  vt_test::Tmpfs disk(tree.HostPath("disk"), "size=256k");
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
   tree.TextFile("disk/x.txt", "old on the small disk");
   if (row.fillFirst) Fill(tree.HostPath("disk/filler"));
   const std::set<std::string> before = DirectoryNames(tree.HostPath("disk"));
