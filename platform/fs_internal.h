@@ -159,9 +159,9 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
 // Drops every table and the read-ahead, and reads the pseudo file systems'
 // mount points again: when the drives are set up.
 void ResetTables();
-// The counts a table read now takes (main thread).
+// The count of our changes to directories now (a table read before one of
+// them has an older one).
 std::uint64_t CurrentGeneration();
-std::uint64_t CurrentEntryChanges();
 
 // Read-ahead of the directories a tree walk enters next (read_ahead.cpp).
 // What was read ahead of directory `entry` of `parent`: its descriptor
@@ -292,6 +292,10 @@ int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTabl
 // `st` is its fstat. Errors: 5 (a link where a directory was listed, no
 // permission), 4 (descriptors used up), 3.
 int OpenDirectoryAt(int parentFd, const char* name, bool followLink, int& fd, struct stat& st);
+// The same open on any thread, the descriptor budget left alone: 0 or the
+// errno value (ELOOP for a link that is not to be followed). A directory that
+// may be entered but not read comes as an O_PATH descriptor.
+int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd, struct stat& st);
 
 // The number of directory descriptors the current paths may hold open, from
 // the descriptor limit; called when the drives are set up.

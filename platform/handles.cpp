@@ -66,8 +66,8 @@ void Count(const DirHandle& handle) {
   CloseLeastUsed(g_budget);
 }
 
-// Opens a directory entry; 0 or the errno value (ELOOP for a link that is
-// not to be followed).
+}  // namespace
+
 int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd, struct stat& st) {
   const int noFollow = followLink ? 0 : O_NOFOLLOW;
   fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
@@ -102,6 +102,8 @@ int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd,
   }
   return 0;
 }
+
+namespace {
 
 // The same, closing descriptors of the budget once when the process has run
 // out of them.

@@ -318,25 +318,6 @@ void CloseRetired(std::vector<int>& descriptors, std::vector<std::shared_ptr<con
   tables.clear();
 }
 
-// Opens directory `name` of `parentFd` for reading as the walk enters it:
-// never through a link, and only one the walk may enter (search
-// permission, which the mode alone does not tell for every user).
-int OpenToRead(int parentFd, const std::string& name, struct stat& st) {
-  const int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  bool mayEnter = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  if (mayEnter && (st.st_mode & 0111) != 0111) {
-    const int probe = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    mayEnter = probe >= 0;
-    if (probe >= 0) close(probe);
-  }
-  if (!mayEnter) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The stats and attributes of the files a listing with `mask` shows, as
 // its search would fetch them: a link followed only where the table shows
 // one.
@@ -403,7 +384,9 @@ void Work(Pool& pool) {
     std::shared_ptr<Parent> asParent;
     try {
       struct stat st;
-      fd = OpenToRead(item->parent->fd, std::get<2>(item->lookup), st);
+      // As the walk opens it; one it could open only for entering (no read
+      // permission) is left to the walk.
+      if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st) != 0) fd = -1;
       if (fd >= 0) {
         table = ReadTableFrom(fd, st, false);
         if (table && !detailsMask.empty()) FetchDetailsOfMatches(fd, *table, detailsMask);
@@ -550,7 +533,6 @@ void DropTaken(Item& item) {
   if (item.fd >= 0) RetireDescriptor(item.fd);
   item.fd = -1;
   RetireTable(std::move(item.table));
-  item.table.reset();
 }
 
 // Drops what was taken ahead before `place` in the walk's order (all of it
@@ -718,9 +700,7 @@ void StopReadAhead() {
   for (auto& [place, item] : g_takenAhead)
     if (item->fd >= 0) close(item->fd);
   g_takenAhead.clear();
-  for (int fd : g_retiredDescriptors) close(fd);
-  g_retiredDescriptors.clear();
-  g_retiredTables.clear();
+  CloseRetired(g_retiredDescriptors, g_retiredTables);
   if (g_pool != nullptr) {
     {
       std::lock_guard<SpinningMutex> lock(g_pool->mutex);

@@ -327,15 +327,18 @@ int DirectoryError() {
 
 namespace {
 
+// Whether `then` (CLOCK_MONOTONIC_COARSE) is no more than `limitMs` ago.
+bool WithinMilliseconds(const struct timespec& then, long long limitMs) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long long elapsedMs = (now.tv_sec - then.tv_sec) * 1000LL + (now.tv_nsec - then.tv_nsec) / 1000000;
+  return elapsedMs >= 0 && elapsedMs <= limitMs;
+}
+
 // Whether the last check of a table came moments ago with no change of ours
 // and no wait for the user since.
 bool CheckedJustNow(const NameTable& table) {
-  if (table.checkedEntryChanges != g_entryChanges.load()) return false;
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const long long elapsedMs =
-      (now.tv_sec - table.checkedAt.tv_sec) * 1000LL + (now.tv_nsec - table.checkedAt.tv_nsec) / 1000000;
-  return elapsedMs >= 0 && elapsedMs <= 10;
+  return table.checkedEntryChanges == g_entryChanges.load() && WithinMilliseconds(table.checkedAt, 10);
 }
 
 void MarkChecked(const NameTable& table) {
@@ -386,7 +389,6 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Fresh
   dir.openedStatUnused = false;
   // A table read ahead was checked against `opened` when the walk entered.
   std::shared_ptr<NameTable> read = std::move(dir.readAhead);
-  dir.readAhead.reset();
   if (!read) {
     if (const int fd = dir.Fd(); fd >= 0) {
       read = ReadTableFrom(fd, st, dir.everRead);
@@ -417,8 +419,6 @@ void EntriesChanged() { ++g_entryChanges; }
 
 std::uint64_t CurrentGeneration() { return g_generation.load(); }
 
-std::uint64_t CurrentEntryChanges() { return g_entryChanges.load(); }
-
 bool NameTable::StillFresh(const struct stat& directory) const {
   return device == directory.st_dev && inode == directory.st_ino && trusted && Same(modified, directory.st_mtim);
 }
@@ -427,10 +427,7 @@ bool NameTable::StatsCurrent() const {
   if (generation != g_generation.load() || entryChanges != g_entryChanges.load()) return false;
   // A walk asks at once; a listing kept on the screen for a while is
   // asked again.
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const long long elapsedMs = (now.tv_sec - readAt.tv_sec) * 1000LL + (now.tv_nsec - readAt.tv_nsec) / 1000000;
-  return elapsedMs >= 0 && elapsedMs < 500;
+  return WithinMilliseconds(readAt, 499);
 }
 
 void ResetTables() {
