@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -144,7 +145,10 @@ bool LocalDateTime(time_t seconds, DateTime& out) {
     long offset = 0;
   };
   // A week per slot: thirty years of dates fit without crowding one another.
-  thread_local std::vector<Week> weeks(4096);
+  struct Weeks {
+    std::vector<Week> slots = std::vector<Week>(4096);
+  };
+  std::vector<Week>& weeks = internal::ThreadScratch<Weeks>().slots;
   const std::int64_t s = seconds;
   const std::int64_t number = s / kWeek - (s % kWeek < 0 ? 1 : 0);
   Week& week = weeks[static_cast<std::uint64_t>(number) % weeks.size()];

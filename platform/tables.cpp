@@ -29,6 +29,7 @@
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
 #include "platform/replace.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -184,13 +185,14 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
     std::vector<NameInput> inputs;
     std::vector<std::string> names;
     std::vector<SortKey> order;
+    std::vector<char> buffer = std::vector<char>(256 * 1024);
   };
-  thread_local Scratch scratch;
+  Scratch& scratch = internal::ThreadScratch<Scratch>();
   std::vector<TableEntry>& entries = scratch.entries;
   std::vector<bool>& executable = scratch.executable;
   entries.clear();
   executable.clear();
-  thread_local std::vector<char> buffer(256 * 1024);
+  std::vector<char>& buffer = scratch.buffer;
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
