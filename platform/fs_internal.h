@@ -24,6 +24,9 @@ struct TableEntry {
   bool isDirectory = false;        // a directory or a link to one
   bool isLink = false;             // a symbolic link (to a file or a directory)
   bool isLinkToDirectory = false;
+  // The inode number the directory read gave for the name (a mount point's
+  // is the one beneath it): which directory or file the name held then.
+  ino_t inode = 0;
   // What the stat of the read found, where the read made one (the ".EXE"
   // rule's, a link's target): a search of the same moment asks no more.
   bool statKnown = false;

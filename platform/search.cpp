@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 #include <cstdint>
@@ -371,6 +372,40 @@ bool DirectorySearch::IsDirectory() const { return state_->entry->isDirectory; }
 bool DirectorySearch::IsLinkToDirectory() const { return state_->entry->isLinkToDirectory; }
 bool DirectorySearch::IsLink() const { return state_->entry->isLink; }
 const std::string& DirectorySearch::HostName() const { return state_->entry->hostName; }
+
+DirectoryLook::DirectoryLook() = default;
+DirectoryLook::~DirectoryLook() = default;
+
+void DirectoryLook::Take() {
+  table_.reset();
+  indexed_ = false;
+  hostNames_.clear();
+  inodes_.clear();
+  const HandlePath path = CurrentHandlePath();
+  if (path.empty()) return;
+  // The walk has just read or checked the directory: that look stands.
+  table_ = TableOf(*path.back(), nullptr, Freshness::kAsLastChecked);
+}
+
+bool DirectoryLook::Showed(const DirectorySearch& search) const {
+  const DirectorySearch::State& s = *search.state_;
+  if (!table_ || !s.table || !s.HasEntry() || s.position < 0) return true;
+  // Nothing changed since the look: the very same listing.
+  if (s.table == table_) return true;
+  if (s.table->device != table_->device || s.table->inode != table_->inode) return true;
+  if (!indexed_) {
+    for (const TableEntry& entry : table_->entries) {
+      if (!entry.isDirectory || entry.isLinkToDirectory) continue;
+      hostNames_.push_back(entry.hostName);
+      inodes_.push_back(entry.inode);
+    }
+    std::sort(hostNames_.begin(), hostNames_.end());
+    std::sort(inodes_.begin(), inodes_.end());
+    indexed_ = true;
+  }
+  return std::binary_search(hostNames_.begin(), hostNames_.end(), s.entry->hostName) ||
+         std::binary_search(inodes_.begin(), inodes_.end(), static_cast<std::uint64_t>(s.entry->inode));
+}
 
 int ChangeIntoFoundDirectory(const DirectorySearch& search) {
   const DirectorySearch::State& s = *search.state_;

@@ -237,6 +237,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       }
       TableEntry& entry = entries.emplace_back();
       entry.hostName.assign(name);
+      entry.inode = d->d_ino;
       entry.isDirectory = type == DT_DIR;
       entry.isLink = isLink;
       entry.isLinkToDirectory = isLinkToDirectory;
