@@ -314,15 +314,36 @@ TEST(VglobalScreenTest, ThePromptComesBeforeEveryDirectoryAndRawModeComesBack) {
 
 // Ctrl-C goes to the command, and the run ends after it as Ctrl-C ends a
 // program: nothing more runs, status 130, the terminal as before.
+//
+// The key comes once the command is a process that Ctrl-C ends: its shell
+// notes its process number and then becomes the sleep (exec), and the test
+// waits until that process is the sleep. A Ctrl-C that comes while the shell
+// itself still runs may be taken by the shell (sh -c catches SIGINT, and so
+// does its child between fork and exec), and the sleep would then go on. The
+// test then waits for the end itself: its long limits stop only a hang, so
+// that no load, and no ThreadSanitizer, fails it on time alone.
 TEST(VglobalScreenTest, CtrlCEndsTheCommandAndTheRun) {
+  constexpr int kLongEnoughForAnyLoad = 90000;
   Trees trees;
-  const std::string command = trees.NoteDirectory() + "; sleep 30";
+  const std::string pidFile = trees.outside.HostPath("pid");
+  const std::string command = trees.NoteDirectory() + "; echo $$ > " + pidFile + "; exec sleep 120";
   vt_test::ScreenSession session(vt_test::ProgramPath("vglobal"), {command, "/N", "/R=D:\\REPORT.TXT"},
                                  ScreenEnvironment(trees), trees.c.Root());
-  for (int i = 0; i < 500 && trees.Logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto isTheSleep = [&] {
+    std::istringstream noted(trees.outside.Exists("pid") ? trees.outside.Read("pid") : "");
+    std::string pid;
+    if (!std::getline(noted, pid) || pid.empty()) return false;
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "sleep";
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongEnoughForAnyLoad);
+  while (!isTheSleep() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(isTheSleep()) << session.Text();
   ASSERT_EQ(trees.Logged().size(), 1u) << session.Text();
   session.Type("\x03");
-  EXPECT_EQ(session.WaitForExit(), 128 + SIGINT) << session.Text();
+  EXPECT_EQ(session.WaitForExit(kLongEnoughForAnyLoad), 128 + SIGINT) << session.Text();
   EXPECT_EQ(trees.Logged().size(), 1u);
   EXPECT_TRUE(session.TerminalInNormalMode());
   // The report keeps the heading of the interrupted directory.
