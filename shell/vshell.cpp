@@ -185,14 +185,15 @@ void RunEntry(const Text& name) {
   SetColour(14);
   dos::ClearToEndOfLine();
   Text typed;
-  bool answered = dos::ReadLine(typed, kParameterLineLimit);
+  const dos::LineEnd end = dos::ReadLineOrEscape(typed, kParameterLineLimit);
   SetBackground(kBlue);
 
-  // At the end of input nothing is started; the menu then leaves.
+  // Esc goes back to the menu and starts nothing, as does the end of input
+  // (the menu then leaves).
   ParameterRule rule = ParameterRuleOf(name);
-  if (answered && typed.empty() && !rule.emptyAllowed) {
+  if (end == dos::LineEnd::kEnter && typed.empty() && !rule.emptyAllowed) {
     ShowRowMessage(rule.refusal);
-  } else if (answered) {
+  } else if (end == dos::LineEnd::kEnter) {
     StartEntry(name, typed);
   }
   ClearShellScreen();

@@ -332,6 +332,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"vglobal", "VGLOBAL", ""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.program); });
 
+struct EscapeCase {
+  const char* program;
+  const char* title;
+  std::string typed;  // before the Esc
+};
+
+void PrintTo(const EscapeCase& row, std::ostream* out) { *out << row.program; }
+
+class VshellEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+// Esc at the parameter prompt leaves it: the menu comes back and nothing is
+// started, also where an empty answer would start the program.
+TEST_P(VshellEscapeTest, EscAtThePromptReturnsToTheMenuAndStartsNothing) {
+  const EscapeCase& c = GetParam();
+  Suite suite({c.program}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, c.title)) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
+  session->Type(c.typed);
+  if (!c.typed.empty()) {
+    ASSERT_TRUE(session->WaitFor("   Parameters: " + c.typed)) << session->Text();
+  }
+  session->Type("\x1b");
+  for (int attempt = 0; attempt < 100 && session->Row(24).find("Parameters") != std::string::npos; ++attempt) {
+    session->WaitFor("\x01", 50);
+  }
+  EXPECT_EQ(session->Row(24), std::string(80, ' ')) << session->Text();
+  EXPECT_EQ(session->Row(25), std::string(80, ' ')) << session->Text();
+  ASSERT_TRUE(WaitForSelection(*session, c.title)) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).text, "╔");
+  EXPECT_EQ(session->Cell(5, 6).foreground, kLightRed);
+  EXPECT_FALSE(suite.Started(c.program));
+  // The menu goes on: Down moves, Esc leaves.
+  session->Type(kDown);
+  ASSERT_TRUE(WaitForSelection(*session, "EXIT")) << session->Text();
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_FALSE(suite.Started(c.program));
+  EXPECT_TRUE(session->TerminalInNormalMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, VshellEscapeTest,
+    ::testing::Values(EscapeCase{"setup", "SETUP", ""}, EscapeCase{"vdirrun", "VDIRRUN", ""},
+                      EscapeCase{"vdups", "VDUPS", "C: /N"}, EscapeCase{"vfind", "VFIND", "*.TXT"},
+                      EscapeCase{"vglobal", "VGLOBAL", "\"ls -l\" /N"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.program); });
+
 TEST(VshellScreenTest, MonoShowsTheSelectionInReverseVideoAndNothingColoured) {
   Suite suite({"vfind", "vflag"});
   auto session = OpenShell(suite);
@@ -507,10 +556,26 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"CaseIsKept", "vfind", "c:\\*.com /n", {"c:\\*.com", "/n", "/Z"}},
         CommandLineCase{"ALowerCaseZIsNotDoubled", "vfind", "x /z", {"x", "/z"}},
         CommandLineCase{"AnUpperCaseZStaysWhereItIs", "vfind", "/Z *.TXT", {"/Z", "*.TXT"}},
-        CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls", "-l\"", "/N", "/Z"}},
+        CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls -l\"", "/N", "/Z"}},
+        CommandLineCase{"BlanksInsideQuotesAreKept", "vglobal", "\"echo a   b\" /n", {"\"echo a   b\"", "/n", "/Z"}},
         CommandLineCase{"ASlashCIsAWordLikeAnyOther", "vglobal", "/c ls", {"/c", "ls", "/Z"}},
         CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// The typed tail reaches VGLOBAL as typed: its quoted command keeps its runs
+// of blanks.
+TEST(VshellLineModeTest, VglobalRunsTheQuotedCommandAsTyped) {
+  Suite suite({});
+  std::filesystem::copy_file(vt_test::ProgramPath("vglobal"), suite.Tree().HostPath("suite/vglobal"));
+  vt_test::RunOptions options;
+  options.environment = suite.Env();
+  options.environment.emplace_back("COMSPEC", "/bin/sh");
+  options.workingDirectory = suite.Work();
+  options.input = "\r\"echo 'a   b'\" /n\r";
+  vt_test::RunResult result = vt_test::Run("vshell", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(vt_test::HasLine(result.output, "a   b")) << result.output << result.error;
+}
 
 TEST(VshellLineModeTest, WithoutVtoolsTheProgramsAreLookedForInTheCurrentDirectory) {
   Suite suite({"vdirrun"});
