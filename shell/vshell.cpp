@@ -282,6 +282,8 @@ Text SuiteDirectoryOf(const Text& configurationPath) {
 }
 
 void ShellStart() {
+  // Help and version need no screen.
+  AnswerHelpOrVersion(kVshell);
   RefuseSmallTerminal();
   InitSettings(kVshell, 0, 1);
   ApplySettingLine("Report=No");
