@@ -277,6 +277,24 @@ std::string CommandTail(FirstParameter first) {
   return internal::MakeCommandTail(Parameters(), first == FirstParameter::kSwitchOrText);
 }
 
+std::string OwnProgramDirectory() {
+  // The kernel's link names the executable itself, every link on the way
+  // resolved.
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 const std::vector<std::string>& EnvironmentEntries() {
   // Built afresh each time: tests and programs may change the environment.
   static std::vector<std::string> entries;

@@ -30,6 +30,11 @@ enum class FirstParameter { kSwitchOrText, kText };
 // parameters.
 std::string CommandTail(FirstParameter first = FirstParameter::kSwitchOrText);
 
+// The host directory of this program's own executable, links resolved (a
+// program started as /usr/bin/vshell, a link, is in /usr/lib/vantorelware);
+// empty when the system does not say.
+std::string OwnProgramDirectory();
+
 // The environment as the programs see it: "NAME=value" entries in host order,
 // VTOOLS given as a DOS path, and COMSPEC always present.
 const std::vector<std::string>& EnvironmentEntries();
