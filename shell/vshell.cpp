@@ -67,12 +67,13 @@ void RefuseSmallTerminal() {
 }
 
 // The programs are started through the DOS view: a directory of them that
-// no drive holds cannot serve.
-[[noreturn]] void ProgramsOnNoDrive(const Text& directory) {
+// no drive holds cannot serve. The line names it (in the screen's character
+// set) and the VDRIVES that would cover it.
+[[noreturn]] void ProgramsOnNoDrive(const Text& hostDirectory) {
   SetColour(12);
   ScreenLineEnd();
-  ScreenLine("ERROR: The suite's programs are on no drive: " + directory);
-  ScreenLine("       " + dos::NoDriveHoldsMessage(directory + "/"));
+  ScreenLine("ERROR: The suite's programs are on no drive.");
+  ScreenLine("       " + dos::NoDriveHoldsMessage(hostDirectory + "/"));
   ErrorExit();
 }
 

@@ -719,7 +719,7 @@ TEST(VshellLineModeTest, InstalledProgramsOnNoDriveAreReported) {
   vt_test::RunResult result = vt_test::Run(suite.Tree().HostPath("usr/bin/vshell"), options);
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   const std::string installed = suite.Tree().HostPath("usr/lib/vt");
-  EXPECT_TRUE(vt_test::HasLine(result.output, "ERROR: The suite's programs are on no drive: " + installed))
+  EXPECT_TRUE(vt_test::HasLine(result.output, "ERROR: The suite's programs are on no drive."))
       << result.output;
   // (The screen may wrap the long line.)
   std::string joined = result.output;
