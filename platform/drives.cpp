@@ -238,6 +238,7 @@ bool InitializeDrives() {
   for (Drive& d : g_drives) d = Drive{};
   g_currentDrive = 0;
   ResetTables();
+  ForgetFilesOfThisRun();
   SetDescriptorBudget();
 
   const char* env = std::getenv("VDRIVES");
