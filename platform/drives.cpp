@@ -281,6 +281,13 @@ int CurrentDrive() { return g_currentDrive; }
 
 bool DriveMapped(int drive) { return Mapped(drive == 0 ? g_currentDrive : drive); }
 
+bool SameDriveRoot(int first, int second) {
+  if (!Mapped(first) || !Mapped(second)) return false;
+  const struct stat& a = g_drives[first].path[0]->opened;
+  const struct stat& b = g_drives[second].path[0]->opened;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::string CurrentDirectory(int drive) {
   if (drive == 0) drive = g_currentDrive;
   if (!Mapped(drive)) return {};

@@ -25,6 +25,10 @@ bool StartDirectoryKeptMoving();
 // 1 = A ... 26 = Z.
 int CurrentDrive();
 bool DriveMapped(int drive);
+// Whether two mapped drives have one directory as their root, by device and
+// inode: two letters mapped to the same directory, one mapped through a
+// link to the other's, or a bind mount of it.
+bool SameDriveRoot(int first, int second);
 
 // "C:\WORK", or "C:\" for a root. Drive 0 is the current drive. An unmapped
 // drive gives the empty text.
