@@ -269,6 +269,20 @@ INSTANTIATE_TEST_SUITE_P(Drives, VdelbutOwnReportTest,
                                            OwnReportCase{"DriveThroughALink", "dlink"}),
                          [](const ::testing::TestParamInfo<OwnReportCase>& info) { return std::string(info.param.name); });
 
+// Two report lines in the configuration file: both files are created, the
+// second receives the copy, and neither is one of the directory's files.
+TEST(Vdelbut, BothReportFilesOfTheRunAreKept) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt", 4).TextFile("cfg/vtools.cfg", "R=C:\\ONE.LOG\r\nR=C:\\TWO.LOG\r\n");
+  vt_test::RunResult result = vt_test::RunOnDrives("vdelbut", "C=" + tree.Root(), tree.Root(), {"KEEP.TXT", "/N"}, "",
+                                                   {{"VTOOLS", tree.HostPath("cfg/vtools.cfg")}});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  EXPECT_TRUE(tree.Exists("one.log"));
+  ASSERT_TRUE(tree.Exists("two.log"));
+  EXPECT_EQ(Listed(tree.Read("two.log")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+}
+
 // The warning comes first, before the argument is looked at; without a yes
 // nothing is deleted.
 struct WarningCase {
