@@ -179,13 +179,19 @@ StartFound WalkFromRoot(const Drive& drive, const std::string& rest, HandlePath&
     auto table = TableOf(*path.back());
     if (!table || parentFd < 0) return StartFound::kOnNoDrive;
     long index = table->FindHost(host);
+    // A directory that is there but not in the DOS view (a pseudo file
+    // system), or that cannot be entered, is on no drive; a name gone or
+    // turned into something else has moved.
     struct stat now;
     const bool isDirectoryNow = fstatat(parentFd, host.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 S_ISDIR(now.st_mode);
-    // A pseudo file system is not in the DOS view.
     if (index < 0) return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
-    const TableEntry& entry = table->entries[static_cast<std::size_t>(index)];
-    if (!entry.isDirectory || entry.isLink) return StartFound::kKeptMoving;
+    // Opened as the directory it must be, whatever the listing saw of it a
+    // moment ago: a link there now is refused, and the open is the test.
+    TableEntry entry = table->entries[static_cast<std::size_t>(index)];
+    entry.isDirectory = true;
+    entry.isLink = false;
+    entry.isLinkToDirectory = false;
     HandlePtr child;
     if (OpenChildEntry(path.back(), entry, child) != kErrorNone)
       return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
@@ -205,20 +211,26 @@ StartFound FindStartDirectory() {
   if (held < 0 && errno == EACCES) held = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (held < 0) return StartFound::kOnNoDrive;
   struct stat start;
-  const bool known = fstat(held, &start) == 0;
-  close(held);
-  if (!known) return StartFound::kOnNoDrive;
-  StartFound found = StartFound::kOnNoDrive;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  StartFound found = fstat(held, &start) == 0 ? StartFound::kKeptMoving : StartFound::kOnNoDrive;
+  for (int attempt = 0; attempt < kAttempts && found == StartFound::kKeptMoving; ++attempt) {
     char* cwdText = getcwd(nullptr, 0);
-    if (cwdText == nullptr) return StartFound::kOnNoDrive;
+    if (cwdText == nullptr) {
+      found = StartFound::kOnNoDrive;
+      break;
+    }
     std::string cwd = cwdText;
     std::free(cwdText);
-    int drive = DriveHolding(cwd);
-    if (drive == 0) return StartFound::kOnNoDrive;
+    const int drive = DriveHolding(cwd);
+    if (drive == 0) {
+      found = StartFound::kOnNoDrive;
+      break;
+    }
     Drive& d = g_drives[drive];
     HandlePath path;
     found = WalkFromRoot(d, cwd.substr(d.root == "/" ? 0 : d.root.size()), path);
+    // What looks like no drive may be a name caught while it moved: only
+    // the last attempt says so.
+    if (found == StartFound::kOnNoDrive && attempt + 1 < kAttempts) found = StartFound::kKeptMoving;
     if (found != StartFound::kHeld) continue;
     const struct stat& reached = path.back()->opened;
     if (reached.st_dev != start.st_dev || reached.st_ino != start.st_ino) {
@@ -227,8 +239,8 @@ StartFound FindStartDirectory() {
     }
     d.path = std::move(path);
     g_currentDrive = drive;
-    return StartFound::kHeld;
   }
+  close(held);
   return found;
 }
 
