@@ -156,6 +156,8 @@ TEST_P(StartDirectoryRace, AStartDirectoryExchangedForALinkNeverLeadsOutOfIt) {
   std::printf("%s: %d runs, %d refused to start, %d changed root's directory\n", row.program, kRunsPerProgram,
               refused, changedOutside);
   EXPECT_EQ(changedOutside, 0);
+  // A start refused every time would show nothing.
+  EXPECT_LT(refused, kRunsPerProgram);
 }
 
 INSTANTIATE_TEST_SUITE_P(
