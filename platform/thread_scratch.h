@@ -5,15 +5,16 @@
 // Plain thread_local storage of an object with a destructor is no good here:
 // registering that destructor takes memory, and the C library ends the
 // program outright when there is none. These are made with new, so a
-// shortage is a std::bad_alloc like any other, and freed by
-// FreeThreadScratch, which a worker thread calls before it ends (the main
-// thread's stay until the program ends).
+// shortage is a std::bad_alloc like any other, and freed when the thread
+// ends, or before by FreeThreadScratch (the main thread's stay until the
+// program ends).
 #include <new>
 
 namespace dos::internal {
 
-// Notes `object` for FreeThreadScratch; `slot` is the thread's pointer to it,
-// emptied then. Throws std::bad_alloc when the thread keeps too many.
+// Notes the object that `slot`, the thread's pointer to it, holds (once it
+// is set) for the end of the thread; the slot is emptied then. Throws
+// std::bad_alloc when the thread keeps too many.
 void KeepForThisThread(void** slot, void (*destroy)(void*));
 void FreeThreadScratch();
 
