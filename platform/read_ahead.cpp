@@ -329,9 +329,8 @@ bool WorkFor(const Pool& pool) {
 }
 
 // The first directory waiting to be read, in the walk's order, now being
-// read.
-// An item changes its state only once it is among those outstanding, so that
-// a shortage of memory here leaves it waiting, for a worker or the walk.
+// read. It changes its state only once it is among those outstanding, so
+// that a shortage of memory here leaves it waiting, for a worker or the walk.
 std::shared_ptr<Item> BeginNext(Pool& pool) {
   if (!WorkFor(pool)) return nullptr;
   auto first = pool.waiting.begin();
