@@ -107,12 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "yyyyC:\\TEMP\rC:\\DOS\r\ryC:\\REPORT.FIL\r",
                    {"Color Monitor.", "Ask permission to enter each directory.", "ALWAYS print a report.",
                     "ALWAYS write report to disk.", "ALWAYS Exclude directories given."},
-                   "MONO=NO\nQUESTION=YES\nPRINT=YES\nEXCLUDE=C:\\TEMP\nEXCLUDE=C:\\DOS\nREPORT=C:\\REPORT.FIL\n"},
+                   "MONO=NO\r\nQUESTION=YES\r\nPRINT=YES\r\nEXCLUDE=C:\\TEMP\r\nEXCLUDE=C:\\DOS\r\n"
+                   "REPORT=C:\\REPORT.FIL\r\n"},
         AnswerCase{"UpperCaseYesAndValuesAsTyped",
                    "YnnYc:\\temp\\\r\rn",
                    {"Color Monitor.", "Do not ask permission to enter directories.", "Print report only when requested.",
                     "Write report to disk only when requested.", "ALWAYS Exclude directories given."},
-                   "MONO=NO\nEXCLUDE=c:\\temp\\\n"},
+                   "MONO=NO\r\nEXCLUDE=c:\\temp\\\r\n"},
         AnswerCase{"AReportWithoutAPathWritesNothing", "nnnny\r", kAllNo, ""},
         AnswerCase{"SkippingWithoutADirectoryWritesNothing", "nnny\rn", kAllNo, ""},
         AnswerCase{"AnyOtherKeyIsNo", "\rq2 \t", kAllNo, ""}),
@@ -133,7 +134,7 @@ TEST_F(SetupTest, AKeyWithTwoCodesAnswersTwoQuestions) {
   EXPECT_EQ(Trimmed(session->Row(3)), "ALWAYS print a report.");
   session->Type("yx");
   EXPECT_EQ(session->WaitForExit(), 0) << session->Text();
-  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "PRINT=YES\n");
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "PRINT=YES\r\n");
 }
 
 TEST_F(SetupTest, TheFirstPageAsksForTheNameAndThePlace) {
@@ -203,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "SET VTOOLS=C:\\VT\\ABCDEFGHIJKLMNOP", "vt/abcdefghijklmnop"},
         PlaceCase{"NoDirectoryIsTheRoot", "SUITE.CFG", "", "SET VTOOLS=\\SUITE.CFG", "suite.cfg"},
         PlaceCase{"AHostDirectoryIsJoinedWithASlash", "vtools.cfg", "@", "SET VTOOLS=@/vtools.cfg", "vt/vtools.cfg"},
-        PlaceCase{"AHostDirectoryEndingInASlash", "Suite.Cfg", "@/", "SET VTOOLS=@/Suite.Cfg", "vt/Suite.Cfg"}),
+        PlaceCase{"AHostDirectoryEndingInASlash", "Suite.Cfg", "@/", "SET VTOOLS=@/Suite.Cfg", "vt/suite.cfg"},
+        // A DOS name, created in lower case whatever form the directory has.
+        PlaceCase{"ADosNameInAHostDirectoryIsLowerCase", "VTOOLS.CFG", "@", "SET VTOOLS=@/VTOOLS.CFG",
+                  "vt/vtools.cfg"}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupTest, NAtTheSummaryAsksAgainAndOnlyTheLastAnswersReplaceTheOldFile) {
@@ -219,12 +223,12 @@ TEST_F(SetupTest, NAtTheSummaryAsksAgainAndOnlyTheLastAnswersReplaceTheOldFile) 
   session->Type("n");
   ASSERT_TRUE(session->WaitFor("No color monitor.")) << session->Text();
   EXPECT_EQ(Trimmed(session->Row(2)), "Ask permission to enter each directory.");
-  // Still the old file, and the new content beside it.
+  // Still the old file; the new content has no name beside it yet.
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\OLD\n");
-  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
   session->Type("y");
   ASSERT_TRUE(session->WaitFor("Default file created.")) << session->Text();
-  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "QUESTION=YES\n");
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "QUESTION=YES\r\n");
   EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
   session->Type("x");
   EXPECT_EQ(session->WaitForExit(), 0);
@@ -262,7 +266,6 @@ TEST_F(SetupTest, CtrlCAtTheSummaryLeavesTheOldFileAndNothingBesideIt) {
   auto session = OpenSetup();
   session->Type(PlaceKeys() + "nyynn");
   ASSERT_TRUE(session->WaitFor("No color monitor.")) << session->Text();
-  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
   session->Type("\x03");
   EXPECT_EQ(session->WaitForExit(), 128 + 2);
   EXPECT_TRUE(session->TerminalInNormalMode());
@@ -294,7 +297,7 @@ TEST_F(SetupTest, TheUtilitiesReadTheFileItWrites) {
   tree_.File("work/a.txt", 1).File("work/skip/b.txt", 1).File("work/keep/c.txt", 1);
   vt_test::RunResult setup = RunPiped(PlaceKeys() + "nnnyC:\\WORK\\SKIP\r\rn" + "y" + "x");
   ASSERT_EQ(setup.exitCode, 0) << setup.output << setup.error;
-  ASSERT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\WORK\\SKIP\n");
+  ASSERT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\WORK\\SKIP\r\n");
 
   vt_test::RunOptions options;
   options.arguments = {"*.TXT", "/N"};

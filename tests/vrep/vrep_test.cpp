@@ -144,7 +144,7 @@ TEST_P(VrepAttributeTest, TargetAttributesAfterTheReplacement) {
   std::vector<std::string> arguments = {"SRC\\X.TXT", "/S"};
   arguments.insert(arguments.end(), row.switches.begin(), row.switches.end());
   vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), arguments);
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(result.exitCode, row.replaced ? 0 : 1) << result.output << result.error;
   if (row.replaced) {
     EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\X.TXT"}) << result.output;
     EXPECT_EQ(tree.Read("x.txt"), "new");
@@ -189,7 +189,7 @@ TEST(VrepTest, TheReportHoldsOnlyTheReplacedNamesAndItsOwnTotals) {
   tree.TextFile("c/x.txt", "old").Link("d/x.txt", tree.HostPath("c/x.txt"));
   vt_test::RunResult result =
       RunVrep("C=" + tree.Root() + ";D=" + out.Root(), tree.Root(), {"SRC\\X.TXT", "/R=D:\\REPORT.TXT"});
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   const std::vector<std::string> screen = {"C:\\A\\X.TXT", "C:\\B\\X.TXT  File not replaced.", "C:\\C\\X.TXT",
                                            "C:\\D\\X.TXT  File not replaced."};
   EXPECT_EQ(FileLines(result.output), screen) << result.output;
@@ -311,7 +311,7 @@ TEST(VrepTest, TargetsTheUserCouldNotWriteInPlaceAreRefused) {
   tree.TextFile("c/x.txt", "the user's, read-only").Mode("c/x.txt", 0444);
   tree.TextFile("d/x.txt", "the user's").Mode("d/x.txt", 0640);
   // The user's own file in a directory the user may not write: no new file
-  // can be made beside it, so the copy fails.
+  // can be made beside it, and the line says so.
   tree.TextFile("e/x.txt", "the user's, in root's directory").Mode("e/x.txt", 0644);
   for (const char* directory : {"a", "b", "c", "d"}) {
     tree.Mode(directory, 0777);
@@ -320,10 +320,10 @@ TEST(VrepTest, TargetsTheUserCouldNotWriteInPlaceAreRefused) {
   ASSERT_EQ(lchown(tree.HostPath("d/x.txt").c_str(), nobody, 0), 0);
   ASSERT_EQ(lchown(tree.HostPath("e/x.txt").c_str(), nobody, nobody), 0);
   vt_test::RunResult result = user.Run(tree.Root(), {"SRC\\X.TXT", "/O"});
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   const std::vector<std::string> expected = {"C:\\A\\X.TXT  File not replaced.", "C:\\B\\X.TXT  File not replaced.",
                                              "C:\\C\\X.TXT", "C:\\D\\X.TXT  File not replaced.",
-                                             "C:\\E\\    :File not copied over itself"};
+                                             "C:\\E\\X.TXT  File not replaced: directory not writable."};
   // D's group (root) is not one the user is in: the copy could not keep it.
   EXPECT_EQ(FileLines(result.output), expected) << result.output;
   EXPECT_EQ(tree.Read("a/x.txt"), "root's, read by all");
