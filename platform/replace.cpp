@@ -167,7 +167,15 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   const bool sourceOpen = !sourceHostPath.empty() && OpenHostForRead(sourceHostPath, sourceFd.Fd()) == kErrorNone &&
                           fstat(sourceFd.Fd(), &source) == 0;
   if (sourceOpen && source.st_dev == target.st_dev && source.st_ino == target.st_ino) return ReplaceResult::kSource;
-  if (!internal::MayReplace(targetFd.Fd(), target, options.overrideReadOnly)) return ReplaceResult::kRefused;
+  if (!internal::MayReplace(targetFd.Fd(), target, options.overrideReadOnly)) {
+    // A file the user may write, in a directory the user may not: that is
+    // what stands in the way first.
+    const bool writable = faccessat(targetFd.Fd(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
+    if (writable && faccessat(directoryFd, ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      return ReplaceResult::kDirectoryNotWritable;
+    }
+    return ReplaceResult::kRefused;
+  }
   if (!sourceOpen) return ReplaceResult::kCopyFailed;
 
   // What an earlier run's SIGKILL left here, where the listing saw reserved
