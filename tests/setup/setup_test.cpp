@@ -435,4 +435,11 @@ TEST_F(SetupTest, ALeftoverOfASigkillIsNotListedAndTheNextRunRemovesIt) {
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "");
 }
 
+// The configuration file's lines end in CR LF, each of them, the last too.
+TEST_F(SetupTest, EveryLineOfTheFileEndsInCrLf) {
+  vt_test::RunResult result = RunPiped(PlaceKeys() + "yynyC:\\TEMP\r\rn" + "y" + "x");
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\r\nQUESTION=YES\r\nEXCLUDE=C:\\TEMP\r\n");
+}
+
 }  // namespace
