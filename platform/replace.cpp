@@ -118,6 +118,12 @@ bool SourceUnchanged(int sourceFd, const std::string& sourceHostPath, const stru
          named.st_ino == before.st_ino;
 }
 
+// Whether the user may make a file in the directory (false only when
+// permission is what stands in the way).
+bool DirectoryWritable(int directoryFd) {
+  return faccessat(directoryFd, ".", W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
 }  // namespace
 
 bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath) {
@@ -171,9 +177,7 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
     // A file the user may write, in a directory the user may not: that is
     // what stands in the way first.
     const bool writable = faccessat(targetFd.Fd(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
-    if (writable && faccessat(directoryFd, ".", W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES) {
-      return ReplaceResult::kDirectoryNotWritable;
-    }
+    if (writable && !DirectoryWritable(directoryFd)) return ReplaceResult::kDirectoryNotWritable;
     return ReplaceResult::kRefused;
   }
   if (!sourceOpen) return ReplaceResult::kCopyFailed;
@@ -183,7 +187,11 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   if (resolved.table->holdsReservedNames) internal::RemoveOwnLeftovers(directoryFd);
   internal::ReplacingFile newFile;
   if (int error = newFile.Create(directoryFd, 0600); error != 0) {
-    if (error == EACCES || error == EPERM) return ReplaceResult::kDirectoryNotWritable;
+    // EPERM is also what a directory removed meanwhile gives for an unnamed
+    // file: only a directory the user may really not write is said to be so.
+    if ((error == EACCES || error == EPERM) && !DirectoryWritable(directoryFd)) {
+      return ReplaceResult::kDirectoryNotWritable;
+    }
     return FailureOf(error);
   }
   if (int error = newFile.TakeOwner(target); error != 0) {
