@@ -80,6 +80,9 @@ ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
 void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
   const Text shown = DirectoryHeading(directory) + sourceName;
   if (outcome != ReplaceOutcome::kReplaced && outcome != ReplaceOutcome::kSource) ++FilesNotReplaced;
+  // The walk's question stays on its row after the answer: each line starts
+  // on a row of its own.
+  if (outcome != ReplaceOutcome::kSource) ClearCurrentLine();
   switch (outcome) {
     case ReplaceOutcome::kReplaced:
       ++FilesReplaced;
