@@ -318,26 +318,6 @@ bool GiveAttributes(int newFd, const TargetLocation& location, const struct stat
 
 }  // namespace
 
-bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath) {
-  auto upper = [](std::string name) {
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-  };
-  const std::string host = upper(entry.HostName());
-  if (host == entry.Name()) return true;
-  // The source's host name, kept while the source stays the same.
-  static std::string sourcePath, sourceHost;
-  if (sourcePath != sourceDosPath) {
-    ResolvedPath resolved;
-    if (ResolveEntryToChange(sourceDosPath, resolved) != kErrorNone) return false;
-    sourceHost = upper(resolved.Entry().hostName);
-    sourcePath = sourceDosPath;
-  }
-  return host == sourceHost;
-}
-
 bool IsReplaceTemporaryName(const char* hostName) {
   return std::strncmp(hostName, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0;
 }

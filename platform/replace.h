@@ -9,8 +9,6 @@
 
 namespace dos {
 
-class DirectorySearch;
-
 enum class ReplaceResult {
   kReplaced,
   // Not a regular file (a symbolic link is never written through), or a file
@@ -44,11 +42,6 @@ struct ReplaceOptions {
 // old content. The new file needs room beside the old one until the rename.
 ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view targetDosPath,
                               const ReplaceOptions& options);
-
-// Whether an entry found under the source's DOS name has the source's own
-// name: a name the DOS view derives (an alias such as LONGNA~1.TXT, a .EXE)
-// stands for different host names in different directories.
-bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath);
 
 // The host names a replacement gives its new files until they are renamed
 // over their targets; the DOS view never lists them.
