@@ -212,6 +212,7 @@ DirectoryEntry EntryOf(const Text& directory, const Details& details) {
   std::vector<AliasedOccurrence>().swap(Aliases);
   std::vector<std::uint32_t>().swap(Slots);
   LongNames.Clear();
+  ShowHeldWalkWarnings();
   SetColour(12);
   ScreenLineEnd();
   ScreenLineEnd();
@@ -504,6 +505,9 @@ void ReportDuplicates() {
     dos::SetCursor(1, row);
     dos::ClearToEndOfLine();
   }
+  // Written during the walk they would have gone into the frame, and been
+  // cleared with it.
+  ShowHeldWalkWarnings();
   auto later = Later.cbegin();
   for (std::size_t repeated = 0; repeated < Repeated.size(); ++repeated) {
     auto end = later;
@@ -581,6 +585,7 @@ void Run() {
   Search.mask = "*.*";
   Search.visitDirectory = VisitDirectory;
 
+  HoldWalkWarnings();
   ShowProgressIndicator();
   if (Settings.AllDrives) {
     WalkAllDrives(Search);
