@@ -327,6 +327,7 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   ResolvedPath resolved;
   if (ResolveEntryToChange(targetDosPath, resolved) != kErrorNone) return ReplaceResult::kCopyFailed;
   const TableEntry& entry = resolved.Entry();
+  if (options.hostName && entry.hostName != *options.hostName) return ReplaceResult::kCopyFailed;
   if (entry.isLink || entry.isDirectory) return ReplaceResult::kRefused;
   const DirHandle& directory = *resolved.parent.back();
   const int directoryFd = directory.Fd();

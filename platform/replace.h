@@ -5,6 +5,7 @@
 // exactly as it was, and no part-written file behind.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -34,6 +35,10 @@ struct ReplaceOptions {
   std::optional<std::uint8_t> attributes;
   // Free bytes the target's file system must have before each block.
   std::int64_t minimumFreeSpace = 0;
+  // The target's host name as the listing that found it showed: a DOS name
+  // that has come to stand for another file since (an alias numbered anew
+  // when a name was added) is a copy that failed, not that file replaced.
+  std::optional<std::string> hostName;
 };
 
 // Replaces the file at targetDosPath by a copy of sourceDosPath. The source

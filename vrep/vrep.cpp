@@ -54,9 +54,11 @@ ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::Repla
 }
 
 // A read-only target is replaced only with Override; the replaced file gets
-// the source's attribute byte with Transferr, else keeps its own.
-ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
+// the source's attribute byte with Transferr, else keeps its own. The target
+// is the file of that host name that the search found.
+ReplaceOutcome ReplaceTarget(const Text& source, const Text& target, const Text& targetHostName) {
   dos::ReplaceOptions options;
+  options.hostName = targetHostName;
   options.overrideReadOnly = Settings.Override;
   options.minimumFreeSpace = kFreeSpaceThreshold;
   std::uint8_t sourceAttributes = 0;
@@ -106,7 +108,8 @@ void VisitDirectory(const Text& directory, const Text& sourceOwnName) {
     const Text target = here + search.Name();
     if (target == SourcePath) continue;
     // A link is never written through: passed over as not replaced.
-    const ReplaceOutcome outcome = search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target);
+    const ReplaceOutcome outcome =
+        search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target, search.HostName());
     ShowOutcome(outcome, directory, search.Name());
   }
 }

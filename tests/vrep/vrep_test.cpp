@@ -255,7 +255,8 @@ TEST_P(VrepLongSourceTest, ReplacesEveryFileOfTheSourcesOwnNameWhateverItsAlias)
                                              "C:\\C\\README~2.TXT"};
   EXPECT_EQ(FileLines(result.output), expected) << result.output;
   EXPECT_EQ(Total(result.output, kReplacedLabel), 4) << result.output;
-  for (const char* copy : {"a/Read me first.txt", "b/Read me first.txt", "c/READ ME FIRST.TXT", "c/read me first.txt"}) {
+  for (const char* copy :
+       {"a/Read me first.txt", "b/Read me first.txt", "c/READ ME FIRST.TXT", "c/read me first.txt"}) {
     EXPECT_EQ(tree.Read(copy), "new") << copy;
   }
   EXPECT_EQ(tree.Read("a/Read me aaa.txt"), "a other");
