@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/own_names.h"
+#include "platform/replace.h"
+#include "tests/platform_fs/drive_fixture.h"
 
 namespace {
 
@@ -54,6 +56,23 @@ TEST(OwnNames, ANameCodePage437CannotHoldShowsItsLackedCharactersAsUnderscores) 
   EXPECT_EQ(own.front(), '/');
   EXPECT_EQ(dos::ShownOwnName(own), "CAF_.TXT");
   EXPECT_EQ(dos::ShownOwnName("README.TXT"), "README.TXT");
+}
+
+// VREP found "Long file name.txt" as LONGFI~1.TXT; then "Long file
+// aaaa.txt" was made beside it, which takes that alias. The replacement must
+// not reach the new file.
+class ReplaceByHostName : public vt_test::DriveTest {};
+
+TEST_F(ReplaceByHostName, ADosNameThatNowStandsForAnotherFileIsNotReplaced) {
+  tree.TextFile("source.txt", "new").TextFile("d/Long file aaaa.txt", "other").TextFile("d/Long file name.txt", "old");
+  StartInTree();
+  dos::ReplaceOptions options;
+  options.hostName = "Long file name.txt";
+  EXPECT_EQ(dos::ReplaceWithCopy("C:\\SOURCE.TXT", "C:\\D\\LONGFI~1.TXT", options), dos::ReplaceResult::kCopyFailed);
+  EXPECT_EQ(tree.Read("d/Long file aaaa.txt"), "other");
+  EXPECT_EQ(tree.Read("d/Long file name.txt"), "old");
+  EXPECT_EQ(dos::ReplaceWithCopy("C:\\SOURCE.TXT", "C:\\D\\LONGFI~2.TXT", options), dos::ReplaceResult::kReplaced);
+  EXPECT_EQ(tree.Read("d/Long file name.txt"), "new");
 }
 
 }  // namespace
