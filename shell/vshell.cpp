@@ -185,7 +185,8 @@ void RunEntry(const Text& name) {
   SetColour(14);
   dos::ClearToEndOfLine();
   Text typed;
-  bool answered = dos::ReadLine(typed, kParameterLineLimit);
+  // As typed: the program started takes it as its own command line.
+  bool answered = dos::ReadLine(typed, kParameterLineLimit, dos::TypedLine::kAsTyped);
   SetBackground(kBlue);
 
   // At the end of input nothing is started; the menu then leaves.

@@ -77,7 +77,19 @@ bool MatchMask(const Text& mask, const Text& name) {
   return true;
 }
 
+// True when the entry is one of the files to keep: by the name the search
+// shows, or by its own name where that name is an alias's because a case
+// twin claimed it (`readme.txt` beside `README.TXT`), so that no file goes
+// merely because another one differs from it in case.
+bool KeepsEntry(const Text& mask, const Text& name, const Text& ownName) {
+  return MatchMask(mask, name) || (!ownName.empty() && MatchMask(mask, ownName));
+}
+
 namespace {
+
+bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
+  return KeepsEntry(mask, search.Name(), search.OwnName());
+}
 
 // Y or N, in upper case; every other key is passed over. The end of the keys
 // ends the run: nothing is deleted without a yes.
@@ -143,7 +155,7 @@ bool AFileMatches(const Text& mask) {
   dos::DirectorySearch search;
   for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
-    if (!search.IsDirectory() && MatchMask(mask, search.Name())) return true;
+    if (!search.IsDirectory() && Keeps(mask, search)) return true;
   }
   return false;
 }
@@ -182,7 +194,7 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   EntryListing listing;
   // A subdirectory, and a link to one, is never listed, entered or deleted.
   listing.isListed = [&](dos::DirectorySearch& search) {
-    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && heading + search.Name() != ReportFileKept;
+    return !search.IsDirectory() && !Keeps(mask, search) && heading + search.Name() != ReportFileKept;
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);
