@@ -255,6 +255,60 @@ TEST_F(VfindTest, TypedLongNamesAndDotsAreShownAndExcludedInTheirDosForm) {
   EXPECT_EQ(Listing(result.output), single) << result.output;
 }
 
+// Names that are not DOS-shaped, typed as the user knows them: a case twin
+// is found by the name it shares with its twin as well as by its alias, and
+// a name beyond ASCII by the terminal's UTF-8 of either form it has. What
+// code page 437 lacks, and a byte that is not UTF-8 (a Latin-1 terminal's
+// é), finds nothing.
+struct TypedNameCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> listing;
+};
+
+void PrintTo(const TypedNameCase& row, std::ostream* out) { *out << row.name; }
+
+class VfindTypedNameTest : public VfindTest, public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(VfindTypedNameTest, FindsTheNamesTheUserMeans) {
+  const TypedNameCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("readme.txt").File("README.TXT").File("Report.txt").File("report.TXT").File("caf\xc3\xa9.txt");
+  tree.File("\xe2\x82\xac.txt").File("_.txt").File("other.txt").File("Caf\xc3\xa9 Dir/inner.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {row.typed, "/S"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  std::vector<std::string> expected;
+  if (!row.listing.empty()) expected.push_back(row.listing[0] == " INNER.TXT" ? "C:\\CAF\xc3\x89" "DI~1\\" : "C:\\");
+  expected.insert(expected.end(), row.listing.begin(), row.listing.end());
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), static_cast<long long>(row.listing.size())) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VfindTypedNameTest,
+    ::testing::Values(
+        TypedNameCase{"CaseTwinLowerCase", "readme.txt", {" README.TXT", " README~1.TXT"}},
+        TypedNameCase{"CaseTwinUpperCase", "README.TXT", {" README.TXT", " README~1.TXT"}},
+        TypedNameCase{"CaseTwinByItsAlias", "README~1.TXT", {" README~1.TXT"}},
+        TypedNameCase{"MixedCaseTwins", "Report.txt", {" REPORT.TXT", " REPORT~1.TXT"}},
+        TypedNameCase{"TwinsByAWildcard", "re????.txt", {" README.TXT", " README~1.TXT", " REPORT.TXT", " REPORT~1.TXT"}},
+        TypedNameCase{"AccentedAsOnTheHost", "caf\xc3\xa9.txt", {" CAF\xc3\x89.TXT"}},
+        TypedNameCase{"AccentedAsShown", "CAF\xc3\x89.TXT", {" CAF\xc3\x89.TXT"}},
+        TypedNameCase{"AccentedDirectoryTypedInFull", "C:\\Caf\xc3\xa9 Dir\\*.TXT", {" INNER.TXT"}},
+        TypedNameCase{"CharacterCodePage437Lacks", "\xe2\x82\xac.txt", {}},
+        TypedNameCase{"ByteThatIsNotUtf8", "caf\xe9.txt", {}}),
+    [](const ::testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
+
+// A path that must exist, with a character code page 437 lacks: no directory
+// is that one, not even the one whose alias has "_" in its place.
+TEST_F(VfindTest, AStartDirectoryWithACharacterCodePage437LacksIsInvalid) {
+  vt_test::FixtureTree tree;
+  tree.File("\xe2\x82\xac dir/x.txt").File("_ dir/y.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"C:\\\xe2\x82\xac DIR\\*.TXT"});
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
+  EXPECT_TRUE(Listing(result.output).empty()) << result.output;
+}
+
 TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
   vt_test::FixtureTree tree;
   tree.File("x.txt").File("media/usb/data./y.txt");
