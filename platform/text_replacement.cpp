@@ -90,11 +90,7 @@ int TextReplacement::Begin(std::string_view path) {
   State& s = *state_;
   if (path.empty() || path.back() == '\\' || path.back() == '/') return kErrorPathNotFound;
   int error = kErrorNone;
-  // A host path typed into a program is code page 437 like every typed
-  // text: back to the host's UTF-8, and never under another name than the
-  // one typed.
-  if (path[0] == '/' && path.find(kUnknownTypedCharacter) != std::string_view::npos) return kErrorPathNotFound;
-  std::string host = path[0] == '/' ? Cp437ToUtf8(path) : HostPathForCreate(path, &error);
+  std::string host = path[0] == '/' ? std::string(path) : HostPathForCreate(path, &error);
   if (host.empty()) return error != kErrorNone ? error : kErrorPathNotFound;
   std::size_t slash = host.rfind('/');
   std::string directory = slash == 0 ? "/" : host.substr(0, slash);

@@ -17,8 +17,7 @@ class TextReplacement {
   TextReplacement& operator=(const TextReplacement&) = delete;
 
   // Starts the new content of `path`: a DOS path (a new file's host name in
-  // lower case), or on this platform a host path beginning with "/", both in
-  // code page 437 as typed (a character the code page lacks is error 3). A
+  // lower case), or on this platform a host path beginning with "/". A
   // replacement begun before is abandoned first. Errors as creating the file
   // would give them: 3 when its directory is missing, 5 for a directory.
   int Begin(std::string_view path);

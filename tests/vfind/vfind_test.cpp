@@ -299,6 +299,37 @@ INSTANTIATE_TEST_SUITE_P(
         TypedNameCase{"ByteThatIsNotUtf8", "caf\xe9.txt", {}}),
     [](const ::testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
 
+// Paths typed beyond ASCII, wherever the user types them: an exclusion
+// switch, the configuration file's lines (UTF-8, as any text file), and the
+// DOS path of the configuration file in VTOOLS.
+TEST_F(VfindTest, PathsTypedInSwitchesTheConfigurationAndTheEnvironmentAreTheNamesShown) {
+  vt_test::FixtureTree tree;
+  tree.File("Caf\xc3\xa9 Dir/x.txt").File("\xc3\x89lan/x.txt").File("other/x.txt");
+  tree.TextFile("R\xc3\xa9glages/vt.cfg", "E=C:\\\xc3\xa9lan\r\nR=C:\\R\xc3\xa9sum\xc3\xa9.txt\r\n");
+  vt_test::RunResult result =
+      vt_test::RunOnDrives("vfind", "C=" + tree.Root(), tree.Root(), {"*.TXT", "/E=C:\\caf\xc3\xa9 dir"}, "",
+                           {{"VTOOLS", "C:\\R\xc3\xa9glages\\VT.CFG"}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\", " R\xc3\x89SUM\xc3\x89.TXT", "C:\\OTHER\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_TRUE(tree.Exists("r\xc3\xa9sum\xc3\xa9.txt"));
+  EXPECT_TRUE(HasLine(tree.Read("r\xc3\xa9sum\xc3\xa9.txt"), "C:\\OTHER\\")) << tree.Read("r\xc3\xa9sum\xc3\xa9.txt");
+}
+
+// A report path with a character code page 437 lacks names no file: it is
+// refused as a name with a wildcard is, and nothing is created under another
+// name.
+TEST_F(VfindTest, AReportPathWithACharacterCodePage437LacksIsRefused) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.TXT", "/R=C:\\\xe2\x82\xac.TXT"});
+  EXPECT_EQ(result.exitCode, 3) << result.output << result.error;
+  EXPECT_NE(result.error.find("Runtime error 3 creating C:\\\u2302.TXT"), std::string::npos) << result.error;
+  EXPECT_FALSE(tree.Exists("\xe2\x8c\x82.txt"));
+  EXPECT_FALSE(tree.Exists("_.txt"));
+  EXPECT_FALSE(tree.Exists("\x7f.txt"));
+}
+
 // A path that must exist, with a character code page 437 lacks: no directory
 // is that one, not even the one whose alias has "_" in its place.
 TEST_F(VfindTest, AStartDirectoryWithACharacterCodePage437LacksIsInvalid) {
