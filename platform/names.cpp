@@ -370,8 +370,6 @@ NameScratch& Scratch() {
   return scratch;
 }
 
-bool AllAscii(std::string_view text) { return AllAsciiText(text); }
-
 bool NeedsExe(const NameInput& e) {
   return e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string_view::npos;
 }
@@ -454,7 +452,7 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
     std::size_t length = 0;
     bool addExe = false;
     ShortForm form = host.size() <= 12 ? AsciiShortForm(host, plain, upperAlready) : ShortForm::kNone;
-    if (form == ShortForm::kNotAscii || (form == ShortForm::kNone && host.size() > 12 && !AllAscii(host))) {
+    if (form == ShortForm::kNotAscii || (form == ShortForm::kNone && host.size() > 12 && !AllAsciiText(host))) {
       // Code page 437 beyond ASCII: converted first, then checked.
       if (!Utf8ToCp437Lossy(host, s.converted) || s.converted.empty() || s.converted.size() > 12) {
         s.needAlias.push_back(static_cast<std::uint32_t>(i));
@@ -543,7 +541,7 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   for (std::uint32_t i : s.needAlias) {
     const NameInput& e = entries[i];
     std::string_view converted = e.hostName;
-    if (!AllAscii(converted)) {
+    if (!AllAsciiText(converted)) {
       Utf8ToCp437Lossy(converted, s.converted);
       converted = s.converted;
     }
@@ -585,18 +583,14 @@ std::vector<NameInput> NameInputsOf(const std::vector<HostEntry>& entries) {
 
 }  // namespace
 
-std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
+std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries, std::vector<std::string>* ownNames) {
   std::vector<std::string> result;
-  BuildDosNames(NameInputsOf(entries), result);
-  return result;
-}
-
-std::vector<std::string> OwnDosNames(const std::vector<HostEntry>& entries) {
-  std::vector<std::string> names;
   std::vector<OwnName> own;
-  BuildDosNames(NameInputsOf(entries), names, &own);
-  std::vector<std::string> result(entries.size());
-  for (OwnName& o : own) result[o.index] = std::move(o.name);
+  BuildDosNames(NameInputsOf(entries), result, ownNames != nullptr ? &own : nullptr);
+  if (ownNames != nullptr) {
+    ownNames->assign(entries.size(), std::string());
+    for (OwnName& o : own) (*ownNames)[o.index] = std::move(o.name);
+  }
   return result;
 }
 

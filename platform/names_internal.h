@@ -25,7 +25,7 @@ struct NameInput {
 };
 
 // The own 8.3 name of an entry whose DOS name is an alias because another
-// entry claimed that name first (OwnDosNames in names.h).
+// entry claimed that name first (MakeDosNames in names.h).
 struct OwnName {
   std::uint32_t index = 0;  // of the entry
   std::string name;

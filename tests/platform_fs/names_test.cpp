@@ -106,8 +106,9 @@ TEST_P(OwnNames, AreTheNamesTwinsLostTheirClaimTo) {
   std::vector<HostEntry> entries;
   for (std::size_t i = 0; i < c.hosts.size(); ++i)
     entries.push_back({c.hosts[i], false, i < c.executable.size() && c.executable[i]});
-  EXPECT_EQ(dos::MakeDosNames(entries), c.dosNames);
-  EXPECT_EQ(dos::OwnDosNames(entries), c.ownNames);
+  std::vector<std::string> ownNames;
+  EXPECT_EQ(dos::MakeDosNames(entries, &ownNames), c.dosNames);
+  EXPECT_EQ(ownNames, c.ownNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -170,8 +170,8 @@ TEST(KeepsEntry, KeepsATwinAsItsOwnNameOverAMillionEntriesOfRandomDirectories) {
         if (!repeated) directory.push_back({candidate, false, false});
       }
     }
-    const std::vector<std::string> dosNames = dos::MakeDosNames(directory);
-    const std::vector<std::string> ownNames = dos::OwnDosNames(directory);
+    std::vector<std::string> ownNames;
+    const std::vector<std::string> dosNames = dos::MakeDosNames(directory, &ownNames);
     for (std::size_t i = 0; i < directory.size(); ++i, ++entries) {
       // Typed, taken into code page 437 and upper-cased as the program takes
       // its argument.
