@@ -283,7 +283,7 @@ bool KeyWaiting() {
 // from a terminal, the prompt's line goes to standard error as well, once.
 void CopyPromptIfInvisible() {
   Keyboard& k = K();
-  if (ScreenIsTerminal() || !k.terminal) return;
+  if (!QuestionsOnStandardError()) return;
   std::uint64_t now = internal::ScreenChangeCount();
   if (now == k.promptCopiedAt) return;
   k.promptCopiedAt = now;
@@ -313,6 +313,8 @@ int TakeKey() {
 }  // namespace
 
 bool KeyboardIsTerminal() { return K().terminal; }
+
+bool QuestionsOnStandardError() { return !ScreenIsTerminal() && K().terminal; }
 
 bool KeyPressed() {
   FlushScreen();
@@ -354,12 +356,10 @@ std::size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
-}  // namespace
-
-bool ReadLine(std::string& line, int maxLength, TypedLine form) {
+LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves, TypedLine form) {
   Keyboard& k = K();
   line.clear();
-  bool mirror = !ScreenIsTerminal() && k.terminal;
+  bool mirror = QuestionsOnStandardError();
   // The terminal sends UTF-8: each character is echoed, erased and counted
   // as one, in code page 437, while its bytes are kept as typed.
   std::string shown, typed, pending;
@@ -392,7 +392,7 @@ bool ReadLine(std::string& line, int maxLength, TypedLine form) {
     int key = ReadKey();
     if (key == kEndOfInput) {
       EndPromptLine();
-      return false;
+      return LineEnd::kEndOfInput;
     }
     if (key >= 0x80 && !pending.empty() && (key & 0xC0) == 0x80) {
       pending.push_back(static_cast<char>(key));
@@ -401,6 +401,11 @@ bool ReadLine(std::string& line, int maxLength, TypedLine form) {
       continue;
     }
     endPending();
+    if (key == 27 && escapeLeaves) {
+      EndPromptLine();
+      k.promptCopiedAt = internal::ScreenChangeCount();
+      return LineEnd::kEscape;
+    }
     if (key == 0) {
       ReadKey();  // an extended key has no place in a line
       continue;
@@ -413,7 +418,7 @@ bool ReadLine(std::string& line, int maxLength, TypedLine form) {
       }
       k.promptCopiedAt = internal::ScreenChangeCount();
       line = form == TypedLine::kAsTyped ? typed : shown;
-      return true;
+      return LineEnd::kEnter;
     }
     if (key == 8) {
       if (shown.empty()) continue;
@@ -440,6 +445,16 @@ bool ReadLine(std::string& line, int maxLength, TypedLine form) {
     // What we echoed ourselves is not a new prompt.
     k.promptCopiedAt = internal::ScreenChangeCount();
   }
+}
+
+}  // namespace
+
+bool ReadLine(std::string& line, int maxLength, TypedLine form) {
+  return ReadEchoedLine(line, maxLength, false, form) == LineEnd::kEnter;
+}
+
+LineEnd ReadLineOrEscape(std::string& line, int maxLength, TypedLine form) {
+  return ReadEchoedLine(line, maxLength, true, form);
 }
 
 void Delay(int milliseconds) {

@@ -10,6 +10,9 @@ namespace dos {
 inline constexpr int kEndOfInput = -1;
 
 bool KeyboardIsTerminal();
+// True when the questions are asked on standard error too: the screen is not
+// a terminal, the keys come from one (`program > file` at a terminal).
+bool QuestionsOnStandardError();
 // True when a key is waiting, and also when input has ended (so that a wait
 // loop ends and its ReadKey sees kEndOfInput).
 bool KeyPressed();
@@ -29,6 +32,11 @@ enum class TypedLine { kCodePage437, kAsTyped };
 // lacks and a byte that is not UTF-8 as `⌂` (kUnknownTypedCharacter). False
 // at end of input.
 bool ReadLine(std::string& line, int maxLength, TypedLine form = TypedLine::kCodePage437);
+// How a line read with ReadLineOrEscape ended.
+enum class LineEnd { kEnter, kEscape, kEndOfInput };
+// As ReadLine, and Esc leaves the line unanswered: a prompt that can be left
+// without doing what it asks for (the menu shell's parameters).
+LineEnd ReadLineOrEscape(std::string& line, int maxLength, TypedLine form = TypedLine::kCodePage437);
 void Delay(int milliseconds);
 
 }  // namespace dos
