@@ -1,6 +1,6 @@
 // The alias generator over a directory of host names: names outside ASCII,
 // invalid UTF-8, executables without a dot. Every result must be a valid 8.3
-// name, unique in its directory, and the same on a second run; an own name
+// name, unique in its directory, and the same on a second run; a plain name
 // (a case twin's) is the name another entry holds. A host name typed is its
 // code page 437 form where that is exact, and has a DEL where it is not.
 #include <cstddef>
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!unique.insert(dosName).second) std::abort();
   }
   if (dos::MakeDosNames(entries) != names) std::abort();
-  std::vector<std::string> ownNames;
-  if (dos::MakeDosNames(entries, &ownNames) != names || ownNames.size() != names.size()) std::abort();
-  for (std::size_t i = 0; i < ownNames.size(); ++i) {
-    if (ownNames[i].empty()) continue;
-    if (ownNames[i] == names[i] || unique.count(ownNames[i]) == 0) std::abort();
+  std::vector<std::string> twinPlainNames;
+  if (dos::MakeDosNames(entries, &twinPlainNames) != names || twinPlainNames.size() != names.size()) std::abort();
+  for (std::size_t i = 0; i < twinPlainNames.size(); ++i) {
+    if (twinPlainNames[i].empty()) continue;
+    if (twinPlainNames[i] == names[i] || unique.count(twinPlainNames[i]) == 0) std::abort();
   }
   for (const dos::HostEntry& entry : entries) {
     std::string exact;

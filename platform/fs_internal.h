@@ -30,9 +30,9 @@ struct TableEntry {
   bool isDirectory = false;        // a directory or a link to one
   bool isLink = false;             // a symbolic link (to a file or a directory)
   bool isLinkToDirectory = false;
-  // A case twin's alias: its own name, which a mask matches too, is in the
-  // table's `ownNames` (NameTable::OwnNameOf).
-  bool hasOwnName = false;
+  // A case twin's alias: its plain name, which a mask matches too, is in the
+  // table's `twinPlainNames` (NameTable::TwinPlainNameOf).
+  bool hasTwinPlainName = false;
   // The inode number the directory read gave for the name (a mount point's
   // is the one beneath it): which directory or file the name held then.
   ino_t inode = 0;
@@ -83,11 +83,11 @@ struct NameTable {
   // no change of ours since, no wait for the user, and taken moments ago.
   bool StatsCurrent() const;
 
-  // The own 8.3 names of the entries that have one (hasOwnName), by index:
+  // The own 8.3 names of the entries that have one (hasTwinPlainName), by index:
   // few, only the case twins that lost their name to another entry.
-  std::vector<OwnName> ownNames;
-  const std::string& OwnNameOf(std::size_t index) const;
-  // Whether entry `index` matches `mask`, by its DOS name or its own name.
+  std::vector<TwinPlainName> twinPlainNames;
+  const std::string& TwinPlainNameOf(std::size_t index) const;
+  // Whether entry `index` matches `mask`, by its DOS name or its plain name.
   bool EntryMatchesMask(std::size_t index, std::string_view mask) const;
 
   // Index of a DOS name (upper case) or -1; falls back to the host name

@@ -424,11 +424,11 @@ bool AppendExe(char* plain, std::size_t& length) {
 }  // namespace
 
 void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result,
-                   std::vector<OwnName>* ownNames) {
+                   std::vector<TwinPlainName>* twinPlainNames) {
   NameScratch& s = Scratch();
   const std::size_t n = entries.size();
   result.resize(n);
-  if (ownNames != nullptr) ownNames->clear();
+  if (twinPlainNames != nullptr) twinPlainNames->clear();
   s.plain.resize(n * 12);
   s.claims.clear();
   s.needAlias.clear();
@@ -513,10 +513,10 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
     const Claim& claim = s.claims[k];
     if (k != 0 && s.claims[k - 1].high == claim.high && (s.claims[k - 1].low >> 8) == (claim.low >> 8)) {
       s.needAlias.push_back(claim.index);
-      // Its own name is still the name the user knows it by: a mask matches
+      // Its plain name is still the name the user knows it by: a mask matches
       // it by that as well as by its alias.
-      if (ownNames != nullptr)
-        ownNames->push_back(OwnName{claim.index, std::string(&s.plain[claim.index * std::size_t{12}], claim.length)});
+      if (twinPlainNames != nullptr)
+        twinPlainNames->push_back(TwinPlainName{claim.index, std::string(&s.plain[claim.index * std::size_t{12}], claim.length)});
       continue;
     }
     std::string& name = result[claim.index];
@@ -583,13 +583,13 @@ std::vector<NameInput> NameInputsOf(const std::vector<HostEntry>& entries) {
 
 }  // namespace
 
-std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries, std::vector<std::string>* ownNames) {
+std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries, std::vector<std::string>* twinPlainNames) {
   std::vector<std::string> result;
-  std::vector<OwnName> own;
-  BuildDosNames(NameInputsOf(entries), result, ownNames != nullptr ? &own : nullptr);
-  if (ownNames != nullptr) {
-    ownNames->assign(entries.size(), std::string());
-    for (OwnName& o : own) (*ownNames)[o.index] = std::move(o.name);
+  std::vector<TwinPlainName> own;
+  BuildDosNames(NameInputsOf(entries), result, twinPlainNames != nullptr ? &own : nullptr);
+  if (twinPlainNames != nullptr) {
+    twinPlainNames->assign(entries.size(), std::string());
+    for (TwinPlainName& o : own) (*twinPlainNames)[o.index] = std::move(o.name);
   }
   return result;
 }

@@ -20,14 +20,14 @@ struct HostEntry {
 // ("LONGNA~1.TXT") numbered in byte order of the host names. A regular
 // executable file without a dot gets the extension ".EXE". Costs n log n.
 //
-// `ownNames`, when given, receives the own name of each entry, as the DOS
+// `twinPlainNames`, when given, receives the plain name of each entry, as the DOS
 // view upper-cases it, where it is a valid 8.3 name that another entry of
 // the directory claimed first (a case twin: `readme.txt` beside
-// `README.TXT` is shown as `README~1.TXT`, its own name is `README.TXT`);
-// empty for every other entry, whose DOS name is its own name or which has
+// `README.TXT` is shown as `README~1.TXT`, its plain name is `README.TXT`);
+// empty for every other entry, whose DOS name is its plain name or which has
 // none. A mask matches an entry by either.
 std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries,
-                                      std::vector<std::string>* ownNames = nullptr);
+                                      std::vector<std::string>* twinPlainNames = nullptr);
 
 // Whether a text, already upper case, is a valid 8.3 DOS name.
 bool IsValidShortName(const std::string& name);

@@ -26,17 +26,17 @@ struct NameInput {
 
 // The own 8.3 name of an entry whose DOS name is an alias because another
 // entry claimed that name first (MakeDosNames in names.h).
-struct OwnName {
+struct TwinPlainName {
   std::uint32_t index = 0;  // of the entry
   std::string name;
 };
 
 // MakeDosNames without copies: `names[i]` becomes the DOS name of
 // `entries[i]`. The vector's strings are reused, and so are the working
-// buffers from one call to the next. `ownNames`, when given, receives the
-// own names of the entries that lost their claim, in no particular order:
+// buffers from one call to the next. `twinPlainNames`, when given, receives the
+// plain names of the entries that lost their claim, in no particular order:
 // only those, so that a directory without case twins costs nothing more.
 void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& names,
-                   std::vector<OwnName>* ownNames = nullptr);
+                   std::vector<TwinPlainName>* twinPlainNames = nullptr);
 
 }  // namespace dos

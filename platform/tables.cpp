@@ -185,7 +185,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
     std::vector<bool> executable;
     std::vector<NameInput> inputs;
     std::vector<std::string> names;
-    std::vector<OwnName> ownNames;
+    std::vector<TwinPlainName> twinPlainNames;
     std::vector<SortKey> order;
     std::vector<char> buffer = std::vector<char>(256 * 1024);
   };
@@ -264,9 +264,9 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   for (std::size_t i = 0; i < n; ++i)
     inputs[i] = NameInput{entries[i].hostName, entries[i].isDirectory, executable[i]};
   std::vector<std::string>& names = scratch.names;
-  std::vector<OwnName>& ownNames = scratch.ownNames;
-  BuildDosNames(inputs, names, &ownNames);
-  for (const OwnName& own : ownNames) entries[own.index].hasOwnName = true;
+  std::vector<TwinPlainName>& twinPlainNames = scratch.twinPlainNames;
+  BuildDosNames(inputs, names, &twinPlainNames);
+  for (const TwinPlainName& own : twinPlainNames) entries[own.index].hasTwinPlainName = true;
 
   // Sorted through small keys, the entries then moved once into place.
   std::vector<SortKey>& order = scratch.order;
@@ -283,30 +283,30 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   table->entries.reserve(n);
   for (const SortKey& key : order) table->entries.push_back(std::move(entries[key.index]));
   entries.clear();
-  if (!ownNames.empty()) {
+  if (!twinPlainNames.empty()) {
     // Where each twin went in the sorted table, in the table's order.
-    std::sort(ownNames.begin(), ownNames.end(),
-              [](const OwnName& a, const OwnName& b) { return a.index < b.index; });
+    std::sort(twinPlainNames.begin(), twinPlainNames.end(),
+              [](const TwinPlainName& a, const TwinPlainName& b) { return a.index < b.index; });
     for (std::size_t place = 0; place < n; ++place) {
-      if (!table->entries[place].hasOwnName) continue;
-      auto it = std::lower_bound(ownNames.begin(), ownNames.end(), order[place].index,
-                                 [](const OwnName& o, std::uint32_t index) { return o.index < index; });
-      table->ownNames.push_back(OwnName{static_cast<std::uint32_t>(place), std::move(it->name)});
+      if (!table->entries[place].hasTwinPlainName) continue;
+      auto it = std::lower_bound(twinPlainNames.begin(), twinPlainNames.end(), order[place].index,
+                                 [](const TwinPlainName& o, std::uint32_t index) { return o.index < index; });
+      table->twinPlainNames.push_back(TwinPlainName{static_cast<std::uint32_t>(place), std::move(it->name)});
     }
   }
   return table;
 }
 
-const std::string& NameTable::OwnNameOf(std::size_t index) const {
+const std::string& NameTable::TwinPlainNameOf(std::size_t index) const {
   static const std::string kNone;
-  auto it = std::lower_bound(ownNames.begin(), ownNames.end(), index,
-                             [](const OwnName& o, std::size_t i) { return o.index < i; });
-  return it != ownNames.end() && it->index == index ? it->name : kNone;
+  auto it = std::lower_bound(twinPlainNames.begin(), twinPlainNames.end(), index,
+                             [](const TwinPlainName& o, std::size_t i) { return o.index < i; });
+  return it != twinPlainNames.end() && it->index == index ? it->name : kNone;
 }
 
 bool NameTable::EntryMatchesMask(std::size_t index, std::string_view mask) const {
   const TableEntry& entry = entries[index];
-  return MatchesMask(entry.dosName, mask) || (entry.hasOwnName && MatchesMask(OwnNameOf(index), mask));
+  return MatchesMask(entry.dosName, mask) || (entry.hasTwinPlainName && MatchesMask(TwinPlainNameOf(index), mask));
 }
 
 long NameTable::Find(std::string_view dosName) const {

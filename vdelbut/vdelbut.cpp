@@ -75,7 +75,7 @@ bool MatchMask(const Text& mask, const Text& name) {
 }
 
 // True when the entry is one of the files to keep: by the name the search
-// shows, or by its own name where that name is an alias's because a case
+// shows, or by its plain name where that name is an alias's because a case
 // twin claimed it (`readme.txt` beside `README.TXT`), so that no file goes
 // merely because another one differs from it in case.
 bool KeepsEntry(const Text& mask, const Text& name, const Text& ownName) {
@@ -85,7 +85,7 @@ bool KeepsEntry(const Text& mask, const Text& name, const Text& ownName) {
 namespace {
 
 bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
-  return KeepsEntry(mask, search.Name(), search.OwnName());
+  return KeepsEntry(mask, search.Name(), search.TwinPlainName());
 }
 
 // Nothing is deleted without a yes; the user is told why the run ended.

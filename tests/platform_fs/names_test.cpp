@@ -86,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"README~1.EXE", "README~1.DOC", "README~2.EXE"},
                   {true, false, false}}));
 
-// The own name of an entry whose DOS name is an alias because a twin claimed
+// The plain name of an entry whose DOS name is an alias because a twin claimed
 // that name first: the name it would be shown as alone, the one the user
 // knows it by. Every other entry has none.
 struct OwnNameCase {
   const char* name;
   std::vector<std::string> hosts;
   std::vector<std::string> dosNames;
-  std::vector<std::string> ownNames;
+  std::vector<std::string> twinPlainNames;
   std::vector<bool> executable = {};
 };
 
@@ -106,9 +106,9 @@ TEST_P(OwnNames, AreTheNamesTwinsLostTheirClaimTo) {
   std::vector<HostEntry> entries;
   for (std::size_t i = 0; i < c.hosts.size(); ++i)
     entries.push_back({c.hosts[i], false, i < c.executable.size() && c.executable[i]});
-  std::vector<std::string> ownNames;
-  EXPECT_EQ(dos::MakeDosNames(entries, &ownNames), c.dosNames);
-  EXPECT_EQ(ownNames, c.ownNames);
+  std::vector<std::string> twinPlainNames;
+  EXPECT_EQ(dos::MakeDosNames(entries, &twinPlainNames), c.dosNames);
+  EXPECT_EQ(twinPlainNames, c.twinPlainNames);
 }
 
 INSTANTIATE_TEST_SUITE_P(

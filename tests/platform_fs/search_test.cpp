@@ -54,7 +54,7 @@ TEST_F(Search, SortedByDosNameWithDotsFirstOutsideTheRoot) {
   EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"LONGER.TXT", "ZEBRA.TXT"}));
 }
 
-// A case twin is found by its own name as well as by its alias, whatever the
+// A case twin is found by its plain name as well as by its alias, whatever the
 // mask; an entry without a twin only by its DOS name.
 TEST_F(Search, ACaseTwinMatchesByItsOwnNameAndItsAlias) {
   tree.File("readme.txt").File("README.TXT").File("Report.txt").File("report.TXT").File("caf\xc3\xa9.txt");
@@ -71,10 +71,10 @@ TEST_F(Search, ACaseTwinMatchesByItsOwnNameAndItsAlias) {
   EXPECT_EQ(List("LONGFILE.TXT"), (std::vector<std::string>{}));
   dos::DirectorySearch search;
   ASSERT_EQ(search.FindFirst("README~1.TXT"), dos::kErrorNone);
-  EXPECT_EQ(search.OwnName(), "README.TXT");
+  EXPECT_EQ(search.TwinPlainName(), "README.TXT");
   EXPECT_EQ(search.HostName(), "readme.txt");
   ASSERT_EQ(search.FindFirst("README.TXT"), dos::kErrorNone);
-  EXPECT_EQ(search.OwnName(), "");
+  EXPECT_EQ(search.TwinPlainName(), "");
   EXPECT_EQ(search.HostName(), "README.TXT");
 }
 

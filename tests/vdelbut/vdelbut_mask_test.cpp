@@ -137,7 +137,7 @@ std::string FlipSomeCases(std::mt19937& random, std::string name) {
   return name;
 }
 
-// The own name as the rule states it, worked out apart from the name table:
+// The plain name as the rule states it, worked out apart from the name table:
 // the host name in code page 437, upper-cased as the DOS view upper-cases,
 // where that is a valid 8.3 name.
 std::string OwnShortForm(const std::string& hostName) {
@@ -170,8 +170,8 @@ TEST(KeepsEntry, KeepsATwinAsItsOwnNameOverAMillionEntriesOfRandomDirectories) {
         if (!repeated) directory.push_back({candidate, false, false});
       }
     }
-    std::vector<std::string> ownNames;
-    const std::vector<std::string> dosNames = dos::MakeDosNames(directory, &ownNames);
+    std::vector<std::string> twinPlainNames;
+    const std::vector<std::string> dosNames = dos::MakeDosNames(directory, &twinPlainNames);
     for (std::size_t i = 0; i < directory.size(); ++i, ++entries) {
       // Typed, taken into code page 437 and upper-cased as the program takes
       // its argument.
@@ -192,9 +192,9 @@ TEST(KeepsEntry, KeepsATwinAsItsOwnNameOverAMillionEntriesOfRandomDirectories) {
       twins += twin;
       const std::string& host = directory[i].hostName;
       beyondAscii += std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-      if ((ownNames[i] == (twin ? own : "")) == false && ++ownWrong <= 5)
-        ADD_FAILURE() << "own name of " << directory[i].hostName << ": " << ownNames[i];
-      const bool keptHere = KeepsEntry(mask, dosNames[i], ownNames[i]);
+      if ((twinPlainNames[i] == (twin ? own : "")) == false && ++ownWrong <= 5)
+        ADD_FAILURE() << "plain name of " << directory[i].hostName << ": " << twinPlainNames[i];
+      const bool keptHere = KeepsEntry(mask, dosNames[i], twinPlainNames[i]);
       const bool expected =
           KeptBySecondReading(mask, dosNames[i]) || (!own.empty() && KeptBySecondReading(mask, own));
       if (keptHere != expected && ++wrong <= 5)
@@ -204,7 +204,7 @@ TEST(KeepsEntry, KeepsATwinAsItsOwnNameOverAMillionEntriesOfRandomDirectories) {
       const std::size_t dot = mask.find('.');
       if (!mask.empty() && (dot == std::string::npos || mask.find('.', dot + 1) == std::string::npos)) {
         const bool searched =
-            dos::MatchesMask(dosNames[i], mask) || (!ownNames[i].empty() && dos::MatchesMask(ownNames[i], mask));
+            dos::MatchesMask(dosNames[i], mask) || (!twinPlainNames[i].empty() && dos::MatchesMask(twinPlainNames[i], mask));
         if (searched != keptHere && ++searchWrong <= 5)
           ADD_FAILURE() << "search: mask " << mask << " entry " << directory[i].hostName;
       }
@@ -216,7 +216,7 @@ TEST(KeepsEntry, KeepsATwinAsItsOwnNameOverAMillionEntriesOfRandomDirectories) {
   EXPECT_EQ(ownWrong, 0);
   EXPECT_EQ(searchWrong, 0);
   // Twins, names beyond ASCII and both answers occur often enough to mean
-  // something, and twins are kept by their own names.
+  // something, and twins are kept by their plain names.
   EXPECT_GT(twins, 50000);
   EXPECT_GT(beyondAscii, 100000);
   EXPECT_GT(twinsKeptByOwn, 20000);

@@ -35,7 +35,7 @@ void BuildAwkwardTree(vt_test::FixtureTree& tree) {
   tree.File("skip/below/excluded.txt", 13).File("skip/excluded.txt", 14);
   tree.File("gamma/deep/readme.txt", 15).File("gamma/readme.txt", 16).File("readme.txt", 17);
   for (int k = 0; k < 30; ++k) tree.File("wide/d" + std::to_string(k) + "/readme.txt", k);
-  // Case twins, beyond ASCII too, which a mask matches by their own names:
+  // Case twins, beyond ASCII too, which a mask matches by their plain names:
   // the workers fetch their details as the walk's search would.
   tree.File("gamma/README.TXT", 18).File("gamma/deep/Readme.txt", 19).DosAttributes("gamma/deep/Readme.txt", 0x22);
   tree.File("beta/caf\xc3\xa9.txt", 24).File("beta/CAF\xc3\x89.TXT", 25);
