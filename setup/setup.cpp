@@ -255,7 +255,7 @@ void ClosingPage() {
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   if (AsksForHelp(dos::Parameter(1))) {
-    dos::WritePlainOutput(UsageText(*FindProgramHelp("setup")));
+    dos::WritePlainOutput(UsageText(*FindProgramHelp("vantorelware-setup")));
     dos::EndProgram(0);
   }
   AskFilePlace();
