@@ -93,6 +93,12 @@ for link in "$work"/contents/usr/bin/*; do
   [ -f "$work/contents/usr/share/man/man1/$name.1.gz" ] || fail "$name has no manual page"
 done
 if find "$work/contents/usr/share/man" -type f ! -name '*.gz' | grep .; then fail "uncompressed manual pages"; fi
+# The package's version (debian/changelog) is the one the pages give.
+version=$(field Version)
+for page in man1/vfind.1.gz man7/vantorelware.7.gz; do
+  paged=$(gzip -dc "$work/contents/usr/share/man/$page" | sed -n 's/^\.TH .*"Vantorelware \([^"]*\)".*/\1/p')
+  [ "$paged" = "$version" ] || fail "$page says version $paged, the package $version"
+done
 [ -f "$work/contents/usr/share/doc/vantorelware/copyright" ] || fail "no copyright file"
 [ -f "$work/contents/usr/share/doc/vantorelware/changelog.gz" ] || fail "no changelog"
 
