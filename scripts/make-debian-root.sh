@@ -7,10 +7,13 @@
 #
 #   sh scripts/make-debian-root.sh TARGET_DIR
 #
-# Then, for example:
+# Then, for example, in a mount namespace of its own (the root a mount point
+# of its own, as on a machine, so that the print-queue test can make its
+# private mounts there):
 #   git clone . TARGET_DIR/root/vantorelware
-#   mount --bind /dev TARGET_DIR/dev; mount -t proc proc TARGET_DIR/proc
-#   chroot TARGET_DIR sh -c 'cd /root/vantorelware && make test'
+#   unshare --mount sh -c 'mount --bind TARGET_DIR TARGET_DIR &&
+#     mount --rbind /dev TARGET_DIR/dev && mount -t proc proc TARGET_DIR/proc &&
+#     chroot TARGET_DIR sh -c "cd /root/vantorelware && make test"'
 set -eu
 target=${1:?usage: make-debian-root.sh TARGET_DIR}
 suite=bookworm
