@@ -1,13 +1,11 @@
 // Writes the manual pages at build time: PROGRAM.1 for every program from the
 // help table (vantorelware.7, the suite's page, is written by hand beside it).
 //   vt_man_pages OUTPUT_DIRECTORY
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "help/usage.h"
 
