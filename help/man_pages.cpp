@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "help/usage.h"
+#include "help/version.h"
 
 namespace {
 
-constexpr std::string_view kHeaderTail = " \"\" \"Vantorelware 2.01\" \"Vantorelware\"\n";
+// The end of a page's .TH line: no date, the suite and its version.
+std::string HeaderTail() { return " \"\" \"Vantorelware " + std::string(kSuiteVersion) + "\" \"Vantorelware\"\n"; }
 
 // A character as roff reads it inside a line.
 std::string EscapedCharacter(char c) {
@@ -59,7 +61,7 @@ void Paragraphs(std::ostream& out, std::string_view text) {
 }
 
 void ProgramPage(std::ostream& out, const ProgramHelp& help) {
-  out << ".TH " << Upper(help.program) << " 1" << kHeaderTail;
+  out << ".TH " << Upper(help.program) << " 1" << HeaderTail();
   out << ".SH NAME\n" << help.program << " \\- " << Escaped(help.summary) << "\n";
   out << ".SH SYNOPSIS\n.B " << help.program << "\n";
   if (!help.synopsis.empty()) out << Escaped(help.synopsis) << "\n";

@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   }
   // No question is asked.
   if (AsksForVersion(dos::Parameter(1))) {
-    dos::WritePlainOutput(VersionText(FindProgramHelp("setup")->program));
+    dos::WritePlainOutput(VersionText(FindProgramHelp("vantorelware-setup")->program));
     dos::EndProgram(0);
   }
   AskFilePlace();

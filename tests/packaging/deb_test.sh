@@ -152,6 +152,10 @@ echo x > "$work/tree/sub/found.txt"
 output=$(cd "$work/tree" && VTOOLS=$vtools VDRIVES="C=/" VPRINTER=/dev/null "$root/usr/bin/vfind" '*.TXT' /N </dev/null) ||
   fail "vfind through /usr/bin ended with $?"
 printf '%s\n' "$output" | grep -q "FOUND.TXT" || fail "vfind through /usr/bin did not find FOUND.TXT: $output"
+for program in vfind vantorelware-setup; do
+  said=$("$root/usr/bin/$program" --version)
+  [ "$said" = "$program (Vantorelware) $version" ] || fail "$program --version says $said, the package is $version"
+done
 usage=$("$root/usr/bin/vantorelware-setup" '/?')
 [ "${usage#Usage: vantorelware-setup}" != "$usage" ] || fail "vantorelware-setup /? says $usage"
 
