@@ -79,8 +79,9 @@ void ProgramPage(std::ostream& out, const ProgramHelp& help) {
     out << ".TP\n1 to 10\nThe position of the answer given.\n.TP\n0\nNo answer: an error, or the end of keyboard input.\n";
   } else {
     out << ".TP\n0\n" << (Pages(help) ? "Done, or Q at the paging prompt." : "Done.") << "\n";
-    out << ".TP\n1\nAn error message ended the run.\n"
-           ".TP\n2 to 127\nRuntime error N: a file, device or directory operation failed; N is the DOS error number.\n";
+    out << ".TP\n1\nAn error message ended the run"
+        << (help.program == "vrep" ? ", or a copy that was found was not replaced" : "") << ".\n"
+        << ".TP\n2 to 127\nRuntime error N: a file, device or directory operation failed; N is the DOS error number.\n";
   }
   out << ".TP\n128+N\nEnded by signal N.\n";
   // What the program itself reads: SETUP writes the configuration file and

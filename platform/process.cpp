@@ -23,7 +23,7 @@
 #include "platform/names.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
-#include "platform/text_replacement.h"
+#include "platform/replacing_file.h"
 
 extern char** environ;
 
@@ -113,6 +113,9 @@ void InstallHandlers() {
   // A broken pipe shows as EPIPE at the write, where the screen and the
   // printer tell their cases apart.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) shows as EFBIG at the write, which is a
+  // full disk for the file being written, not the end of the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   Install(SIGTSTP, OnSuspend, SA_RESTART);
   Install(SIGCONT, OnResume, SA_RESTART);
   std::atexit(RestoreTerminal);
@@ -385,7 +388,7 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
     sigaddset(&defaults, signalNumber);
   }
   sigemptyset(&none);
