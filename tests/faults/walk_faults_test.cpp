@@ -69,7 +69,10 @@ TEST_P(DirectoryRemovedDuringTheWalk, EndsAsTheWalkFindsTheTree) {
   if (c.alsoShown[0] != '\0') {
     EXPECT_TRUE(HasLine(result.output, c.alsoShown)) << result.output;
   }
-  EXPECT_EQ(result.error, "");
+  // Output to a pipe: a warning of the walk is on standard error too, and
+  // nothing else is.
+  const std::string alsoShown = c.alsoShown;
+  EXPECT_EQ(result.error, alsoShown.starts_with("WARNING: ") ? alsoShown + "\n" : "");
   EXPECT_TRUE(outside.Exists("secret"));
 }
 
@@ -137,7 +140,15 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
                         Contains(result.output, "Total number of directories searched:");
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
     if (invalid) ++ended;
-    if (!(totals || invalid) || !result.error.empty() || result.timedOut) {
+    // A directory swapped for something else between its listing and its
+    // entry is skipped with a warning, which output to a pipe also gives on
+    // standard error; nothing else may be there.
+    bool onlyWarnings = true;
+    for (const std::string& line : Lines(result.error)) {
+      onlyWarnings = onlyWarnings && line.starts_with("WARNING: Access denied, directory skipped: C:\\SUB") &&
+                     HasLine(result.output, line);
+    }
+    if (!(totals || invalid) || !onlyWarnings || result.timedOut) {
       ++unexpected;
       ADD_FAILURE() << program << " run " << run << " exit " << result.exitCode << "\n"
                     << result.output << result.error;
