@@ -230,7 +230,7 @@ void PageControl(int lines) {
   int key = ReadWholeKey();
   dos::ClearCurrentLine();
   CountedWrappedRows = dos::WrappedRowCount();
-  if (key == dos::kEndOfInput) ErrorExit();
+  if (key == dos::kEndOfInput) EndWithoutAnswer();
 
   if (key == 'N' || key == 'n') {
     Settings.Non_Stop = true;
@@ -265,6 +265,13 @@ void PageControlForBlock(int lines, int rows) {
 void ErrorExit() {
   CopyMessageToStandardError();
   EndAfterMessage(ErrorExitCode());
+}
+
+void EndWithoutAnswer() {
+  ScreenLineEnd();
+  SetColour(12);
+  ScreenLine("ERROR: No answer given: end of keyboard input");
+  ErrorExit();
 }
 
 void ClosingStep() {

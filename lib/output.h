@@ -25,6 +25,10 @@ void PageControlForBlock(int lines, int rows);
 // whose exit codes 1 to 10 are answers, makes every failure end with 0
 // through dos::SetFailureExitCode before its start-up.
 [[noreturn]] void ErrorExit();
+// The keys ran out at a question that guards work (the paging prompt, the
+// walk's question, VDELBUT's warning): the run ends through ErrorExit,
+// saying why, so that a script's log shows it.
+[[noreturn]] void EndWithoutAnswer();
 int ErrorExitCode();
 // Off but for VASK, whose callers are scripts: every message that ends the run
 // goes to standard error too, so that a script's log shows it. The message is

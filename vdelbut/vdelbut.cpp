@@ -88,14 +88,6 @@ bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
   return KeepsEntry(mask, search.Name(), search.TwinPlainName());
 }
 
-// Nothing is deleted without a yes; the user is told why the run ended.
-[[noreturn]] void EndWithoutAnswer() {
-  ScreenLineEnd();
-  SetColour(12);
-  ScreenLine("ERROR: No answer given: end of keyboard input");
-  ErrorExit();
-}
-
 // Y or N, in upper case; every other key is passed over. The end of the keys
 // ends the run.
 int ReadYesOrNo() {

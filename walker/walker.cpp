@@ -169,11 +169,11 @@ bool AskEnterDirectory(const Text& directory) {
     dos::Delay(150);
     if (!dos::KeyPressed()) continue;
     int key = dos::ReadKey();
-    if (key == dos::kEndOfInput) ErrorExit();
+    if (key == dos::kEndOfInput) EndWithoutAnswer();
     if (key == 0) {
       // An extended key: its scan code would read as a letter (Del is 83,
       // "S"), so it is swallowed whole.
-      if (dos::ReadKey() == dos::kEndOfInput) ErrorExit();
+      if (dos::ReadKey() == dos::kEndOfInput) EndWithoutAnswer();
       continue;
     }
     answer = (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;

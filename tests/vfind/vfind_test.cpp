@@ -146,6 +146,9 @@ TEST_P(VfindQuestionTest, AsksBeforeEachDirectory) {
   }
   EXPECT_EQ(headings, row.listing) << result.output;
   EXPECT_EQ(Total(result.output, kDirectoriesLabel), row.directories) << result.output;
+  // Cut short, the run says why.
+  EXPECT_EQ(vt_test::HasLine(result.output, "ERROR: No answer given: end of keyboard input"), row.directories < 0)
+      << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
