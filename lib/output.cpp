@@ -22,6 +22,38 @@ void KeepForMessage(const Text& text) {
   if (MessagesToStandardError) MessageText += text;
 }
 
+// Where the screen is a file or a pipe, nobody may see it: each error and
+// warning line goes to standard error as well, as it is written (a warning
+// that is cleared from the screen later still reaches the user). A message
+// is its line beginning "ERROR" or "WARNING:" and the lines that follow it in
+// the error colour (the offending text, the skipped exclusion), until the
+// colour changes.
+constexpr int kErrorColour = 12;
+bool InMessage = false;
+// The text written since the last line end.
+Text LineSoFar;
+
+bool CopiesMessages() { return !dos::ScreenIsTerminal() && !MessagesToStandardError; }
+
+bool Visible(const Text& line) {
+  return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+void EndMessageLine() {
+  Text line;
+  line.swap(LineSoFar);
+  if (!CopiesMessages()) return;
+  std::size_t start = line.find_first_not_of("\a");
+  if (start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0)) {
+    InMessage = true;
+  }
+  if (InMessage && Visible(line)) dos::CopyToStandardError(line.substr(start) + "\n");
+}
+
+void KeepForLine(const Text& text) {
+  if (CopiesMessages()) LineSoFar += text;
+}
+
 // The screen's count of rows that lines took beyond their first, as far as
 // PageControl has counted it: a path wider than the screen is more than the
 // one line the program tells of.
@@ -94,6 +126,7 @@ bool MessagesToStandardError = false;
 void ScreenWrite(const Text& text) {
   dos::WriteText(text);
   KeepForMessage(text);
+  KeepForLine(text);
 }
 
 void ScreenLine(const Text& text) {
@@ -101,11 +134,14 @@ void ScreenLine(const Text& text) {
   dos::WriteLineEnd();
   KeepForMessage(text);
   KeepForMessage("\n");
+  KeepForLine(text);
+  EndMessageLine();
 }
 
 void ScreenLineEnd() {
   dos::WriteLineEnd();
   KeepForMessage("\n");
+  EndMessageLine();
 }
 
 void CopyMessageToStandardError() {
@@ -122,9 +158,14 @@ void CopyMessageToStandardError() {
   if (!lines.empty()) dos::CopyToStandardError(lines);
 }
 
-void ClearCurrentLine() { dos::ClearCurrentLine(); }
+void ClearCurrentLine() {
+  dos::ClearCurrentLine();
+  LineSoFar.clear();
+}
 
 void SetColour(int colour) {
+  // Also in Mono: a change of colour ends a message.
+  if (colour != kErrorColour) InMessage = false;
   if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
 }
 
@@ -141,6 +182,7 @@ void ShowBanner() {
   SetColour(15);
   dos::ClearScreen();
   SetColour(12);
+  // The title is in the error colour, and no message.
   ScreenLine(BannerTitle() + " version 2.01");
   ScreenLine("A utility from Vantorelware.");
   ScreenLine("Copyright (C) Vantorelware. Free to use and to pass on.");
@@ -194,6 +236,8 @@ namespace {
 // The way out after a message: the user's Q, which is an answer, ends with 0;
 // an error with ErrorExitCode(), so that a script can tell it from success.
 [[noreturn]] void EndAfterMessage(int exitCode) {
+  // A message written without a line end is one all the same.
+  if (!LineSoFar.empty()) EndMessageLine();
   SetColour(15);
   ScreenWrite("\a");
   if (Settings.Print) PrinterFormFeed();
@@ -203,6 +247,8 @@ namespace {
 }
 
 }  // namespace
+
+int LinesPerScreen() { return dos::ScreenRows() - 2; }
 
 void PageControl(int lines) {
   const std::int64_t wrapped = dos::WrappedRowCount();
@@ -218,7 +264,7 @@ void PageControl(int lines) {
   // A cleared line gives back the rows it took; the count never goes below
   // what the screen shows.
   LineCount = static_cast<int>(std::max<std::int64_t>(0, LineCount + lines + extraRows));
-  if (LineCount <= kLinesPerScreen) return;
+  if (LineCount <= LinesPerScreen()) return;
   // A pager only pages on a terminal: output to a pipe or file never waits.
   if (!dos::ScreenIsTerminal()) {
     LineCount = 0;

@@ -7,8 +7,9 @@
 
 extern int LineCount;
 // Counted lines after which PageControl stops for the user: with the banner's
-// six lines this fills the first screen.
-inline constexpr int kLinesPerScreen = 23;
+// six lines this fills the first screen. 23 on DOS's 25 rows; two fewer than
+// the rows of a smaller terminal, so that no line of a page scrolls unseen.
+int LinesPerScreen();
 
 void ShowBanner();
 void SetColour(int colour);

@@ -370,7 +370,7 @@ bool ReadLine(std::string& line, int maxLength) {
       if (column > 1) {
         --column;
       } else if (row > 1) {
-        column = kScreenColumns;
+        column = ScreenColumns();
         --row;
       }
       SetCursor(column, row);

@@ -324,7 +324,7 @@ void FetchFirstOccurrences() {
 
 // Rows a line takes on the screen: a line of 80 columns fills its row, and
 // the line end then takes the next.
-int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::kScreenColumns) + 1; }
+int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::ScreenColumns()) + 1; }
 
 // One group's lines, counted for paging. A group that fits the rest of the
 // page is counted at once; one that does not is counted line by line, so that
@@ -332,7 +332,7 @@ int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::kScree
 // past unseen.
 class GroupPaging {
  public:
-  explicit GroupPaging(int rows) : byLine_(!Settings.Non_Stop && LineCount + rows > kLinesPerScreen) {
+  explicit GroupPaging(int rows) : byLine_(!Settings.Non_Stop && LineCount + rows > LinesPerScreen()) {
     if (!byLine_) PageControl(rows);
   }
   void BeforeLine(const Text& line) {

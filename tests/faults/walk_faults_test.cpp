@@ -69,7 +69,11 @@ TEST_P(DirectoryRemovedDuringTheWalk, EndsAsTheWalkFindsTheTree) {
   if (c.alsoShown[0] != '\0') {
     EXPECT_TRUE(HasLine(result.output, c.alsoShown)) << result.output;
   }
-  EXPECT_EQ(result.error, "");
+  // Standard error gets the warning and the error message too, nothing else.
+  std::string messages;
+  if (c.alsoShown[0] != '\0') messages += std::string(c.alsoShown) + "\n";
+  if (c.exitCode == 1) messages += kInvalidDirectory + "\n" + c.endLine + "\n";
+  EXPECT_EQ(result.error, messages);
   EXPECT_TRUE(outside.Exists("secret"));
 }
 
@@ -132,7 +136,13 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
     const bool totals = result.exitCode == 0 && Contains(result.output, "Total number of directories searched:");
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
     if (invalid) ++ended;
-    if (!(totals || invalid) || !result.error.empty() || result.timedOut) {
+    // Standard error gets the messages of the screen, and nothing else.
+    bool onlyMessages = true;
+    for (const std::string& line : Lines(result.error)) {
+      onlyMessages = onlyMessages && (line.rfind("ERROR: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0 ||
+                                      line.rfind("       ", 0) == 0);
+    }
+    if (!(totals || invalid) || !onlyMessages || result.timedOut) {
       ++unexpected;
       ADD_FAILURE() << program << " run " << run << " exit " << result.exitCode << "\n"
                     << result.output << result.error;

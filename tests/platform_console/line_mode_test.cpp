@@ -54,7 +54,18 @@ const LineCase kLineCases[] = {
      "second\n" + Lines("x", 1, 30)},
     {"ClearedScreenDiscardsItsRows", {"lines:10:gone", "clear", "text:kept"}, "kept\n"},
     {"ClearAfterScrolledRowsKeepsThoseOut", {"lines:30:L", "clear", "text:end"}, Lines("L", 1, 6) + "end\n"},
-    {"WrapsAtColumn80", {"text:" + std::string(85, 'w')}, std::string(80, 'w') + "\n" + std::string(5, 'w') + "\n"},
+    // The screen wraps at column 80; a line wider than that is written
+    // whole, so that a reader (grep) finds it as it was written.
+    {"LongLineWrittenWhole", {"text:" + std::string(85, 'w')}, std::string(85, 'w') + "\n"},
+    {"LineOfExactlyARowIsOneLine", {"repeat:80:a", "line", "text:b"}, std::string(80, 'a') + "\nb\n"},
+    {"LineOfExactlyARowAtTheEnd", {"text:x", "line", "repeat:80:a"}, "x\n" + std::string(80, 'a') + "\n"},
+    {"BlanksWhereTheLineWrapsKept", {"repeat:78:a", "text:  b"}, std::string(78, 'a') + "  b\n"},
+    {"ScrolledWrappedLineStaysWhole", {"lines:30:L", "repeat:170:p", "line", "text:e"},
+     Lines("L", 1, 30) + std::string(170, 'p') + "\ne\n"},
+    // A row written over from column 1 is a line of its own: the line above
+    // it no longer runs on into it.
+    {"RowBelowAWrapWrittenOver", {"repeat:85:a", "line", "at:1,2", "eol", "text:new"},
+     std::string(80, 'a') + "\nnew\n"},
     {"BellTakesNoCell", {"text:a%07b"}, "ab\n"},
     {"Cp437ShownAsUtf8", {"text:%C4%B3%10%82"}, "─│►é\n"},
     {"RowsAboveTheCursorAreLines", {"at:1,3", "text:x"}, "\n\nx\n"},
@@ -71,14 +82,10 @@ const LineCase kLineCases[] = {
     {"ScrolledOffRowsOfAClearedLineDropped", {"text:a", "line", "repeat:2100:p", "clearline", "text:x"},
      "a\nx\n"},
     {"ScrolledOffRowsOfAnEndedLineWritten", {"repeat:2010:p", "line", "text:next"},
-     [] {
-       std::string rows;
-       for (int i = 0; i < 25; ++i) rows += std::string(80, 'p') + "\n";
-       return rows + std::string(10, 'p') + "\nnext\n";
-     }()},
+     std::string(2010, 'p') + "\nnext\n"},
     // Text that reaches column 80 wraps: the line takes the row below too.
     {"WrappedRowsCounted", {"repeat:170:p", "rows", "repeat:80:q", "clearline", "rows"},
-     std::string(80, 'p') + "\n" + std::string(80, 'p') + "\n" + std::string(10, 'p') + "W:2,3\nW:2,1\n"},
+     std::string(170, 'p') + "W:2,3\nW:2,1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LineMode, testing::ValuesIn(kLineCases),

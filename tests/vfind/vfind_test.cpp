@@ -390,6 +390,8 @@ class VfindLongPathTest : public VfindTest, public ::testing::WithParamInterface
   }
   // A heading stays, on every row it wraps onto, only above its matches.
   int HeadingRows() const { return GetParam().match ? (GetParam().columns + 79) / 80 : 0; }
+  // Where the screen is a file it is one line however wide.
+  int HeadingLines() const { return GetParam().match ? 1 : 0; }
 
   vt_test::FixtureTree tree_;
   DeepDirectory deep_;
@@ -404,12 +406,12 @@ TEST_P(VfindLongPathTest, LeavesNoRowOfAClearedPathBehind) {
   vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   std::vector<std::string> lines = Lines(result.output);
-  EXPECT_EQ(RowsWithABackslash(lines), HeadingRows()) << result.output;
+  EXPECT_EQ(RowsWithABackslash(lines), HeadingLines()) << result.output;
   EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
+  // Whole, so that `vfind ... | grep PATH` finds what the screen shows.
   if (GetParam().match) {
-    EXPECT_NE(joined.find(deep_.heading + "    MATCH.TXT "), std::string::npos) << result.output;
+    EXPECT_TRUE(HasLine(result.output, deep_.heading)) << result.output;
+    EXPECT_NE(result.output.find(deep_.heading + "\n    MATCH.TXT "), std::string::npos) << result.output;
   }
 
   vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), arguments_, {{"VDRIVES", "C=" + tree_.Root()}},
@@ -429,7 +431,10 @@ TEST_P(VfindLongPathTest, LeavesNoRowBehindOnAFullScreen) {
   vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   // The root's own heading is the one more.
-  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingRows() + 1) << result.output;
+  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingLines() + 1) << result.output;
+  if (GetParam().match) {
+    EXPECT_TRUE(HasLine(result.output, deep_.heading)) << result.output;
+  }
   EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
 }
 
