@@ -130,6 +130,8 @@ Text FileEntryReportText(const DirectoryEntry& entry) {
 void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
   const Text letters = AttributeLetters(entry.attributes);
   const Text sizeDateAndTime = SizeDateAndTime(entry);
+  // On a narrow screen the line wraps.
+  MakeRoomForLine(kSizeColumn - 1 + static_cast<int>(sizeDateAndTime.size()));
   SetColour(14);
   ScreenWrite("    " + entry.name);
   dos::SetCursor(kAttributeColumn, dos::CursorRow());

@@ -29,6 +29,7 @@ void KeepForMessage(const Text& text) {
 // the error colour (the offending text, the skipped exclusion), until the
 // colour changes.
 constexpr int kErrorColour = 12;
+int ChosenColour = 15;
 bool InMessage = false;
 // The text written since the last line end.
 Text LineSoFar;
@@ -124,12 +125,14 @@ void PressAnyKey() {
 bool MessagesToStandardError = false;
 
 void ScreenWrite(const Text& text) {
+  if (dos::CursorColumn() == 1) MakeRoomForLine(static_cast<int>(text.size()));
   dos::WriteText(text);
   KeepForMessage(text);
   KeepForLine(text);
 }
 
 void ScreenLine(const Text& text) {
+  if (dos::CursorColumn() == 1) MakeRoomForLine(static_cast<int>(text.size()));
   dos::WriteText(text);
   dos::WriteLineEnd();
   KeepForMessage(text);
@@ -166,6 +169,7 @@ void ClearCurrentLine() {
 void SetColour(int colour) {
   // Also in Mono: a change of colour ends a message.
   if (colour != kErrorColour) InMessage = false;
+  ChosenColour = colour;
   if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
 }
 
@@ -248,7 +252,61 @@ namespace {
 
 }  // namespace
 
-int LinesPerScreen() { return dos::ScreenRows() - 2; }
+namespace {
+
+const Text kPagingPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+
+// The rows a text of `columns` takes from column 1: one more when it fills
+// its last row, where the cursor then stands.
+int RowsOf(int columns) { return columns / dos::ScreenColumns() + 1; }
+
+bool Pausing = false;
+
+// The paging prompt and the user's answer: N goes on non-stop, Q ends the
+// run, any other key begins a new page.
+void PauseForTheUser() {
+  Pausing = true;
+  SetColour(13);
+  ScreenWrite(kPagingPrompt);
+  int key = ReadWholeKey();
+  ClearCurrentLine();
+  Pausing = false;
+  CountedWrappedRows = dos::WrappedRowCount();
+  if (key == dos::kEndOfInput) ErrorExit();
+
+  if (key == 'N' || key == 'n') {
+    Settings.Non_Stop = true;
+  } else {
+    LineCount = 0;
+  }
+  if (key == 'Q' || key == 'q') {
+    ScreenLineEnd();
+    SetColour(12);
+    ScreenLineEnd();
+    const Text aborted = "PROGRAM ABORTED AT USER REQUEST.";
+    ScreenLine(aborted);
+    CopyLine(aborted);
+    EndAfterMessage(0);
+  }
+}
+
+}  // namespace
+
+// A page holds what leaves room for the prompt below it: 24 rows and the
+// prompt on DOS's 25; on a terminal of 60 columns or fewer the prompt takes
+// two rows.
+int LinesPerScreen() { return dos::ScreenRows() - 1 - RowsOf(static_cast<int>(kPagingPrompt.size())); }
+
+void MakeRoomForLine(int columns) {
+  const int rows = RowsOf(columns);
+  if (rows <= 1 || Pausing || Settings.Non_Stop || !dos::ScreenIsTerminal()) return;
+  const std::int64_t used = LineCount + dos::WrappedRowCount() - CountedWrappedRows;
+  if (used + rows <= LinesPerScreen() + 1) return;
+  // The line goes on the next page, in the colour it was to have.
+  const int colour = ChosenColour;
+  PauseForTheUser();
+  SetColour(colour);
+}
 
 void PageControl(int lines) {
   const std::int64_t wrapped = dos::WrappedRowCount();
@@ -271,27 +329,7 @@ void PageControl(int lines) {
     return;
   }
 
-  SetColour(13);
-  ScreenWrite("Press 'N' for non-stop, 'Q' to quit or any key to continue.");
-  int key = ReadWholeKey();
-  dos::ClearCurrentLine();
-  CountedWrappedRows = dos::WrappedRowCount();
-  if (key == dos::kEndOfInput) ErrorExit();
-
-  if (key == 'N' || key == 'n') {
-    Settings.Non_Stop = true;
-  } else {
-    LineCount = 0;
-  }
-  if (key == 'Q' || key == 'q') {
-    ScreenLineEnd();
-    SetColour(12);
-    ScreenLineEnd();
-    const Text aborted = "PROGRAM ABORTED AT USER REQUEST.";
-    ScreenLine(aborted);
-    CopyLine(aborted);
-    EndAfterMessage(0);
-  }
+  PauseForTheUser();
   SetColour(14);
 }
 

@@ -215,6 +215,17 @@ TEST(Printer, FileGetsCrLfAndFormFeedAppended) {
   EXPECT_EQ(probe::ReadFile(dir / "lpt1.txt"), "old page\nHello\r\n──\r\n\f");
 }
 
+// The control range reaches the printer as the screen and the report file
+// show it (VGLOBAL's triangle, an escape in a file name), never as a code
+// that the printer would act on; tab, CR, LF and form feed stay codes.
+TEST(Printer, ControlRangeGetsThePcGlyphs) {
+  probe::TempDir dir;
+  vt_test::RunResult result =
+      Probe({"print:%10 %1B[1mX%09Y%01%7F", "printraw:%0C"}, "", {{"VPRINTER", dir / "lpt1.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(probe::ReadFile(dir / "lpt1.txt"), "\u25BA \u2190[1mX\tY\u263A\u2302\r\n\f");
+}
+
 TEST(Printer, OpenedOnlyAtTheFirstWrite) {
   probe::TempDir dir;
   vt_test::RunResult result = Probe({"text:no print"}, "", {{"VPRINTER", dir / "lpt1.txt"}});
