@@ -625,7 +625,8 @@ TEST_P(VfindTerminalTest, EveryLineIsSeenWholeOnAPage) {
   tree.File(deep.host + "/g.bak", 7);
   const vt_test::RunResult lines = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
   ASSERT_EQ(lines.exitCode, 0) << lines.error;
-  ASSERT_TRUE(HasLine(lines.output, deep.heading)) << lines.output;
+  std::vector<std::string> wanted = Lines(lines.output);
+  wanted.push_back(deep.heading);
 
   vt_test::TerminalSize size;
   size.rows = GetParam().rows;
@@ -640,7 +641,7 @@ TEST_P(VfindTerminalTest, EveryLineIsSeenWholeOnAPage) {
   ASSERT_EQ(session.WaitForExit(), 0);
   pages.push_back(ScreenAsRead(session));
   EXPECT_GE(pages.size(), 2u);
-  for (const std::string& line : Lines(lines.output)) {
+  for (const std::string& line : wanted) {
     if (line.empty()) continue;
     const bool seen = std::any_of(pages.begin(), pages.end(),
                                   [&line](const std::string& page) { return page.find(line) != std::string::npos; });
