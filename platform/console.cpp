@@ -736,6 +736,9 @@ void ConsoleStart() {
   // screen of its own size, so that nothing is drawn where it cannot be seen.
   s.columns = std::min(columns, kScreenColumns);
   s.rows = std::min(rows, kScreenRows);
+  // The ring of rows is laid out afresh for its new size (nothing has been
+  // written before the start).
+  if (s.rows != kScreenRows) ResetModel();
 }
 
 void ConsoleFinish() {
