@@ -243,10 +243,17 @@ void StartProgram(int argc, char** argv) {
     char* cwd = ::getcwd(nullptr, 0);
     const char* where = cwd != nullptr ? cwd : "the working directory";
     const char* drives = std::getenv("VDRIVES");
+    const std::string program = VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr));
     // Host texts, shown with their control characters made visible.
-    std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n",
-                 VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr)).c_str(), VisibleHostText(where).c_str(),
-                 VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+    if (StartDirectoryKeptMoving()) {
+      std::fprintf(stderr,
+                   "%s: the directory it was started in keeps moving (renamed, or a link put in its place, "
+                   "while its path was checked; last seen as %s): nothing was done\n",
+                   program.c_str(), VisibleHostText(where).c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", program.c_str(), VisibleHostText(where).c_str(),
+                   VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+    }
     std::free(cwd);
     std::exit(FailureExitCode(1));
   }

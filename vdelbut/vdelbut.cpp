@@ -22,9 +22,6 @@ Text StartPath;
 Text Mask;
 Text CurrentSaved;
 Text TargetSaved;
-// The report file as a DOS path, when the run writes one: it is this run's
-// output, not one of the files the directory held.
-Text ReportFileKept;
 std::int64_t FilesDeleted = 0;
 std::int64_t Bytes = 0;
 
@@ -182,7 +179,9 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   EntryListing listing;
   // A subdirectory, and a link to one, is never listed, entered or deleted.
   listing.isListed = [&](dos::DirectorySearch& search) {
-    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && heading + search.Name() != ReportFileKept;
+    // The run's own report file is its output, not one of the files the
+    // directory held, under whatever name or drive the report named it.
+    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && !search.IsFileOfThisRun();
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);
@@ -231,7 +230,6 @@ int main(int argc, char** argv) {
   Mask = parts.name;
   RefuseSwitchCharacter(StartPath, Mask, Argument);
 
-  ReportFileKept = Settings.Report ? dos::AbsoluteDosPath(ReportPath) : Text();
   FilesDeleted = 0;
   TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 

@@ -240,6 +240,49 @@ TEST(Vdelbut, TheRunsOwnReportFileIsKept) {
   EXPECT_FALSE(tree.Exists("other.txt"));
 }
 
+// The report is known as the file it is, not by the text of its path: named
+// through another drive that leads into the directory (directly, or mapped
+// through a link), it is still the run's own and stays.
+struct OwnReportCase {
+  const char* name;
+  std::string driveD;  // the host directory drive D maps, below the tree
+};
+
+void PrintTo(const OwnReportCase& row, std::ostream* out) { *out << row.name; }
+
+class VdelbutOwnReportTest : public ::testing::TestWithParam<OwnReportCase> {};
+
+TEST_P(VdelbutOwnReportTest, TheRunsOwnReportFileIsKeptWhenNamedThroughAnotherDrive) {
+  vt_test::FixtureTree tree;
+  tree.File("d/keep.txt").File("d/other.txt", 4).Link("dlink", "d");
+  vt_test::RunResult result = RunVdelbut(tree, {"C:\\D\\KEEP.TXT", "/N", "/R=D:\\OUT2.LOG"}, "", "",
+                                         ";D=" + tree.HostPath(GetParam().driveD));
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  ASSERT_TRUE(tree.Exists("d/out2.log"));
+  EXPECT_EQ(Listed(tree.Read("d/out2.log")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+  EXPECT_FALSE(tree.Exists("d/other.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, VdelbutOwnReportTest,
+                         ::testing::Values(OwnReportCase{"DriveOfTheDirectory", "d"},
+                                           OwnReportCase{"DriveThroughALink", "dlink"}),
+                         [](const ::testing::TestParamInfo<OwnReportCase>& info) { return std::string(info.param.name); });
+
+// Two report lines in the configuration file: both files are created, the
+// second receives the copy, and neither is one of the directory's files.
+TEST(Vdelbut, BothReportFilesOfTheRunAreKept) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt", 4).TextFile("cfg/vtools.cfg", "R=C:\\ONE.LOG\r\nR=C:\\TWO.LOG\r\n");
+  vt_test::RunResult result = vt_test::RunOnDrives("vdelbut", "C=" + tree.Root(), tree.Root(), {"KEEP.TXT", "/N"}, "",
+                                                   {{"VTOOLS", tree.HostPath("cfg/vtools.cfg")}});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  EXPECT_TRUE(tree.Exists("one.log"));
+  ASSERT_TRUE(tree.Exists("two.log"));
+  EXPECT_EQ(Listed(tree.Read("two.log")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+}
+
 // The warning comes first, before the argument is looked at; without a yes
 // nothing is deleted.
 struct WarningCase {
