@@ -26,8 +26,8 @@ void KeepForMessage(const Text& text) {
 // warning line goes to standard error as well, as it is written (a warning
 // that is cleared from the screen later still reaches the user). A message
 // is its line beginning "ERROR" or "WARNING:" and the lines that follow it in
-// the error colour (the offending text, the skipped exclusion), until the
-// colour changes.
+// the error colour (the offending text, the skipped exclusion), until another
+// colour is chosen.
 constexpr int kErrorColour = 12;
 int ChosenColour = 15;
 bool InMessage = false;
@@ -45,10 +45,12 @@ void EndMessageLine() {
   line.swap(LineSoFar);
   if (!CopiesMessages()) return;
   std::size_t start = line.find_first_not_of("\a");
-  if (start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0)) {
-    InMessage = true;
+  const bool begins =
+      start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0);
+  if (begins) InMessage = true;
+  if (InMessage && Visible(line) && (begins || ChosenColour == kErrorColour)) {
+    dos::CopyToStandardError(line.substr(start) + "\n");
   }
-  if (InMessage && Visible(line)) dos::CopyToStandardError(line.substr(start) + "\n");
 }
 
 void KeepForLine(const Text& text) {
