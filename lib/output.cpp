@@ -31,30 +31,53 @@ void KeepForMessage(const Text& text) {
 constexpr int kErrorColour = 12;
 int ChosenColour = 15;
 bool InMessage = false;
-// The text written since the last line end.
+// The line being written, kept only while it may be part of a message (the
+// text it begins with tells): a walk's status lines and result lines are
+// neither kept nor looked at again.
+enum class LineKind { kUndecided, kPlain, kKept };
+LineKind CurrentLine = LineKind::kUndecided;
 Text LineSoFar;
 
 bool CopiesMessages() { return !dos::ScreenIsTerminal() && !MessagesToStandardError; }
+
+// Where its text begins, behind the bells that an error line may begin with.
+std::size_t TextStart(const Text& line) { return line.find_first_not_of('\a'); }
+
+bool BeginsMessage(const Text& line, std::size_t start) {
+  return start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0);
+}
 
 bool Visible(const Text& line) {
   return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
 }
 
-void EndMessageLine() {
-  Text line;
-  line.swap(LineSoFar);
-  if (!CopiesMessages()) return;
-  std::size_t start = line.find_first_not_of("\a");
-  const bool begins =
-      start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0);
-  if (begins) InMessage = true;
-  if (InMessage && Visible(line) && (begins || ChosenColour == kErrorColour)) {
-    dos::CopyToStandardError(line.substr(start) + "\n");
+void KeepForLine(const Text& text) {
+  if (CurrentLine == LineKind::kPlain || !CopiesMessages()) return;
+  if (CurrentLine == LineKind::kUndecided) {
+    const std::size_t start = TextStart(text);
+    if (start != Text::npos) {
+      CurrentLine = InMessage || BeginsMessage(text, start) ? LineKind::kKept : LineKind::kPlain;
+    }
+  }
+  if (CurrentLine == LineKind::kPlain) {
+    LineSoFar.clear();
+  } else {
+    LineSoFar += text;
   }
 }
 
-void KeepForLine(const Text& text) {
-  if (CopiesMessages()) LineSoFar += text;
+void EndMessageLine() {
+  const bool kept = CurrentLine == LineKind::kKept;
+  CurrentLine = LineKind::kUndecided;
+  if (kept && CopiesMessages()) {
+    const std::size_t start = TextStart(LineSoFar);
+    const bool begins = BeginsMessage(LineSoFar, start);
+    if (begins) InMessage = true;
+    if (start != Text::npos && Visible(LineSoFar) && (begins || ChosenColour == kErrorColour)) {
+      dos::CopyToStandardError(LineSoFar.substr(start) + "\n");
+    }
+  }
+  LineSoFar.clear();
 }
 
 // The screen's count of rows that lines took beyond their first, as far as
@@ -166,6 +189,7 @@ void CopyMessageToStandardError() {
 void ClearCurrentLine() {
   dos::ClearCurrentLine();
   LineSoFar.clear();
+  CurrentLine = LineKind::kUndecided;
 }
 
 void SetColour(int colour) {
@@ -243,7 +267,7 @@ namespace {
 // an error with ErrorExitCode(), so that a script can tell it from success.
 [[noreturn]] void EndAfterMessage(int exitCode) {
   // A message written without a line end is one all the same.
-  if (!LineSoFar.empty()) EndMessageLine();
+  EndMessageLine();
   SetColour(15);
   ScreenWrite("\a");
   if (Settings.Print) PrinterFormFeed();
