@@ -185,7 +185,8 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);
-    FileEntryLine(entry, false, false);
+    // "  Deleted" or "  Skipped" follows on the line.
+    FileEntryLine(entry, false, false, 9);
     const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
     // Nothing of the file is changed first: a read-only file that goes is
     // simply unlinked, and its other hard links keep their permissions.
