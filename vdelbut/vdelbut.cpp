@@ -106,10 +106,9 @@ void DeleteWarning() {
   if (Settings.Non_Stop) return;
   const int column = dos::CursorColumn();
   ScreenLineEnd();
+  // Where the screen is a file the warning also goes to standard error, as
+  // every warning does, so the question asked there has it above.
   ScreenLine("WARNING: Files Will Be Deleted.");
-  // Where the question is asked on standard error (the screen in a file), the
-  // warning that it answers goes with it.
-  if (dos::QuestionsOnStandardError()) dos::WriteErrorLine("WARNING: Files Will Be Deleted.");
   ScreenLineEnd();
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
