@@ -122,6 +122,7 @@ Text AttributeLetters(std::uint8_t attributes) {
 }
 
 Text CommandTail() { return dos::CommandTail(); }
+Text CommandTailAsTyped() { return dos::CommandTailAsTyped(); }
 
 Text FileEntryReportText(const DirectoryEntry& entry) {
   return ReportText(entry, AttributeLetters(entry.attributes), SizeDateAndTime(entry));

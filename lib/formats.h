@@ -19,7 +19,10 @@ DirectoryEntry EntryFromSearch(dos::DirectorySearch& search);
 
 Text FormatThousands(std::int64_t value, int width);
 Text AttributeLetters(std::uint8_t attributes);
+// The command tail in code page 437 (names in it are the DOS view's), and as
+// typed, for a command handed on to the interpreter.
 Text CommandTail();
+Text CommandTailAsTyped();
 Text FileEntryReportText(const DirectoryEntry& entry);
 // The screen form on the current row, and the report form to ReportFile and
 // PrinterOutput when asked; the caller writes the line ends, and

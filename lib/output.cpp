@@ -359,6 +359,20 @@ void PageControl(int lines) {
   SetColour(14);
 }
 
+void PageControlForBlock(int lines, int rows) {
+  if (!Settings.Non_Stop && dos::ScreenIsTerminal()) {
+    // Rows that lines written since the last count wrapped onto.
+    const std::int64_t wrapped = dos::WrappedRowCount() - CountedWrappedRows;
+    const std::int64_t filled = LineCount + std::max<std::int64_t>(0, wrapped);
+    // The rest of this page counts as full, which brings the prompt.
+    const int perScreen = LinesPerScreen();
+    if (rows <= perScreen && filled + rows > perScreen) {
+      PageControl(static_cast<int>(std::max<std::int64_t>(1, perScreen + 1 - filled)));
+    }
+  }
+  PageControl(lines);
+}
+
 void ErrorExit() {
   CopyMessageToStandardError();
   EndAfterMessage(ErrorExitCode());

@@ -24,6 +24,10 @@ void WriteAt(int column, int row, const Text& text);
 // Counts `lines` written lines, and the rows beyond the first that the lines
 // on the screen took since the last call (a long path wraps).
 void PageControl(int lines);
+// The same for a block of `lines` lines that take `rows` screen rows and
+// belong together (VDUPS's group): one that does not fit the rest of the
+// page but fits a page moves whole to the next, the prompt coming before it.
+void PageControlForBlock(int lines, int rows);
 // Ends the run after a reported error, with ErrorExitCode() (1). VASK,
 // whose exit codes 1 to 10 are answers, makes every failure end with 0
 // through dos::SetFailureExitCode before its start-up.

@@ -9,6 +9,7 @@
 #include "lib/output.h"
 #include "lib/switches.h"
 #include "platform/dos.h"
+#include "platform/names.h"
 
 int UtilityId = 0;
 SettingsRecord Settings;
@@ -153,10 +154,10 @@ Text LastEntryNamed(const std::vector<Text>& entries, const Text& key) {
   return found;
 }
 
+// As the DOS view upper-cases names, so that a typed name with an accented
+// letter (café.txt) becomes the name the listing shows (CAFÉ.TXT).
 void UpperCaseText(Text& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = dos::Cp437Upper(c);
 }
 
 Text GetEnvironmentEntry(const Text& key) {

@@ -460,7 +460,7 @@ std::string HostPathForCreate(std::string_view dosPath, int* error) {
   ResolvedPath resolved;
   int e = ResolveEntry(dosPath, resolved);
   if (e == kErrorNone && resolved.name.empty()) e = kErrorAccessDenied;
-  if (e == kErrorNone && resolved.index < 0 && resolved.name.find_first_of("*?") != std::string::npos)
+  if (e == kErrorNone && resolved.index < 0 && resolved.name.find_first_of(kNotInNewNames) != std::string::npos)
     e = kErrorPathNotFound;
   if (e != kErrorNone) {
     if (error) *error = e;

@@ -23,14 +23,19 @@
 #include "platform/names.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
-#include "platform/text_replacement.h"
+#include "platform/replacing_file.h"
 
 extern char** environ;
 
 namespace dos {
 namespace {
 
+// As the host passed them, and in code page 437.
 std::vector<std::string>& Parameters() {
+  static std::vector<std::string> parameters;
+  return parameters;
+}
+std::vector<std::string>& TypedParameters() {
   static std::vector<std::string> parameters;
   return parameters;
 }
@@ -113,6 +118,9 @@ void InstallHandlers() {
   // A broken pipe shows as EPIPE at the write, where the screen and the
   // printer tell their cases apart.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) shows as EFBIG at the write, which is a
+  // full disk for the file being written, not the end of the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   Install(SIGTSTP, OnSuspend, SA_RESTART);
   Install(SIGCONT, OnResume, SA_RESTART);
   std::atexit(RestoreTerminal);
@@ -155,6 +163,7 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
   bool haveComspec = false;
   for (char** e = hostEnvironment; e != nullptr && *e != nullptr; ++e) {
     std::string entry = *e;
+    const std::size_t equals = entry.find('=');
     if (entry.rfind("VTOOLS=/", 0) == 0) {
       std::string dosPath = DosPathOfHost(entry.substr(7));
       // A host path outside every drive stays as it was: the configuration
@@ -162,6 +171,10 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
       // program that needs its DOS directory says that it is on no drive
       // (NoDriveHoldsMessage).
       if (!dosPath.empty()) entry = "VTOOLS=" + dosPath;
+    } else if (equals == std::string::npos || entry.compare(equals + 1, 1, "/") != 0) {
+      // A DOS path typed into the environment is typed text like any other;
+      // a host path goes to the host as it is.
+      entry = TypedTextToCp437(entry);
     }
     if (entry.rfind("COMSPEC=", 0) == 0) haveComspec = true;
     entries.push_back(std::move(entry));
@@ -246,6 +259,11 @@ void StartProgram(int argc, char** argv) {
   std::vector<std::string>& parameters = Parameters();
   parameters.clear();
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  // Taken into code page 437 once, here: every program compares them with
+  // the names of the DOS view.
+  std::vector<std::string>& typed = TypedParameters();
+  typed.clear();
+  for (const std::string& p : parameters) typed.push_back(TypedTextToCp437(p));
   RaiseDescriptorLimit();
   if (!InitializeDrives()) {
     // Any length: a working directory may be longer than PATH_MAX.
@@ -273,14 +291,18 @@ void StartProgram(int argc, char** argv) {
   internal::KeyboardStart();
 }
 
-int ParameterCount() { return static_cast<int>(Parameters().size()); }
+int ParameterCount() { return static_cast<int>(TypedParameters().size()); }
 
 std::string Parameter(int index) {
   if (index < 1 || index > ParameterCount()) return {};
-  return Parameters()[index - 1];
+  return TypedParameters()[index - 1];
 }
 
 std::string CommandTail(FirstParameter first) {
+  return internal::MakeCommandTail(TypedParameters(), first == FirstParameter::kSwitchOrText);
+}
+
+std::string CommandTailAsTyped(FirstParameter first) {
   return internal::MakeCommandTail(Parameters(), first == FirstParameter::kSwitchOrText);
 }
 
@@ -385,7 +407,7 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
     sigaddset(&defaults, signalNumber);
   }
   sigemptyset(&none);

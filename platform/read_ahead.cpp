@@ -322,8 +322,9 @@ void CloseRetired(std::vector<int>& descriptors, std::vector<std::shared_ptr<con
 // its search would fetch them: a link followed only where the table shows
 // one.
 void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
-  for (TableEntry& entry : table.entries) {
-    if (entry.isDirectory || !MatchesMask(entry.dosName, mask)) continue;
+  for (std::size_t index = 0; index < table.entries.size(); ++index) {
+    TableEntry& entry = table.entries[index];
+    if (entry.isDirectory || !table.EntryMatchesMask(index, mask)) continue;
     if (!entry.statKnown) {
       struct stat st;
       if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -301,8 +301,14 @@ struct DirectorySearch::State {
     return attributes;
   }
 
+  // A case twin matches by its plain name as well as by its alias.
+  const std::string& TwinPlainName() const {
+    static const std::string kNone;
+    return position >= 0 && entry->hasTwinPlainName ? table->TwinPlainNameOf(static_cast<std::size_t>(position)) : kNone;
+  }
+
   bool Wanted() {
-    if (!mask.Matches(entry->dosName)) return false;
+    if (!mask.Matches(entry->dosName) && !(entry->hasTwinPlainName && mask.Matches(TwinPlainName()))) return false;
     // As DOS: hidden, system and directory entries only when the attribute
     // mask asks for them; there is no volume label.
     if (attributeMask == kAttributeVolume) return false;
@@ -367,6 +373,7 @@ bool DirectorySearch::IsDirectory() const { return state_->entry->isDirectory; }
 bool DirectorySearch::IsLinkToDirectory() const { return state_->entry->isLinkToDirectory; }
 bool DirectorySearch::IsLink() const { return state_->entry->isLink; }
 const std::string& DirectorySearch::HostName() const { return state_->entry->hostName; }
+const std::string& DirectorySearch::TwinPlainName() const { return state_->TwinPlainName(); }
 
 int ChangeIntoFoundDirectory(const DirectorySearch& search) {
   const DirectorySearch::State& s = *search.state_;

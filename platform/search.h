@@ -20,7 +20,8 @@ struct DateTime {
   int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
-// Whether an 8.3 DOS name matches a DOS mask, as the directory search matches:
+// Whether an 8.3 DOS name matches a DOS mask, as the directory search matches
+// one name (an entry with an TwinPlainName is matched by each of its two names):
 // name and extension parts matched separately, "?" any character (or the
 // padding), "*" the rest of its part. An empty mask, or one with more than one
 // dot, matches nothing.
@@ -46,6 +47,14 @@ class DirectorySearch {
   int FindNext();
 
   const std::string& Name() const;   // 8.3, upper case
+  // The entry's own host name as an 8.3 name, upper case, where it is one
+  // and Name() is an alias only because another entry of the directory
+  // claimed that name first (`readme.txt` beside `README.TXT` is
+  // README~1.TXT, its plain name README.TXT); empty otherwise. The search
+  // finds an entry whose plain name matches the mask as well as one whose
+  // Name() does, so that a case twin is found, changed and kept like the
+  // name the user knows it by.
+  const std::string& TwinPlainName() const;
   bool IsDirectory() const;
   // A symbolic link to a directory: shown as a directory, never descended
   // into by a tree walk.

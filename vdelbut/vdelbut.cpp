@@ -74,7 +74,19 @@ bool MatchMask(const Text& mask, const Text& name) {
   return true;
 }
 
+// True when the entry is one of the files to keep: by the name the search
+// shows, or by its plain name where that name is an alias's because a case
+// twin claimed it (`readme.txt` beside `README.TXT`), so that no file goes
+// merely because another one differs from it in case.
+bool KeepsEntry(const Text& mask, const Text& name, const Text& ownName) {
+  return MatchMask(mask, name) || (!ownName.empty() && MatchMask(mask, ownName));
+}
+
 namespace {
+
+bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
+  return KeepsEntry(mask, search.Name(), search.TwinPlainName());
+}
 
 // Nothing is deleted without a yes; the user is told why the run ended.
 [[noreturn]] void EndWithoutAnswer() {
@@ -150,7 +162,7 @@ bool AFileMatches(const Text& mask) {
   dos::DirectorySearch search;
   for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
-    if (!search.IsDirectory() && MatchMask(mask, search.Name())) return true;
+    if (!search.IsDirectory() && Keeps(mask, search)) return true;
   }
   return false;
 }
@@ -191,7 +203,7 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   listing.isListed = [&](dos::DirectorySearch& search) {
     // The run's own report file is its output, not one of the files the
     // directory held, under whatever name or drive the report named it.
-    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && !search.IsFileOfThisRun();
+    return !search.IsDirectory() && !Keeps(mask, search) && !search.IsFileOfThisRun();
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);

@@ -13,6 +13,8 @@ namespace {
 // A directory of the walk that cannot be entered ends the run at once: no
 // bell, no form feed, no pause; the exit code of an error.
 [[noreturn]] void EndAtInvalidDirectory(const Text& directory) {
+  // What was skipped before is said first, also where a program held it.
+  ShowHeldWalkWarnings();
   ScreenLineEnd();
   SetColour(12);
   ScreenLineEnd();

@@ -147,10 +147,12 @@ TEST_F(LibTest, EleventhExclusionWarnsAndIsDropped) {
   EXPECT_EQ(ExcludeList.entries[0], "\\AFTER");
 }
 
-TEST_F(LibTest, UpperCaseTextChangesOnlyLettersAToZ) {
-  std::string text = "az AZ 09 \x81\xe9 c:\\temp";
+// As the DOS view upper-cases names: the accented letters that have both
+// forms in code page 437 too (ü 0x81 is Ü 0x9A), every other code stays.
+TEST_F(LibTest, UpperCaseTextUpperCasesAsTheDosViewDoes) {
+  std::string text = "az AZ 09 \x81\x82\x84\x86\x87\x91\x94\xa4 \xe9\xa0 c:\\temp";
   UpperCaseText(text);
-  EXPECT_EQ(text, "AZ AZ 09 \x81\xe9 C:\\TEMP");
+  EXPECT_EQ(text, "AZ AZ 09 \x9a\x90\x8e\x8f\x80\x92\x99\xa5 \xe9\xa0 C:\\TEMP");
 }
 
 struct EnvironmentCase {

@@ -25,6 +25,12 @@ std::string Lines(const std::string& prefix, int from, int to) {
   return text;
 }
 
+std::string Repeated(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
 struct LineCase {
   const char* name;
   std::vector<std::string> steps;
@@ -124,6 +130,12 @@ const KeyInputCase kKeyInputCases[] = {
     {"PollingWaitEnds", {"pressed", "pressed"}, "q", "P:113\nP:-1\n"},
     {"LineWithBackspace", {"keyline", "keyline"}, "abx\bc\nnext\n", "abc\nL:abc\nnext\nL:next\n"},
     {"LineAtEndOfInput", {"keyline"}, "partial", "partialL:EOF\n"},
+    // A typed line is UTF-8: each character is echoed, erased and counted as
+    // one, in code page 437; what it lacks and a byte that is not UTF-8 are ⌂.
+    {"LineOfUtf8", {"keyline"}, "caf\xc3\xa9\b\xc3\x89 \xe2\x82\xac\xe9!\n",
+     "caf\xc3\x89 \u2302\u2302!\nL:caf\xc3\x89 \u2302\u2302!\n"},
+    {"LineLimitCountsCharacters", {"keyline"}, Repeated("\xc3\xa9", 25) + "\n",
+     Repeated("\xc3\xa9", 20) + "\nL:" + Repeated("\xc3\xa9", 20) + "\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PipeKeys, testing::ValuesIn(kKeyInputCases),
@@ -132,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PipeKeys, testing::ValuesIn(kKeyInputCases),
 TEST(Parameters, TailGivenAsDosWouldPassIt) {
   vt_test::RunResult result = Probe({"tail", "Y,N"});
   EXPECT_EQ(result.output, "T:[ \"tail\" Y,N]\n?:Y,N\n");
+}
+
+// Parameters are taken from UTF-8 into code page 437 once: shown again, they
+// are what was typed, where code page 437 has the character.
+TEST(Parameters, TypedBeyondAsciiTheyAreCodePage437) {
+  vt_test::RunResult result = Probe({"tail", "caf\xc3\xa9", "\xe2\x82\xac"});
+  // (The probe's own "?:" lines show its steps' bytes unconverted.)
+  EXPECT_EQ(result.output.rfind("T:[ \"tail\" caf\xc3\xa9 \u2302]\n", 0), 0u) << result.output;
 }
 
 TEST(EnvironmentView, VtoolsHostPathBecomesItsDosPath) {

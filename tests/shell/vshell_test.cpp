@@ -596,8 +596,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls -l\"", "/N", "/Z"}},
         CommandLineCase{"BlanksInsideQuotesAreKept", "vglobal", "\"echo a   b\" /n", {"\"echo a   b\"", "/n", "/Z"}},
         CommandLineCase{"ASlashCIsAWordLikeAnyOther", "vglobal", "/c ls", {"/c", "ls", "/Z"}},
-        CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}}),
+        CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}},
+        // The terminal's UTF-8 goes on as typed: the program converts its
+        // command line itself.
+        CommandLineCase{"TextBeyondAsciiAsTyped", "vfind", "caf\xc3\xa9.txt \xc3\x9c", {"caf\xc3\xa9.txt", "\xc3\x9c", "/Z"}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// Each character typed is echoed and erased whole; what code page 437 lacks,
+// and a byte that is not UTF-8, is echoed as ⌂ and passed on as typed.
+TEST(VshellLineModeTest, TypedCharactersAreEchoedAndErasedWholeAndPassedOnAsTyped) {
+  Suite suite({"vfind"});
+  vt_test::RunResult result = RunPiped(suite, "\rcaf\xc3\xa9\x08\xc3\x89 \xe2\x82\xac \xe9\x08\xe9\r");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> recorded = suite.Recorded("vfind");
+  EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
+            (std::vector<std::string>{"caf\xc3\x89", "\xe2\x82\xac", "\xe9", "/Z"}));
+  EXPECT_NE(result.output.find("   Parameters: caf\xc3\x89 \u2302 \u2302\n"), std::string::npos) << result.output;
+}
 
 // The typed tail reaches VGLOBAL as typed: its quoted command keeps its runs
 // of blanks.

@@ -255,6 +255,91 @@ TEST_F(VfindTest, TypedLongNamesAndDotsAreShownAndExcludedInTheirDosForm) {
   EXPECT_EQ(Listing(result.output), single) << result.output;
 }
 
+// Names that are not DOS-shaped, typed as the user knows them: a case twin
+// is found by the name it shares with its twin as well as by its alias, and
+// a name beyond ASCII by the terminal's UTF-8 of either form it has. What
+// code page 437 lacks, and a byte that is not UTF-8 (a Latin-1 terminal's
+// é), finds nothing.
+struct TypedNameCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> listing;
+};
+
+void PrintTo(const TypedNameCase& row, std::ostream* out) { *out << row.name; }
+
+class VfindTypedNameTest : public VfindTest, public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(VfindTypedNameTest, FindsTheNamesTheUserMeans) {
+  const TypedNameCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("readme.txt").File("README.TXT").File("Report.txt").File("report.TXT").File("caf\xc3\xa9.txt");
+  tree.File("\xe2\x82\xac.txt").File("_.txt").File("other.txt").File("Caf\xc3\xa9 Dir/inner.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {row.typed, "/S"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  std::vector<std::string> expected;
+  if (!row.listing.empty()) expected.push_back(row.listing[0] == " INNER.TXT" ? "C:\\CAF\xc3\x89" "DI~1\\" : "C:\\");
+  expected.insert(expected.end(), row.listing.begin(), row.listing.end());
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), static_cast<long long>(row.listing.size())) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VfindTypedNameTest,
+    ::testing::Values(
+        TypedNameCase{"CaseTwinLowerCase", "readme.txt", {" README.TXT", " README~1.TXT"}},
+        TypedNameCase{"CaseTwinUpperCase", "README.TXT", {" README.TXT", " README~1.TXT"}},
+        TypedNameCase{"CaseTwinByItsAlias", "README~1.TXT", {" README~1.TXT"}},
+        TypedNameCase{"MixedCaseTwins", "Report.txt", {" REPORT.TXT", " REPORT~1.TXT"}},
+        TypedNameCase{"TwinsByAWildcard", "re????.txt", {" README.TXT", " README~1.TXT", " REPORT.TXT", " REPORT~1.TXT"}},
+        TypedNameCase{"AccentedAsOnTheHost", "caf\xc3\xa9.txt", {" CAF\xc3\x89.TXT"}},
+        TypedNameCase{"AccentedAsShown", "CAF\xc3\x89.TXT", {" CAF\xc3\x89.TXT"}},
+        TypedNameCase{"AccentedDirectoryTypedInFull", "C:\\Caf\xc3\xa9 Dir\\*.TXT", {" INNER.TXT"}},
+        TypedNameCase{"CharacterCodePage437Lacks", "\xe2\x82\xac.txt", {}},
+        TypedNameCase{"ByteThatIsNotUtf8", "caf\xe9.txt", {}}),
+    [](const ::testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
+
+// Paths typed beyond ASCII, wherever the user types them: an exclusion
+// switch, the configuration file's lines (UTF-8, as any text file), and the
+// DOS path of the configuration file in VTOOLS.
+TEST_F(VfindTest, PathsTypedInSwitchesTheConfigurationAndTheEnvironmentAreTheNamesShown) {
+  vt_test::FixtureTree tree;
+  tree.File("Caf\xc3\xa9 Dir/x.txt").File("\xc3\x89lan/x.txt").File("other/x.txt");
+  tree.TextFile("R\xc3\xa9glages/vt.cfg", "E=C:\\\xc3\xa9lan\r\nR=C:\\R\xc3\xa9sum\xc3\xa9.txt\r\n");
+  vt_test::RunResult result =
+      vt_test::RunOnDrives("vfind", "C=" + tree.Root(), tree.Root(), {"*.TXT", "/E=C:\\caf\xc3\xa9 dir"}, "",
+                           {{"VTOOLS", "C:\\R\xc3\xa9glages\\VT.CFG"}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\", " R\xc3\x89SUM\xc3\x89.TXT", "C:\\OTHER\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_TRUE(tree.Exists("r\xc3\xa9sum\xc3\xa9.txt"));
+  EXPECT_TRUE(HasLine(tree.Read("r\xc3\xa9sum\xc3\xa9.txt"), "C:\\OTHER\\")) << tree.Read("r\xc3\xa9sum\xc3\xa9.txt");
+}
+
+// A report path with a character code page 437 lacks names no file: it is
+// refused as a name with a wildcard is, and nothing is created under another
+// name.
+TEST_F(VfindTest, AReportPathWithACharacterCodePage437LacksIsRefused) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.TXT", "/R=C:\\\xe2\x82\xac.TXT"});
+  EXPECT_EQ(result.exitCode, 3) << result.output << result.error;
+  EXPECT_NE(result.error.find("Runtime error 3 creating C:\\\u2302.TXT"), std::string::npos) << result.error;
+  EXPECT_FALSE(tree.Exists("\xe2\x8c\x82.txt"));
+  EXPECT_FALSE(tree.Exists("_.txt"));
+  EXPECT_FALSE(tree.Exists("\x7f.txt"));
+}
+
+// A path that must exist, with a character code page 437 lacks: no directory
+// is that one, not even the one whose alias has "_" in its place.
+TEST_F(VfindTest, AStartDirectoryWithACharacterCodePage437LacksIsInvalid) {
+  vt_test::FixtureTree tree;
+  tree.File("\xe2\x82\xac dir/x.txt").File("_ dir/y.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"C:\\\xe2\x82\xac DIR\\*.TXT"});
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
+  EXPECT_TRUE(Listing(result.output).empty()) << result.output;
+}
+
 TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
   vt_test::FixtureTree tree;
   tree.File("x.txt").File("media/usb/data./y.txt");

@@ -151,6 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: Invalid command for global processing.", false}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
+// The command goes to the interpreter with the bytes the user typed (UTF-8,
+// what code page 437 lacks, even a byte that is not UTF-8), and is shown as
+// typed where code page 437 has the character; the switches after it name
+// files as every typed name does.
+TEST(VglobalTest, TheCommandKeepsItsBytesAndTheSwitchesAreTypedNames) {
+  Trees trees;
+  const std::string text = "caf\xc3\xa9 \xe2\x82\xac \xe9";
+  const std::string command = "printf '%s\\n' '" + text + "' >> " + trees.Log();
+  vt_test::RunResult result = RunVglobal(trees, {command, "/R=C:\\Caf\xc3\xa9.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(trees.Logged(), std::vector<std::string>(4, text));
+  const std::string shown = kArrow + "printf '%s\\n' 'caf\xc3\xa9 \u2302 \u2302' >> " + trees.Log();
+  EXPECT_TRUE(HasLine(result.output, shown)) << result.output;
+  EXPECT_TRUE(trees.c.Exists("caf\xc3\xa9.txt"));
+  EXPECT_TRUE(HasLine(trees.c.Read("caf\xc3\xa9.txt"), shown));
+}
+
 TEST(VglobalTest, TheCommandIsNeverCut) {
   Trees trees;
   // Far beyond DOS's 126 characters: the end of the command must run too.

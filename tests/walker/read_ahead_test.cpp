@@ -35,6 +35,11 @@ void BuildAwkwardTree(vt_test::FixtureTree& tree) {
   tree.File("skip/below/excluded.txt", 13).File("skip/excluded.txt", 14);
   tree.File("gamma/deep/readme.txt", 15).File("gamma/readme.txt", 16).File("readme.txt", 17);
   for (int k = 0; k < 30; ++k) tree.File("wide/d" + std::to_string(k) + "/readme.txt", k);
+  // Case twins, beyond ASCII too, which a mask matches by their plain names:
+  // the workers fetch their details as the walk's search would.
+  tree.File("gamma/README.TXT", 18).File("gamma/deep/Readme.txt", 19).DosAttributes("gamma/deep/Readme.txt", 0x22);
+  tree.File("beta/caf\xc3\xa9.txt", 24).File("beta/CAF\xc3\x89.TXT", 25);
+  for (int k = 0; k < 30; k += 3) tree.File("wide/d" + std::to_string(k) + "/README.txt", 100 + k);
 }
 
 // A few thousand entries in some hundreds of directories, three levels deep.
@@ -102,6 +107,8 @@ const std::vector<Case> kCases = {
     {"vfind", {"*.*"}},
     {"vfind", {"*.TXT"}},
     {"vfind", {"C:\\ALPHA\\*.*"}},
+    {"vfind", {"readme.txt"}},
+    {"vfind", {"caf\xc3\xa9.txt"}},
     {"vdups", {}},
     {"vglobal", {"ls -a"}},
 };
