@@ -33,6 +33,9 @@ struct TableEntry {
   // A case twin's alias: its plain name, which a mask matches too, is in the
   // table's `twinPlainNames` (NameTable::TwinPlainNameOf).
   bool hasTwinPlainName = false;
+  // The inode number the directory read gave for the name (a mount point's
+  // is the one beneath it): which directory or file the name held then.
+  ino_t inode = 0;
   // What the stat of the read found, where the read made one (the ".EXE"
   // rule's, a link's target): a search of the same moment asks no more.
   bool statKnown = false;

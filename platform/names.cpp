@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/names_internal.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -366,8 +367,7 @@ struct NameScratch {
 };
 
 NameScratch& Scratch() {
-  thread_local NameScratch scratch;
-  return scratch;
+  return internal::ThreadScratch<NameScratch>();
 }
 
 bool NeedsExe(const NameInput& e) {

@@ -2,17 +2,23 @@
 // programs it starts.
 #include "platform/process.h"
 
+#include <cxxabi.h>
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
+#include <typeinfo>
 
 #include "platform/console.h"
 #include "platform/console_internal.h"
@@ -132,7 +138,65 @@ std::string ProgramName(const char* argv0) {
   return slash != nullptr ? slash + 1 : argv0;
 }
 
+// ---- A shortage of memory ---------------------------------------------------
+
+// Memory set aside before anything else of the program is made, and given
+// back when memory has run out, so that the report of the shortage and the
+// orderly end find some. Large enough to be a mapping of its own, which
+// goes back to the system when it is freed.
+constexpr std::size_t kMemoryReserve = 256 * 1024;
+void* memoryReserve = nullptr;
+pthread_t mainThread;
+std::terminate_handler runTimeTerminate = nullptr;
+void (*shortageReport)() = nullptr;
+
+// An uncaught std::bad_alloc, or no exception at all: the run-time ends the
+// program that way when it cannot allocate the exception it is to throw.
+bool TerminatesForWantOfMemory() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type == nullptr || *type == typeid(std::bad_alloc) || *type == typeid(std::bad_array_new_length);
+}
+
+// The end that needs no memory at all: before the program has started
+// (there is no terminal to restore yet), off its own thread, or when the
+// orderly end ran out of memory too.
+[[noreturn]] void EndForWantOfMemoryAtOnce(bool restoreTerminal) {
+  if (restoreTerminal) RestoreTerminal();
+  static const char kLine[] = "Runtime error 8 allocating memory\n";
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  ::_exit(FailureExitCode(kErrorNotEnoughMemory));
+}
+
+[[noreturn]] void OnTerminate() {
+  if (!TerminatesForWantOfMemory()) {
+    // A fault of the program: the run-time reports it as it always does.
+    if (runTimeTerminate != nullptr) runTimeTerminate();
+    std::abort();
+  }
+  // Once only: a second shortage on the way out ends at once.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) EndForWantOfMemoryAtOnce(false);
+  if (!started || !pthread_equal(pthread_self(), mainThread)) EndForWantOfMemoryAtOnce(started);
+  std::free(memoryReserve);
+  memoryReserve = nullptr;
+  try {
+    if (shortageReport != nullptr) shortageReport();
+    FailCheckedOperation(kErrorNotEnoughMemory, operation::kAllocating, {});
+  } catch (...) {
+  }
+  EndForWantOfMemoryAtOnce(true);
+}
+
+// Before every other initialisation of the program, which may allocate too.
+__attribute__((constructor(101))) void PrepareForWantOfMemory() {
+  mainThread = pthread_self();
+  memoryReserve = std::malloc(kMemoryReserve);
+  runTimeTerminate = std::set_terminate(OnTerminate);
+}
+
 }  // namespace
+
+void SetShortageOfMemoryReport(void (*report)()) { shortageReport = report; }
 
 namespace internal {
 

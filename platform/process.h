@@ -58,6 +58,14 @@ void SetFailureExitCode(int exitCode);
 // The exit code that a failure ending with `ownCode` ends with.
 int FailureExitCode(int ownCode);
 
+// A shortage of memory that nothing caught (an allocation that failed on
+// the program's own thread, or one the run-time could not even report by an
+// exception) ends the program with "Runtime error 8 allocating memory" and
+// exit code 8: the terminal restored, the pending new file of a replacement
+// removed, the report file closed with what it holds. Memory set aside at
+// start is given back for that end. A program that reports the shortage in
+// its own words (VDUPS) names its report here; it must not return.
+void SetShortageOfMemoryReport(void (*report)());
 // Tests replace the end of a program (the hook must not return: it throws).
 // An empty hook restores the real end.
 void SetEndHook(std::function<void(int exitCode)> hook);

@@ -30,6 +30,7 @@
 #include "platform/names_internal.h"
 #include "platform/replace.h"
 #include "platform/search.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -186,13 +187,14 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
     std::vector<std::string> names;
     std::vector<TwinPlainName> twinPlainNames;
     std::vector<SortKey> order;
+    std::vector<char> buffer = std::vector<char>(256 * 1024);
   };
-  thread_local Scratch scratch;
+  Scratch& scratch = internal::ThreadScratch<Scratch>();
   std::vector<TableEntry>& entries = scratch.entries;
   std::vector<bool>& executable = scratch.executable;
   entries.clear();
   executable.clear();
-  thread_local std::vector<char> buffer(256 * 1024);
+  std::vector<char>& buffer = scratch.buffer;
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -240,6 +242,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       }
       TableEntry& entry = entries.emplace_back();
       entry.hostName.assign(name);
+      entry.inode = d->d_ino;
       entry.isDirectory = type == DT_DIR;
       entry.isLink = isLink;
       entry.isLinkToDirectory = isLinkToDirectory;

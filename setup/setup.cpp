@@ -280,12 +280,12 @@ void ClosingPage() {
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   if (AsksForHelp(dos::Parameter(1))) {
-    dos::WritePlainOutput(UsageText(*FindProgramHelp("setup")));
+    dos::WritePlainOutput(UsageText(*FindProgramHelp("vantorelware-setup")));
     dos::EndProgram(0);
   }
   // No question is asked.
   if (AsksForVersion(dos::Parameter(1))) {
-    dos::WritePlainOutput(VersionText(FindProgramHelp("setup")->program));
+    dos::WritePlainOutput(VersionText(FindProgramHelp("vantorelware-setup")->program));
     dos::EndProgram(0);
   }
   RefuseSmallTerminal();

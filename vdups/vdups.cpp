@@ -603,6 +603,8 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Also where the run-time cannot even throw for the shortage.
+  dos::SetShortageOfMemoryReport(NotEnoughMemory);
   try {
     dos::StartProgram(argc, argv);
     Run();

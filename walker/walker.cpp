@@ -104,7 +104,12 @@ void WalkEntered(Walk& walk, const Text& directory) {
         [&directory](const Text& name) { return !IsExcluded(SubdirectoryPath(directory, name)); },
         ExcludeList.count == 0, walk.visitListsMatchDetails ? std::string_view(walk.mask) : std::string_view());
 
+  // The walk goes over the tree as it stood when the visit began: a
+  // directory the visit makes here (VGLOBAL's command) is not walked, or a
+  // command that makes one in every directory would never end.
+  dos::DirectoryLook asVisited;
   if (AskEnterDirectory(directory)) {
+    asVisited.Take();
     walk.visitDirectory(directory, walk.mask);
   } else {
     walk.directories -= 1;
@@ -121,6 +126,8 @@ void WalkEntered(Walk& walk, const Text& directory) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
+    // Made by the visit: neither walked nor counted.
+    if (!asVisited.Showed(search)) continue;
     // Found, and counted as an excluded one is; its files are the other
     // drive's, listed once under that drive.
     if (IsRootOfAnotherWalkedDrive(search, walk)) {

@@ -624,7 +624,11 @@ TEST(VdupsTest, CountsBytesBeyondTheRangeOfA32BitCounter) {
 // Under a limit of the address space (setrlimit RLIMIT_AS through the
 // shell's ulimit -v) the table cannot grow without end: each limit, from one
 // too small to start the program up to one that lets the run complete, ends
-// in the memory error or in the complete run, never in a crash.
+// in the memory error or in the complete run, never in a crash. The
+// read-ahead's workers run beside the walk whatever the machine's CPUs: a
+// shortage that one of them meets first, at whatever moment, must end in the
+// same report (their buffers are no thread_local objects, whose destructor
+// the C library cannot register without memory and then aborts the run).
 TEST(VdupsTest, AnAllocationThatFailsGivesTheMemoryError) {
   vt_test::FixtureTree tree;
   for (int d = 0; d < 4; ++d) {
@@ -636,14 +640,15 @@ TEST(VdupsTest, AnAllocationThatFailsGivesTheMemoryError) {
     vt_test::RunOptions options;
     options.arguments = {"-c", "ulimit -v " + std::to_string(limitKb) + " && exec \"$0\"",
                          vt_test::ProgramPath("vdups")};
-    options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+    options.environment = {{"VDRIVES", "C=" + tree.Root()}, {"VTHREADS", "4"}};
     options.workingDirectory = tree.Root();
     vt_test::RunResult result = vt_test::Run("/bin/sh", options);
+    ASSERT_FALSE(result.timedOut) << limitKb;
     if (Total(result.output, kFilesLabel) == 8000) {
       EXPECT_EQ(result.exitCode, 0) << limitKb;
       completed = true;
     } else if (result.output.find("ERROR: Not Enough Memory To Load File Table.") != std::string::npos) {
-      EXPECT_EQ(result.exitCode, kErrorExitCode) << limitKb;
+      EXPECT_EQ(result.exitCode, kErrorExitCode) << limitKb << "\n" << result.error;
       EXPECT_EQ(result.output.find("Total number"), std::string::npos) << limitKb;
       ++memoryErrors;
     } else {

@@ -176,8 +176,9 @@ TEST(ReadAheadTest, ADirectoryChangedAfterItWasReadAheadIsReadAgain) {
 }
 
 // The command of VGLOBAL makes a directory in its own directory: the walk's
-// search for subdirectories after it finds and enters it, on both paths.
-TEST(ReadAheadTest, ADirectoryTheVisitMakesIsEntered) {
+// search for subdirectories after it finds it and does not enter it, as the
+// tree did not hold it when the command began; the same on both paths.
+TEST(ReadAheadTest, ADirectoryTheVisitMakesIsNotEntered) {
   Environment shell = {{"COMSPEC", "/bin/sh"},
                        {"MAKE_HERE", "case $(basename \"$PWD\") in d1[0-9][0-9]) mkdir made;; esac"}};
   std::vector<Outcome> outcomes;
@@ -189,9 +190,12 @@ TEST(ReadAheadTest, ADirectoryTheVisitMakesIsEntered) {
     EXPECT_EQ(outcomes.back().exitCode, 0) << outcomes.back().output << outcomes.back().error;
   }
   EXPECT_EQ(outcomes[1].output, outcomes[0].output);
-  for (int k = 0; k < 30; ++k)
-    EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
+  for (int k = 0; k < 30; ++k) {
+    EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\n"), std::string::npos)
         << k << outcomes[1].output;
+    EXPECT_EQ(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
+        << k << outcomes[1].output;
+  }
 }
 
 }  // namespace
