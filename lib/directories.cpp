@@ -100,10 +100,10 @@ void ShowWarning(const Text& warning) {
 // the whole run (a home directory of another user, a lost+found): say so and
 // go on.
 void WarnAccessDenied(const Text& directory) {
-  const Text warning = "WARNING: Access denied, directory skipped: " + directory;
   // Output sent to a file or a pipe: the totals leave out what was skipped,
-  // so the log of a script shows it as it happens.
-  if (!dos::ScreenIsTerminal()) dos::CopyToStandardError(warning + "\n");
+  // so the warning also goes to standard error when it is shown, as every
+  // warning does.
+  const Text warning = "WARNING: Access denied, directory skipped: " + directory;
   if (HoldingWalkWarnings) {
     HeldWalkWarnings.push_back(warning);
     return;

@@ -7,8 +7,15 @@
 
 extern int LineCount;
 // Counted lines after which PageControl stops for the user: with the banner's
-// six lines this fills the first screen.
-inline constexpr int kLinesPerScreen = 23;
+// six lines this fills the first screen. 23 on DOS's 25 rows; two fewer than
+// the rows of a smaller terminal, so that no line of a page scrolls unseen.
+int LinesPerScreen();
+// Before a line of `columns` (from column 1) that takes more than one row is
+// written: when it would not fit on the page, the paging prompt comes first,
+// so that no row of the page scrolls away unseen. The screen's writes call it
+// for the text they begin a line with; a line written in pieces (the file
+// entry line) tells its whole width first.
+void MakeRoomForLine(int columns);
 
 void ShowBanner();
 void SetColour(int colour);

@@ -429,7 +429,7 @@ LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves, Type
       if (column > 1) {
         --column;
       } else if (row > 1) {
-        column = kScreenColumns;
+        column = ScreenColumns();
         --row;
       }
       SetCursor(column, row);

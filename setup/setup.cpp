@@ -52,6 +52,21 @@ void EmptyLine() { dos::WriteLineEnd(); }
   dos::EndProgram(1);
 }
 
+// Each page is a DOS screen of up to 22 rows of 80 columns, read whole
+// before its key: on a smaller terminal its first lines would scroll away
+// unseen. Where the screen is a file there is nothing to fit.
+constexpr int kSmallestColumns = 80;
+constexpr int kSmallestRows = 24;
+
+void RefuseSmallTerminal() {
+  int columns = 0, rows = 0;
+  if (!dos::TerminalSize(columns, rows)) return;
+  if (columns >= kSmallestColumns && rows >= kSmallestRows) return;
+  dos::WriteErrorLine("SETUP needs a terminal of at least 80 columns and 24 rows; this one has " +
+                      std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.");
+  dos::EndProgram(1);
+}
+
 int WaitForKey() {
   int key = dos::ReadKey();
   if (key == dos::kEndOfInput) InputEnded();
@@ -273,6 +288,7 @@ int main(int argc, char** argv) {
     dos::WritePlainOutput(VersionText(FindProgramHelp("vantorelware-setup")->program));
     dos::EndProgram(0);
   }
+  RefuseSmallTerminal();
   AskFilePlace();
   Answers answers = AskPreferences();
   while (!ConfirmSummary(answers)) answers = AskPreferences();

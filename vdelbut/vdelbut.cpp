@@ -110,10 +110,9 @@ void DeleteWarning() {
   if (Settings.Non_Stop) return;
   const int column = dos::CursorColumn();
   ScreenLineEnd();
+  // Where the screen is a file the warning also goes to standard error, as
+  // every warning does, so the question asked there has it above.
   ScreenLine("WARNING: Files Will Be Deleted.");
-  // Where the question is asked on standard error (the screen in a file), the
-  // warning that it answers goes with it.
-  if (dos::QuestionsOnStandardError()) dos::WriteErrorLine("WARNING: Files Will Be Deleted.");
   ScreenLineEnd();
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
@@ -200,7 +199,8 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);
-    FileEntryLine(entry, false, false);
+    // "  Deleted" or "  Skipped" follows on the line.
+    FileEntryLine(entry, false, false, 9);
     const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
     // Nothing of the file is changed first: a read-only file that goes is
     // simply unlinked, and its other hard links keep their permissions.

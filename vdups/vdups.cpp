@@ -428,7 +428,7 @@ void FetchFirstOccurrences() {
 
 // Rows a line takes on the screen: a line of 80 columns fills its row, and
 // the line end then takes the next.
-int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::kScreenColumns) + 1; }
+int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::ScreenColumns()) + 1; }
 
 // One group's lines, counted for paging. A group that does not fit the rest
 // of the page moves whole to the next one (the prompt comes before its name
@@ -438,7 +438,7 @@ int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::kScree
 // beyond its first are the screen's to count.
 class GroupPaging {
  public:
-  GroupPaging(int lines, int rows) : byLine_(rows > kLinesPerScreen) {
+  GroupPaging(int lines, int rows) : byLine_(rows > LinesPerScreen()) {
     if (!byLine_) PageControlForBlock(lines, rows);
   }
   void BeforeLine() {

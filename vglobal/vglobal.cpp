@@ -126,6 +126,7 @@ void VisitDirectory(const Text& directory, const Text&) {
   PageControl(kLinesPerDirectory);
   LineToAllSinks("");
   const Text heading = kArrow + "Executing command in directory ";
+  MakeRoomForLine(static_cast<int>(heading.size() + directory.size()));
   SetColour(12);
   ScreenWrite(heading);
   SetColour(11);

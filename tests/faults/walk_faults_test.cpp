@@ -69,10 +69,12 @@ TEST_P(DirectoryRemovedDuringTheWalk, EndsAsTheWalkFindsTheTree) {
   if (c.alsoShown[0] != '\0') {
     EXPECT_TRUE(HasLine(result.output, c.alsoShown)) << result.output;
   }
-  // Output to a pipe: a warning of the walk is on standard error too, and
-  // nothing else is.
-  const std::string alsoShown = c.alsoShown;
-  EXPECT_EQ(result.error, alsoShown.starts_with("WARNING: ") ? alsoShown + "\n" : "");
+  // Output to a pipe: the warning of the walk and the error message are on
+  // standard error too, and nothing else is.
+  std::string messages;
+  if (c.alsoShown[0] != '\0') messages += std::string(c.alsoShown) + "\n";
+  if (c.exitCode == 1) messages += kInvalidDirectory + "\n" + c.endLine + "\n";
+  EXPECT_EQ(result.error, messages);
   EXPECT_TRUE(outside.Exists("secret"));
 }
 
@@ -141,14 +143,16 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
     if (invalid) ++ended;
     // A directory swapped for something else between its listing and its
-    // entry is skipped with a warning, which output to a pipe also gives on
-    // standard error; nothing else may be there.
-    bool onlyWarnings = true;
+    // entry is skipped with a warning, and one removed ends the walk with the
+    // invalid directory; output to a pipe also gives each on standard error,
+    // and nothing else may be there.
+    bool onlyMessages = true;
     for (const std::string& line : Lines(result.error)) {
-      onlyWarnings = onlyWarnings && line.starts_with("WARNING: Access denied, directory skipped: C:\\SUB") &&
-                     HasLine(result.output, line);
+      const bool warning = line.starts_with("WARNING: Access denied, directory skipped: C:\\SUB");
+      const bool error = line == kInvalidDirectory || line.starts_with("       Directory:C:\\SUB");
+      onlyMessages = onlyMessages && (warning || error) && HasLine(result.output, line);
     }
-    if (!(totals || invalid) || !onlyWarnings || result.timedOut) {
+    if (!(totals || invalid) || !onlyMessages || result.timedOut) {
       ++unexpected;
       ADD_FAILURE() << program << " run " << run << " exit " << result.exitCode << "\n"
                     << result.output << result.error;

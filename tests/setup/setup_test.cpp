@@ -2,6 +2,7 @@
 // and the summary on the screen (libvterm), answers from a pipe, the file it
 // writes, and the old file kept until the summary is confirmed.
 #include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -122,6 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SkippingWithoutADirectoryWritesNothing", "nnny\rn", kAllNo, ""},
         AnswerCase{"AnyOtherKeyIsNo", "\rq2 \t", kAllNo, ""}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+// SETUP's pages are read whole before their keys: a terminal they do not fit
+// is refused before any question, one of 80x24 (the closing page's 22 rows
+// and room for a long path) is not.
+TEST_F(SetupTest, ATerminalItsPagesDoNotFitIsRefused) {
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{23, 80}, vt_test::TerminalSize{24, 79},
+                                     vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
+    vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), size);
+    EXPECT_EQ(session.WaitForExit(), 1) << size.rows << "x" << size.columns;
+    EXPECT_NE(session.RawOutput().find("SETUP needs a terminal of at least 80 columns and 24 rows"),
+              std::string::npos)
+        << session.RawOutput();
+    EXPECT_EQ(session.RawOutput().find("Creating default file"), std::string::npos);
+    EXPECT_TRUE(session.TerminalInNormalMode());
+  }
+  vt_test::TerminalSize common;
+  common.rows = 24;
+  vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), common);
+  EXPECT_TRUE(session.WaitFor("Creating default file...")) << session.Text();
+  session.Signal(SIGTERM);
+  session.WaitForExit();
+}
 
 TEST_F(SetupTest, AKeyWithTwoCodesAnswersTwoQuestions) {
   auto session = OpenSetup();

@@ -416,6 +416,28 @@ TEST(VshellScreenTest, MonoShowsTheSelectionInReverseVideoAndNothingColoured) {
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 
+// NO_COLOR and a dumb terminal overrule the configuration's MONO=NO: the
+// shell draws as in Mono, its selection in reverse video.
+TEST(VshellScreenTest, NoColorAndADumbTerminalDrawAsMonoWhateverTheConfigurationSays) {
+  for (const auto& asked : {std::pair<std::string, std::string>{"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
+    Suite suite({"vfind", "vflag"}, "MONO=NO\n");
+    Environment environment = suite.Env();
+    environment.push_back(asked);
+    vt_test::ScreenSession session(vt_test::ProgramPath("vshell"), {}, environment, suite.Work());
+    ASSERT_TRUE(WaitForSelection(session, "VFIND")) << asked.first << "\n" << session.Text();
+    for (int column = 5; column <= 13; ++column) EXPECT_TRUE(session.Cell(column, 6).reverse) << asked.first;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        vt_test::ScreenCell cell = session.Cell(column, row);
+        ASSERT_EQ(cell.foreground, -1) << asked.first << " " << column << "," << row;
+        ASSERT_EQ(cell.background, -1) << asked.first << " " << column << "," << row;
+      }
+    }
+    session.Type("\x1b");
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+}
+
 struct LeaveCase {
   const char* name;
   std::vector<std::string> programs;
@@ -466,10 +488,12 @@ TEST(VshellScreenTest, TheFirstParameterIsASwitch) {
 }
 
 TEST(VshellScreenTest, ATerminalSmallerThanTheScreenIsRefused) {
-  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79}}) {
+  // Also one too small for any screen, where the utilities write lines.
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79},
+                                     vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
     Suite suite({"vfind"});
     auto session = OpenShell(suite, {}, size);
-    EXPECT_NE(session->WaitForExit(), 0) << size.rows << "x" << size.columns;
+    EXPECT_EQ(session->WaitForExit(), 1) << size.rows << "x" << size.columns;
     EXPECT_NE(session->RawOutput().find("at least 80 columns and 25 rows"), std::string::npos) << session->RawOutput();
     EXPECT_EQ(session->RawOutput().find("EXIT"), std::string::npos);
     EXPECT_TRUE(session->TerminalInNormalMode());

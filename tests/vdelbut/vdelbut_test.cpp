@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -421,6 +422,44 @@ TEST(Vdelbut, TheQuestionIsShownUntilAnsweredAndClearedByYes) {
   EXPECT_EQ(session.Row(questionRow + 1).rfind("    OTHER.TXT", 0), 0u) << session.Text();
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_FALSE(tree.Exists("other.txt"));
+}
+
+// On a terminal of 66 columns an entry line fits its row but not with
+// "  Deleted" after it: the page makes room for both rows, so every deleted
+// file's line is seen whole at a prompt or at the end.
+TEST(Vdelbut, OnANarrowTerminalEveryDeletedLineIsSeenWhole) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt");
+  for (int i = 10; i < 40; ++i) tree.File("f" + std::to_string(i) + ".dat", i);
+  vt_test::TerminalSize size;
+  size.rows = 20;
+  size.columns = 66;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdelbut"), {"KEEP.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root(), size);
+  ASSERT_TRUE(session.WaitFor("Continue? (Y/N)")) << session.Text();
+  session.Type("y");
+  auto screen = [&session] {
+    std::string text;
+    for (int row = 1; row <= session.Rows(); ++row) {
+      for (int column = 1; column <= session.Columns(); ++column) text += session.Cell(column, row).text;
+    }
+    return text;
+  };
+  std::vector<std::string> pages;
+  for (int prompt = 1; session.WaitForOutput("Press 'N' for non-stop", prompt, 10000); ++prompt) {
+    pages.push_back(screen());
+    session.Type(" ");
+  }
+  ASSERT_EQ(session.WaitForExit(), 0);
+  pages.push_back(screen());
+  for (int i = 10; i < 40; ++i) {
+    // "    F10.DAT", its letters, size, date and time, then "  Deleted".
+    const std::regex line("    F" + std::to_string(i) + "\\.DAT +-----A +" + std::to_string(i) +
+                          " +[0-9/]+ +[0-9]+:[0-9]+:[ap]  Deleted");
+    const bool seen = std::any_of(pages.begin(), pages.end(),
+                                  [&line](const std::string& page) { return std::regex_search(page, line); });
+    EXPECT_TRUE(seen) << "F" << i << ".DAT never seen whole";
+  }
 }
 
 // Bad input: the error's text, exit code 1, and the tree as it was.

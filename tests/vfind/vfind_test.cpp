@@ -478,6 +478,8 @@ class VfindLongPathTest : public VfindTest, public ::testing::WithParamInterface
   }
   // A heading stays, on every row it wraps onto, only above its matches.
   int HeadingRows() const { return GetParam().match ? (GetParam().columns + 79) / 80 : 0; }
+  // Where the screen is a file it is one line however wide.
+  int HeadingLines() const { return GetParam().match ? 1 : 0; }
 
   vt_test::FixtureTree tree_;
   DeepDirectory deep_;
@@ -492,12 +494,12 @@ TEST_P(VfindLongPathTest, LeavesNoRowOfAClearedPathBehind) {
   vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   std::vector<std::string> lines = Lines(result.output);
-  EXPECT_EQ(RowsWithABackslash(lines), HeadingRows()) << result.output;
+  EXPECT_EQ(RowsWithABackslash(lines), HeadingLines()) << result.output;
   EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
+  // Whole, so that `vfind ... | grep PATH` finds what the screen shows.
   if (GetParam().match) {
-    EXPECT_NE(joined.find(deep_.heading + "    MATCH.TXT "), std::string::npos) << result.output;
+    EXPECT_TRUE(HasLine(result.output, deep_.heading)) << result.output;
+    EXPECT_NE(result.output.find(deep_.heading + "\n    MATCH.TXT "), std::string::npos) << result.output;
   }
 
   vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), arguments_, {{"VDRIVES", "C=" + tree_.Root()}},
@@ -517,7 +519,10 @@ TEST_P(VfindLongPathTest, LeavesNoRowBehindOnAFullScreen) {
   vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   // The root's own heading is the one more.
-  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingRows() + 1) << result.output;
+  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingLines() + 1) << result.output;
+  if (GetParam().match) {
+    EXPECT_TRUE(HasLine(result.output, deep_.heading)) << result.output;
+  }
   EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
 }
 
@@ -626,6 +631,144 @@ TEST_F(VfindTest, AStartDirectoryWithoutPermissionStillEndsTheWalk) {
   EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
   EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
   EXPECT_EQ(Total(result.output, kFilesLabel), -1);
+}
+
+// Where the screen is a file or a pipe, its error and warning lines also go
+// to standard error, so that `vfind '*.x' /K > out` says why it failed; with
+// both on the same file (2>&1) each stands once.
+TEST_F(VfindTest, MessagesAlsoGoToStandardErrorWhereTheScreenIsAFile) {
+  vt_test::FixtureTree tree;
+  tree.File("a.x");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.x", "/K"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Invalid command line option")) << result.output;
+  EXPECT_EQ(result.error, "ERROR: Invalid command line option\n       K\n");
+
+  result = RunIn("C=" + tree.Root(), tree.Root(), {"NOPE\\*.X"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.error, "ERROR: Attempting to Change to an Invalid Directoty.\n       Directory:C:\\NOPE\n");
+
+  // Results are no messages.
+  result = RunIn("C=" + tree.Root(), tree.Root(), {"*.X"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.error, "");
+
+  vt_test::RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" \"$@\" 2>&1", vt_test::ProgramPath("vfind"), "*.x", "/K"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  options.workingDirectory = tree.Root();
+  result = vt_test::Run("/bin/sh", options);
+  EXPECT_EQ(vt_test::Occurrences(result.output, "ERROR: Invalid command line option"), 1) << result.output;
+  EXPECT_EQ(result.error, "");
+}
+
+TEST_F(VfindTest, AWalkWarningAlsoGoesToStandardErrorWhereTheScreenIsAFile) {
+  vt_test::FixtureTree tree;
+  tree.File("a/x.txt").File("locked/x.txt").Mode("locked", 0);
+  vt_test::AsOrdinaryUser user = OrdinaryUser();
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.error, "WARNING: Access denied, directory skipped: C:\\LOCKED\n");
+}
+
+struct TerminalCase {
+  const char* name;
+  int rows;
+  int columns;
+};
+
+void PrintTo(const TerminalCase& row, std::ostream* out) { *out << row.name; }
+
+class VfindTerminalTest : public VfindTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+const std::string kPagingPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+
+// What the user reads on the screen the program has (at most DOS's 80x25 in
+// the top left): its rows, each as wide as the screen, one after another, so
+// that a line the screen wrapped reads as the line.
+std::string ScreenAsRead(vt_test::ScreenSession& session) {
+  const int columns = std::min(session.Columns(), 80);
+  const int rows = std::min(session.Rows(), 25);
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) text += session.Cell(column, row).text;
+  }
+  return text;
+}
+
+// On a terminal of any size, every line of the run is seen whole on one of
+// its pages: paging by the rows the terminal has, wrapping at its columns,
+// DOS's screen kept as it is on 80x25 and larger. On 80x24 one line a page
+// scrolled away unseen, and under 80 columns every line was cut.
+TEST_P(VfindTerminalTest, EveryLineIsSeenWholeOnAPage) {
+  vt_test::FixtureTree tree;
+  char name[16];
+  for (int i = 1; i <= 40; ++i) {
+    std::snprintf(name, sizeof name, "f%02d.bak", i);
+    tree.File(name, i);
+  }
+  // A heading of 110 columns, and an entry line under it.
+  const DeepDirectory deep = DeepDirectoryOf(110);
+  tree.File(deep.host + "/g.bak", 7);
+  const vt_test::RunResult lines = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
+  ASSERT_EQ(lines.exitCode, 0) << lines.error;
+  std::vector<std::string> wanted = Lines(lines.output);
+  wanted.push_back(deep.heading);
+
+  vt_test::TerminalSize size;
+  size.rows = GetParam().rows;
+  size.columns = GetParam().columns;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.BAK"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root(), size);
+  std::vector<std::string> pages;
+  for (int prompt = 1; session.WaitForOutput(kPagingPrompt.substr(0, 22), prompt, 10000); ++prompt) {
+    pages.push_back(ScreenAsRead(session));
+    session.Type(" ");
+  }
+  ASSERT_EQ(session.WaitForExit(), 0);
+  pages.push_back(ScreenAsRead(session));
+  EXPECT_GE(pages.size(), 2u);
+  for (const std::string& line : wanted) {
+    if (line.empty()) continue;
+    const bool seen = std::any_of(pages.begin(), pages.end(),
+                                  [&line](const std::string& page) { return page.find(line) != std::string::npos; });
+    EXPECT_TRUE(seen) << "never seen whole: " << line;
+  }
+  // Nothing is drawn outside DOS's screen on a larger terminal.
+  for (int row = 1; row <= session.Rows(); ++row) {
+    for (int column = 1; column <= session.Columns(); ++column) {
+      if (row <= 25 && column <= 80) continue;
+      ASSERT_EQ(session.Cell(column, row).text, " ") << column << "," << row;
+    }
+  }
+  EXPECT_TRUE(session.TerminalInNormalMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VfindTerminalTest,
+                         ::testing::Values(TerminalCase{"Terminal80x24", 24, 80}, TerminalCase{"Terminal80x25", 25, 80},
+                                           TerminalCase{"Terminal60x20", 20, 60},
+                                           TerminalCase{"Terminal132x50", 50, 132}),
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// A terminal too small for any screen gets what a file gets: the lines
+// whole, in order, no sequence, no pause; the terminal wraps them itself.
+TEST_F(VfindTest, ATerminalTooSmallForAScreenGetsTheLinesAsAFileDoes) {
+  vt_test::FixtureTree tree;
+  for (int i = 0; i < 30; ++i) tree.File("f" + std::to_string(i) + ".bak", i);
+  const vt_test::RunResult lines = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
+  vt_test::TerminalSize size;
+  size.rows = 10;
+  size.columns = 30;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.BAK"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root(), size);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::string received = session.RawOutput();
+  for (std::size_t at = received.find("\r\n"); at != std::string::npos; at = received.find("\r\n", at)) {
+    received.erase(at, 1);
+  }
+  EXPECT_EQ(received, lines.output);
+  EXPECT_TRUE(session.TerminalInNormalMode());
 }
 
 }  // namespace

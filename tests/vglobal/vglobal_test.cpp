@@ -194,9 +194,9 @@ TEST(VglobalTest, TheReportHoldsTheHeadingsAndTheTotalButNotTheCommandsOutput) {
   const std::string total = kTotalLabel + "         4";
   const std::string rule(65, '-');
   EXPECT_EQ(trees.d.Read("report.txt"), "\n" + headings + "\n" + total + "\n" + rule + "\n\n");
-  // The printer has its rule before the total, its lines end in CR LF, and
-  // it gets the triangle as its control code 16.
-  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + "         4";
+  // The printer has its rule before the total and its lines end in CR LF;
+  // it gets the triangle as the screen shows it, not as the control code 16.
+  const std::string printedTotal = kArrow + kTotalLabel.substr(kArrow.size()) + "         4";
   std::string printed = trees.outside.Read("lpt1");
   EXPECT_NE(printed.find("\r\n" + rule + "\r\n" + printedTotal + "\r\n\r\n\f"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("\nOUTPUT OF THE COMMAND"), std::string::npos) << printed;
