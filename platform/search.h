@@ -31,6 +31,8 @@ bool MatchesMask(std::string_view dosName, std::string_view mask);
 // by DOS name, "." and ".." first outside a root. Name and directory bit come
 // from the directory read; size, date and attributes are fetched from the host
 // only when asked for.
+enum class ReadOnlyFile;
+
 class DirectorySearch {
  public:
   DirectorySearch();
@@ -70,6 +72,7 @@ class DirectorySearch {
  private:
   int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen);
   friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
+  friend int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
   struct State;
   std::unique_ptr<State> state_;
 };
