@@ -190,14 +190,17 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   std::vector<bool>& executable = scratch.executable;
   entries.clear();
   executable.clear();
-  thread_local std::vector<char> buffer(256 * 1024);
+  // Left uninitialised: only the pages a read fills cost memory, in each of
+  // the threads that read.
+  constexpr std::size_t kBufferSize = 256 * 1024;
+  thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
   for (;;) {
-    ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
+    ssize_t got = getdents64(dirFd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return nullptr;
     if (got == 0) break;
     for (ssize_t offset = 0; offset < got;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + offset);
+      auto* d = reinterpret_cast<struct dirent64*>(buffer.get() + offset);
       offset += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
