@@ -97,8 +97,9 @@ void ProgramPage(std::ostream& out, const ProgramHelp& help) {
   if (help.answersAsExitCode) {
     out << ".TP\n1 to 10\nThe position of the answer given.\n.TP\n0\nNo answer: an error, or the end of keyboard input.\n";
   } else {
-    out << ".TP\n0\nDone, or Q at the paging prompt.\n.TP\n1\nAn error message ended the run.\n"
-           ".TP\n2 to 127\nRuntime error N: a file, device or directory operation failed; N is the DOS error number.\n";
+    out << ".TP\n0\nDone, or Q at the paging prompt.\n.TP\n1\nAn error message ended the run"
+        << (help.program == "vrep" ? ", or a copy that was found was not replaced" : "") << ".\n"
+        << ".TP\n2 to 127\nRuntime error N: a file, device or directory operation failed; N is the DOS error number.\n";
   }
   out << ".TP\n128+N\nEnded by signal N.\n";
   out << ".SH ENVIRONMENT\n"

@@ -51,6 +51,9 @@ struct NameTable {
   ino_t inode = 0;
   struct timespec modified {};  // the directory's mtime when it was read
   bool trusted = false;         // the mtime was older than the read
+  // Names of replacements' new files were passed over (a leftover, or one
+  // in the middle of its swap): the next replacement there looks at them.
+  bool holdsReservedNames = false;
   // The change counts when the read began (on whichever thread read it).
   std::uint64_t generation = 0;
   std::uint64_t entryChanges = 0;

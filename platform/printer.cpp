@@ -40,6 +40,7 @@ int OpenPipe(const std::string& command) {
     // The spooler gets the signals as a command from a shell would.
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     ::dup2(ends[0], STDIN_FILENO);
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

@@ -23,7 +23,7 @@
 #include "platform/names.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
-#include "platform/text_replacement.h"
+#include "platform/replacing_file.h"
 
 extern char** environ;
 
@@ -113,6 +113,9 @@ void InstallHandlers() {
   // A broken pipe shows as EPIPE at the write, where the screen and the
   // printer tell their cases apart.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) shows as EFBIG at the write, which is a
+  // full disk for the file being written, not the end of the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   Install(SIGTSTP, OnSuspend, SA_RESTART);
   Install(SIGCONT, OnResume, SA_RESTART);
   std::atexit(RestoreTerminal);
@@ -128,7 +131,7 @@ std::string ProgramName(const char* argv0) {
 
 namespace internal {
 
-std::string MakeCommandTail(const std::vector<std::string>& parameters) {
+std::string MakeCommandTail(const std::vector<std::string>& parameters, bool switchFirst) {
   if (parameters.empty()) return {};
   bool quoted = false;
   for (const std::string& p : parameters) {
@@ -138,8 +141,10 @@ std::string MakeCommandTail(const std::vector<std::string>& parameters) {
   std::string tail;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     tail += ' ';
-    // A first parameter that begins with "/" is a switch, never a quoted text.
-    if (i == 0 && !quoted && parameters[i].rfind('/', 0) != 0) {
+    // A first parameter that begins with "/" is a switch, never a quoted
+    // text, where the program reads switches there.
+    const bool isSwitch = switchFirst && parameters[i].rfind('/', 0) == 0;
+    if (i == 0 && !quoted && !isSwitch) {
       tail += '"' + parameters[i] + '"';
     } else {
       tail += parameters[i];
@@ -188,9 +193,16 @@ std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpre
     arguments.push_back(tail.substr(i));
     return arguments;
   }
+  // Blanks between double quotes do not split, and the quotes stay: the
+  // started program's own tail is then the typed one, a quoted command's runs
+  // of blanks included (VGLOBAL's "echo a   b").
   while (i < tail.size()) {
     std::size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    bool quoted = false;
+    while (i < tail.size() && (quoted || (tail[i] != ' ' && tail[i] != '\t'))) {
+      if (tail[i] == '"') quoted = !quoted;
+      ++i;
+    }
     arguments.push_back(tail.substr(start, i - start));
     skipBlanks();
   }
@@ -271,7 +283,27 @@ std::string Parameter(int index) {
   return Parameters()[index - 1];
 }
 
-std::string CommandTail() { return internal::MakeCommandTail(Parameters()); }
+std::string CommandTail(FirstParameter first) {
+  return internal::MakeCommandTail(Parameters(), first == FirstParameter::kSwitchOrText);
+}
+
+std::string OwnProgramDirectory() {
+  // The kernel's link names the executable itself, every link on the way
+  // resolved.
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 const std::vector<std::string>& EnvironmentEntries() {
   // Built afresh each time: tests and programs may change the environment.
@@ -356,7 +388,7 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
     sigaddset(&defaults, signalNumber);
   }
   sigemptyset(&none);

@@ -205,7 +205,10 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       if (pseudo != nullptr && pseudo->count(name) != 0) continue;
-      if (name[0] == '.' && IsReplaceTemporaryName(name)) continue;
+      if (name[0] == '.' && IsReplaceTemporaryName(name)) {
+        table->holdsReservedNames = true;
+        continue;
+      }
       bool isExecutable = false, isLink = false, isLinkToDirectory = false;
       unsigned char type = d->d_type;
       struct stat st;

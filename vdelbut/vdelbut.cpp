@@ -76,13 +76,21 @@ bool MatchMask(const Text& mask, const Text& name) {
 
 namespace {
 
+// Nothing is deleted without a yes; the user is told why the run ended.
+[[noreturn]] void EndWithoutAnswer() {
+  ScreenLineEnd();
+  SetColour(12);
+  ScreenLine("ERROR: No answer given: end of keyboard input");
+  ErrorExit();
+}
+
 // Y or N, in upper case; every other key is passed over. The end of the keys
-// ends the run: nothing is deleted without a yes.
+// ends the run.
 int ReadYesOrNo() {
   for (;;) {
     while (!dos::KeyPressed()) dos::Delay(kAnswerPollMilliseconds);
     int key = dos::ReadKey();
-    if (key == dos::kEndOfInput) ErrorExit();
+    if (key == dos::kEndOfInput) EndWithoutAnswer();
     // An extended key's scan code is no answer.
     if (key == 0) {
       dos::ReadKey();
@@ -99,6 +107,9 @@ void DeleteWarning() {
   const int column = dos::CursorColumn();
   ScreenLineEnd();
   ScreenLine("WARNING: Files Will Be Deleted.");
+  // Where the question is asked on standard error (the screen in a file), the
+  // warning that it answers goes with it.
+  if (dos::QuestionsOnStandardError()) dos::WriteErrorLine("WARNING: Files Will Be Deleted.");
   ScreenLineEnd();
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();

@@ -18,12 +18,15 @@ Text Argument;
 Text SourcePath;
 Text StartDirectory;
 std::int64_t FilesReplaced = 0;
+// Copies that were found and not replaced (refused, failed): the run then
+// ends with 1, since a failure is not reported as success.
+std::int64_t FilesNotReplaced = 0;
 // The start path, the source name as the mask, and the directories-searched
 // figure, lent to the walker.
 Walk Search;
 
 // kSource: the source itself, reached by another path; passed over.
-enum class ReplaceOutcome { kReplaced, kRefused, kCopyFailed, kSource };
+enum class ReplaceOutcome { kReplaced, kRefused, kDirectoryNotWritable, kSourceChanged, kCopyFailed, kSource };
 
 // A full disk ends the whole run; the target stays as it was, since the copy
 // never reached it.
@@ -43,6 +46,10 @@ ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::Repla
       return ReplaceOutcome::kReplaced;
     case dos::ReplaceResult::kRefused:
       return ReplaceOutcome::kRefused;
+    case dos::ReplaceResult::kDirectoryNotWritable:
+      return ReplaceOutcome::kDirectoryNotWritable;
+    case dos::ReplaceResult::kSourceChanged:
+      return ReplaceOutcome::kSourceChanged;
     case dos::ReplaceResult::kCopyFailed:
       return ReplaceOutcome::kCopyFailed;
     case dos::ReplaceResult::kSource:
@@ -67,9 +74,15 @@ ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
 }
 
 // The refused and copy-failed lines go to the screen only, uncounted, in
-// the colour of errors (blinking black on black could not be read).
+// the colour of errors (blinking black on black could not be read). A copy
+// not replaced because of its directory, or of a source that changed while
+// it was copied, says why after the refusal's words.
 void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
   const Text shown = DirectoryHeading(directory) + sourceName;
+  if (outcome != ReplaceOutcome::kReplaced && outcome != ReplaceOutcome::kSource) ++FilesNotReplaced;
+  // The walk's question stays on its row after the answer: each line starts
+  // on a row of its own.
+  if (outcome != ReplaceOutcome::kSource) ClearCurrentLine();
   switch (outcome) {
     case ReplaceOutcome::kReplaced:
       ++FilesReplaced;
@@ -81,6 +94,14 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
     case ReplaceOutcome::kRefused:
       SetColour(12);
       ScreenLine(shown + "  File not replaced.");
+      break;
+    case ReplaceOutcome::kDirectoryNotWritable:
+      SetColour(12);
+      ScreenLine(shown + "  File not replaced: directory not writable.");
+      break;
+    case ReplaceOutcome::kSourceChanged:
+      SetColour(12);
+      ScreenLine(shown + "  File not replaced: source changed during copy.");
       break;
     case ReplaceOutcome::kCopyFailed:
       SetColour(12);
@@ -165,5 +186,5 @@ int main(int argc, char** argv) {
 
   RunSearchMode(Search);
   ShowTotals();
-  dos::EndProgram(0);
+  dos::EndProgram(FilesNotReplaced > 0 ? 1 : 0);
 }

@@ -129,7 +129,12 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
     const char* program = walkers[run % 3].program;
     const std::vector<std::string>& arguments = walkers[run % 3].arguments;
     vt_test::RunResult result = faults::RunOn(program, "C=" + tree.Root(), tree.Root(), arguments);
-    const bool totals = result.exitCode == 0 && Contains(result.output, "Total number of directories searched:");
+    // VREP ends with 1 when a copy it found was not replaced (here: its
+    // directory removed under it).
+    const bool notReplaced = std::string(program) == "vrep" && (Contains(result.output, "File not copied") ||
+                                                                Contains(result.output, "File not replaced"));
+    const bool totals = (result.exitCode == 0 || (result.exitCode == 1 && notReplaced)) &&
+                        Contains(result.output, "Total number of directories searched:");
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
     if (invalid) ++ended;
     if (!(totals || invalid) || !result.error.empty() || result.timedOut) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/keys_from_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
@@ -323,13 +324,35 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"Yes", {"KEEP.TXT"}, "y", true, "Total number of files deleted:              1"},
         WarningCase{"OtherKeysThenYes", {"KEEP.TXT"}, "x\rY", true, "Total number of files deleted:              1"},
         WarningCase{"No", {"KEEP.TXT"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
-        WarningCase{"EndOfInput", {"KEEP.TXT"}, "", false, "Continue? (Y/N)"},
-        WarningCase{"OtherKeysThenEndOfInput", {"KEEP.TXT"}, "abc", false, "Continue? (Y/N)"},
+        // The run says why it ends.
+        WarningCase{"EndOfInput", {"KEEP.TXT"}, "", false, "ERROR: No answer given: end of keyboard input"},
+        WarningCase{"OtherKeysThenEndOfInput", {"KEEP.TXT"}, "abc", false,
+                    "ERROR: No answer given: end of keyboard input"},
+        WarningCase{"ExtendedKeyThenEndOfInput", {"KEEP.TXT"}, std::string("\0", 1), false,
+                    "ERROR: No answer given: end of keyboard input"},
         WarningCase{"NonStopAsksNothing", {"KEEP.TXT", "/N"}, "", true, "Total number of files deleted:              1"},
         // A bad argument is looked at only after the answer.
         WarningCase{"BadArgumentAfterNo", {"/S"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
         WarningCase{"BadArgumentAfterYes", {"/S"}, "y", false, "ERROR: Invalid character '/' in path or file name."}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// The screen in a file, the keys from a terminal: the question is asked on
+// standard error, and the warning it answers with it.
+TEST(Vdelbut, WithTheScreenInAFileTheWarningIsAskedOnStandardError) {
+  for (const char* answer : {"n", "y"}) {
+    vt_test::FixtureTree tree;
+    tree.File("keep.txt").File("other.txt");
+    vt_test::KeysFromTerminal run("vdelbut", {"KEEP.TXT"}, {{"VDRIVES", "C=" + tree.Root()}}, tree.Root());
+    ASSERT_TRUE(run.WaitForError("Continue? (Y/N)")) << run.Error();
+    EXPECT_EQ(run.Error(), "WARNING: Files Will Be Deleted.\nContinue? (Y/N)") << answer;
+    EXPECT_TRUE(tree.Exists("other.txt"));
+    run.Type(answer);
+    std::string output;
+    EXPECT_EQ(run.Finish(output), answer[0] == 'y' ? 0 : kErrorExitCode) << output << run.Error();
+    EXPECT_EQ(run.Error().rfind("WARNING: Files Will Be Deleted.\nContinue? (Y/N)", 0), 0u) << run.Error();
+    EXPECT_EQ(tree.Exists("other.txt"), answer[0] != 'y');
+  }
+}
 
 // On a terminal the question stays until it is answered, and a yes clears
 // its rows: the listing starts where the question was.
