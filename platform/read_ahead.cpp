@@ -24,8 +24,8 @@
 // the walk is done with (descriptors, tables) goes back to the workers to
 // close and free.
 //
-// On a cold disk reading is waiting: a worker whose read slept long (on the
-// device) while directories wait and no worker is idle starts one more, so
+// On a cold disk reading is waiting: a worker whose read went to the device
+// while directories wait and no worker is idle starts one more, so
 // that more reads are in flight. Each worker brings its share of the window,
 // as if the pool had started with that many; the most workers are bounded so
 // that the descriptors of a full window stay within half the limit.
@@ -374,36 +374,18 @@ bool StartWorker(Pool& pool) {
   return true;
 }
 
-// How long the calling thread has slept: its voluntary context switches and
-// the time it was not on a CPU, against a clock. A read that slept long (far
-// longer than a wait on a lock of the kernel's) waited on the device.
-struct Sleeps {
-  long count = 0;
-  std::int64_t wallMicroseconds = 0, cpuMicroseconds = 0;
-};
-
-constexpr std::int64_t kDeviceWaitMicroseconds = 200;
-
-Sleeps SleepsSoFar() {
-  Sleeps sleeps;
+// The reads from the device the calling thread has made so far (the blocks
+// its file system reads, metadata included, are counted to the thread that
+// asks for them): a directory read that made one waited on the device. A
+// cached read makes none, however long a loaded machine keeps it off a CPU.
+long DeviceReadsSoFar() {
   struct rusage usage {};
-  struct timespec now {};
-  if (getrusage(RUSAGE_THREAD, &usage) != 0 || clock_gettime(CLOCK_MONOTONIC, &now) != 0) return sleeps;
-  sleeps.count = usage.ru_nvcsw;
-  sleeps.cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
-                           usage.ru_stime.tv_usec;
-  sleeps.wallMicroseconds = now.tv_sec * 1000000LL + now.tv_nsec / 1000;
-  return sleeps;
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return usage.ru_inblock;
 }
 
-bool WaitedOnTheDevice(const Sleeps& before, const Sleeps& after) {
-  return after.count != before.count && (after.wallMicroseconds - before.wallMicroseconds) -
-                                                (after.cpuMicroseconds - before.cpuMicroseconds) >
-                                            kDeviceWaitMicroseconds;
-}
-
-// With the pool's mutex held, after a read that slept: one more worker
-// while directories wait for a free one.
+// With the pool's mutex held, after a read that waited on the device: one
+// more worker while directories wait for a free one.
 void GrowWhileWaiting(Pool& pool) {
   if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !WorkFor(pool)) return;
   StartWorker(pool);
@@ -445,7 +427,7 @@ void Work(Pool& pool) {
     const std::string detailsMask = pool.detailsMask;
     const bool mayGrow = pool.workers.size() < pool.mostWorkers;
     lock.unlock();
-    const Sleeps sleepsBefore = mayGrow ? SleepsSoFar() : Sleeps{};
+    const long deviceReadsBefore = mayGrow ? DeviceReadsSoFar() : 0;
 
     // Read as the walk's own read would; null when it cannot be opened or
     // read, or memory ran out (the walk then tries itself and meets the
@@ -486,7 +468,7 @@ void Work(Pool& pool) {
       }
     }
 
-    const bool slept = mayGrow && WaitedOnTheDevice(sleepsBefore, SleepsSoFar());
+    const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
     lock.lock();
     if (item->droppedWhileReading) {
       if (fd >= 0) close(fd);
@@ -511,7 +493,7 @@ void Work(Pool& pool) {
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
-    if (slept) GrowWhileWaiting(pool);
+    if (waitedOnTheDevice) GrowWhileWaiting(pool);
   }
 }
 
