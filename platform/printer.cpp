@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console_internal.h"
 #include "platform/errors.h"
+#include "platform/names.h"
 
 namespace dos {
 namespace {
@@ -87,21 +87,10 @@ int Send(const std::string& bytes) {
   return kErrorNone;
 }
 
-// The printer gets UTF-8; control characters (CR, LF, form feed) stay as
-// they are.
-std::string Encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto ch = static_cast<unsigned char>(c);
-    if (ch < 128) {
-      out.push_back(c);
-    } else {
-      out += internal::Cp437Glyph(ch);
-    }
-  }
-  return out;
-}
+// The printer gets UTF-8 as the report file does: the PC's glyphs for the
+// control range too (VGLOBAL's triangle), while CR, LF, form feed and the
+// other codes a printer acts on stay as they are.
+std::string Encode(std::string_view text) { return Cp437ToUtf8(text); }
 
 }  // namespace
 

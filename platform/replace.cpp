@@ -126,31 +126,12 @@ bool DirectoryWritable(int directoryFd) {
 
 }  // namespace
 
-bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath) {
-  auto upper = [](std::string name) {
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-  };
-  const std::string host = upper(entry.HostName());
-  if (host == entry.Name()) return true;
-  // The source's host name, kept while the source stays the same.
-  static std::string sourcePath, sourceHost;
-  if (sourcePath != sourceDosPath) {
-    ResolvedPath resolved;
-    if (ResolveEntryToChange(sourceDosPath, resolved) != kErrorNone) return false;
-    sourceHost = upper(resolved.Entry().hostName);
-    sourcePath = sourceDosPath;
-  }
-  return host == sourceHost;
-}
-
 ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view targetDosPath,
                               const ReplaceOptions& options) {
   ResolvedPath resolved;
   if (ResolveEntryToChange(targetDosPath, resolved) != kErrorNone) return ReplaceResult::kCopyFailed;
   const TableEntry& entry = resolved.Entry();
+  if (options.hostName && entry.hostName != *options.hostName) return ReplaceResult::kCopyFailed;
   if (entry.isLink || entry.isDirectory) return ReplaceResult::kRefused;
   const DirHandle& directory = *resolved.parent.back();
   const int directoryFd = directory.Fd();

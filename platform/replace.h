@@ -5,11 +5,10 @@
 // exactly as it was, and no part-written file behind.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dos {
-
-class DirectorySearch;
 
 enum class ReplaceResult {
   kReplaced,
@@ -42,6 +41,10 @@ struct ReplaceOptions {
   std::optional<std::uint8_t> attributes;
   // Free bytes the target's file system must have before each block.
   std::int64_t minimumFreeSpace = 0;
+  // The target's host name as the listing that found it showed: a DOS name
+  // that has come to stand for another file since (an alias numbered anew
+  // when a name was added) is a copy that failed, not that file replaced.
+  std::optional<std::string> hostName;
 };
 
 // Replaces the file at targetDosPath by a copy of sourceDosPath. The source
@@ -51,11 +54,6 @@ struct ReplaceOptions {
 // needs room beside the old one until the swap.
 ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view targetDosPath,
                               const ReplaceOptions& options);
-
-// Whether an entry found under the source's DOS name has the source's own
-// name: a name the DOS view derives (an alias such as LONGNA~1.TXT, a .EXE)
-// stands for different host names in different directories.
-bool HasNameOfSource(const DirectorySearch& entry, std::string_view sourceDosPath);
 
 // The host names the platform's replacements (VREP's copies, SETUP's file)
 // give their new files until they take their targets' places; the DOS view

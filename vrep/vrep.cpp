@@ -21,8 +21,8 @@ std::int64_t FilesReplaced = 0;
 // Copies that were found and not replaced (refused, failed): the run then
 // ends with 1, since a failure is not reported as success.
 std::int64_t FilesNotReplaced = 0;
-// The start path, the source name as the mask, and the directories-searched
-// figure, lent to the walker.
+// The start path, the source's own name as the mask, and the
+// directories-searched figure, lent to the walker.
 Walk Search;
 
 // kSource: the source itself, reached by another path; passed over.
@@ -61,9 +61,11 @@ ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::Repla
 }
 
 // A read-only target is replaced only with Override; the replaced file gets
-// the source's attribute byte with Transferr, else keeps its own.
-ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
+// the source's attribute byte with Transferr, else keeps its own. The target
+// is the file of that host name that the search found.
+ReplaceOutcome ReplaceTarget(const Text& source, const Text& target, const Text& targetHostName) {
   dos::ReplaceOptions options;
+  options.hostName = targetHostName;
   options.overrideReadOnly = Settings.Override;
   options.minimumFreeSpace = kFreeSpaceThreshold;
   std::uint8_t sourceAttributes = 0;
@@ -112,18 +114,34 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
   }
 }
 
-void VisitDirectory(const Text& directory, const Text& sourceName) {
+// Every file of the source's own name is a copy, whatever DOS name its
+// directory gives it: an alias is numbered per directory, so LONGNA~1.TXT
+// here may be another file, and a copy may be LONGNA~2.TXT here, or a case
+// twin's README~1.TXT beside README.TXT.
+void VisitDirectory(const Text& directory, const Text& sourceOwnName) {
   if (!Settings.SubDirectories) ChangeDirectoryChecked(directory);
-  const Text target = DirectoryHeading(dos::CurrentDirectory()) + sourceName;
+  const Text here = DirectoryHeading(dos::CurrentDirectory());
 
   dos::DirectorySearch search;
-  if (search.FindFirst(sourceName, dos::kAttributeAll) != dos::kErrorNone) return;
-  if (target == SourcePath || search.IsDirectory()) return;
-  // A name the DOS view made up (an alias) may stand for another file here.
-  if (!dos::HasNameOfSource(search, SourcePath)) return;
-  // A link is never written through: passed over as not replaced.
-  const ReplaceOutcome outcome = search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target);
-  ShowOutcome(outcome, directory, sourceName);
+  for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
+       result = search.FindNext()) {
+    if (search.IsDirectory() || dos::OwnName(search) != sourceOwnName) continue;
+    const Text target = here + search.Name();
+    if (target == SourcePath) continue;
+    // A link is never written through: passed over as not replaced.
+    const ReplaceOutcome outcome =
+        search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target, search.HostName());
+    ShowOutcome(outcome, directory, search.Name());
+  }
+}
+
+// The source as the DOS view names it, also when typed by its long host
+// name, and its own name, which its copies share.
+Text ResolveSource(const PathParts& parts) {
+  Text ownName, dosName;
+  if (dos::OwnNameOfPath(SourcePath, ownName, dosName) != dos::kErrorNone) return parts.name;
+  SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + dosName;
+  return ownName;
 }
 
 // No pause, no form feed: the run ends at once.
@@ -175,13 +193,14 @@ int main(int argc, char** argv) {
   SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + parts.name;
   // A switch typed first, and a switch typed straight after the name.
   RefuseSwitchCharacter(parts.directory, parts.name, Argument);
+  const Text sourceOwnName = ResolveSource(parts);
   CheckSourceExists();
 
   FilesReplaced = 0;
   Search.directories = 0;
   StartDirectory = dos::CurrentDirectory();
   Search.startPath = StartDirectory;
-  Search.mask = parts.name;
+  Search.mask = sourceOwnName;
   Search.visitDirectory = VisitDirectory;
 
   RunSearchMode(Search);

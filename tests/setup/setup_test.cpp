@@ -2,6 +2,7 @@
 // and the summary on the screen (libvterm), answers from a pipe, the file it
 // writes, and the old file kept until the summary is confirmed.
 #include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -122,6 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SkippingWithoutADirectoryWritesNothing", "nnny\rn", kAllNo, ""},
         AnswerCase{"AnyOtherKeyIsNo", "\rq2 \t", kAllNo, ""}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+// SETUP's pages are read whole before their keys: a terminal they do not fit
+// is refused before any question, one of 80x24 (the closing page's 22 rows
+// and room for a long path) is not.
+TEST_F(SetupTest, ATerminalItsPagesDoNotFitIsRefused) {
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{23, 80}, vt_test::TerminalSize{24, 79},
+                                     vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
+    vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), size);
+    EXPECT_EQ(session.WaitForExit(), 1) << size.rows << "x" << size.columns;
+    EXPECT_NE(session.RawOutput().find("SETUP needs a terminal of at least 80 columns and 24 rows"),
+              std::string::npos)
+        << session.RawOutput();
+    EXPECT_EQ(session.RawOutput().find("Creating default file"), std::string::npos);
+    EXPECT_TRUE(session.TerminalInNormalMode());
+  }
+  vt_test::TerminalSize common;
+  common.rows = 24;
+  vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), common);
+  EXPECT_TRUE(session.WaitFor("Creating default file...")) << session.Text();
+  session.Signal(SIGTERM);
+  session.WaitForExit();
+}
 
 TEST_F(SetupTest, AKeyWithTwoCodesAnswersTwoQuestions) {
   auto session = OpenSetup();
@@ -286,6 +309,8 @@ TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
       {"NoSuchDirectory", PlaceKeys("VTOOLS.CFG", "C:\\NOPE"), 3},
       {"NoName", PlaceKeys("", "C:\\VT"), 3},
       {"ADirectoryOfThatName", PlaceKeys("WORK", "C:\\"), 5},
+      // A DOS name with a character code page 437 lacks names nothing.
+      {"CharacterCodePage437Lacks", PlaceKeys("\xe2\x82\xac.CFG", "C:\\VT"), 3},
   };
   for (const Case& c : cases) {
     vt_test::RunResult result = RunPiped(c.keys + "nnnnny");
@@ -295,6 +320,36 @@ TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
     EXPECT_EQ(result.output.find("Default file created."), std::string::npos) << c.name;
   }
   EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 0u);
+}
+
+// Answers typed beyond ASCII are the names the DOS view shows: the DOS
+// directory typed as shown, an exclusion as on the host; the file holds them
+// in UTF-8 and the utilities find them. A host directory is created as typed.
+TEST_F(SetupTest, AnswersBeyondAsciiNameWhatTheUtilitiesFind) {
+  tree_.Directory("r\xc3\xa9glages").File("work/a.txt", 1).File("work/\xc3\xa9lan/b.txt", 1);
+  vt_test::RunResult setup =
+      RunPiped(PlaceKeys("VT.CFG", "C:\\R\xc3\x89GLAGES") + "nnnyC:\\WORK\\\xc3\xa9lan\r\rn" + "y" + "x");
+  ASSERT_EQ(setup.exitCode, 0) << setup.output << setup.error;
+  ASSERT_TRUE(tree_.Exists("r\xc3\xa9glages/vt.cfg")) << setup.output;
+  EXPECT_EQ(tree_.Read("r\xc3\xa9glages/vt.cfg"), "EXCLUDE=C:\\WORK\\\xc3\xa9lan\r\n");
+  EXPECT_TRUE(vt_test::HasLine(setup.output, "SET VTOOLS=C:\\R\xc3\x89GLAGES\\VT.CFG")) << setup.output;
+
+  vt_test::RunOptions options;
+  options.arguments = {"*.TXT", "/N"};
+  options.environment = {{"VDRIVES", "C=" + tree_.Root()}, {"VTOOLS", "C:\\R\xc3\xa9glages\\vt.cfg"}};
+  options.workingDirectory = tree_.HostPath("work");
+  vt_test::RunResult found = vt_test::Run("vfind", options);
+  EXPECT_EQ(found.exitCode, 0) << found.output << found.error;
+  EXPECT_NE(found.output.find("A.TXT"), std::string::npos) << found.output;
+  EXPECT_EQ(found.output.find("B.TXT"), std::string::npos) << found.output;
+
+  // A host directory is the host's: its bytes as typed, even what code page
+  // 437 lacks, shown as ⌂.
+  tree_.Directory("\xe2\x82\xac uro");
+  setup = RunPiped(PlaceKeys("vt.cfg", tree_.HostPath("\xe2\x82\xac uro")) + "nnnnn" + "y" + "x");
+  ASSERT_EQ(setup.exitCode, 0) << setup.output << setup.error;
+  EXPECT_TRUE(tree_.Exists("\xe2\x82\xac uro/vt.cfg"));
+  EXPECT_TRUE(vt_test::HasLine(setup.output, "SET VTOOLS=" + tree_.HostPath("\u2302 uro") + "/vt.cfg")) << setup.output;
 }
 
 TEST_F(SetupTest, TheUtilitiesReadTheFileItWrites) {

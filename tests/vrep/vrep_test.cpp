@@ -228,6 +228,63 @@ TEST(VrepTest, AnAliasStandsOnlyForTheSourcesOwnName) {
   EXPECT_EQ(tree.Read("c/longname_one.txt"), "new");
 }
 
+// A source typed by its long name is the file it names, and its copies are
+// the files of its own name in every directory, whatever their aliases
+// there: "Read me first.txt" is README~2.TXT in A (where "Read me aaa.txt"
+// took ~1), and C holds it twice, in two cases. D's README~1.TXT, the
+// source's alias, is another file.
+struct LongSourceCase {
+  const char* name;
+  std::string argument;
+};
+
+void PrintTo(const LongSourceCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepLongSourceTest : public ::testing::TestWithParam<LongSourceCase> {};
+
+TEST_P(VrepLongSourceTest, ReplacesEveryFileOfTheSourcesOwnNameWhateverItsAlias) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/Read me first.txt", "new");
+  tree.TextFile("a/Read me aaa.txt", "a other").TextFile("a/Read me first.txt", "a old");
+  tree.TextFile("b/Read me first.txt", "b old").TextFile("b/Read me zzz.txt", "b other");
+  tree.TextFile("c/READ ME FIRST.TXT", "c old").TextFile("c/read me first.txt", "c old twin");
+  tree.TextFile("d/Read me zzz.txt", "d other");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {GetParam().argument});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\A\\README~2.TXT", "C:\\B\\README~1.TXT", "C:\\C\\README~1.TXT",
+                                             "C:\\C\\README~2.TXT"};
+  EXPECT_EQ(FileLines(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 4) << result.output;
+  for (const char* copy :
+       {"a/Read me first.txt", "b/Read me first.txt", "c/READ ME FIRST.TXT", "c/read me first.txt"}) {
+    EXPECT_EQ(tree.Read(copy), "new") << copy;
+  }
+  EXPECT_EQ(tree.Read("a/Read me aaa.txt"), "a other");
+  EXPECT_EQ(tree.Read("b/Read me zzz.txt"), "b other");
+  EXPECT_EQ(tree.Read("d/Read me zzz.txt"), "d other");
+  EXPECT_EQ(tree.Read("src/Read me first.txt"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VrepLongSourceTest,
+                         ::testing::Values(LongSourceCase{"LongName", "C:\\SRC\\Read me first.txt"},
+                                           LongSourceCase{"LongNameInAnotherCase", "src\\READ ME FIRST.TXT"},
+                                           LongSourceCase{"Alias", "C:\\SRC\\README~1.TXT"}),
+                         [](const ::testing::TestParamInfo<LongSourceCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// README.TXT beside its case twin readme.txt (README~1.TXT there): both are
+// files of the source's name.
+TEST(VrepTest, ACaseTwinIsACopyToo) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/readme.txt", "new").TextFile("a/README.TXT", "old").TextFile("a/readme.txt", "old twin");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\README.TXT"});
+  EXPECT_EQ(FileLines(result.output), (std::vector<std::string>{"C:\\A\\README.TXT", "C:\\A\\README~1.TXT"}))
+      << result.output;
+  EXPECT_EQ(tree.Read("a/README.TXT"), "new");
+  EXPECT_EQ(tree.Read("a/readme.txt"), "new");
+}
+
 struct StartErrorCase {
   const char* name;
   std::string argument;
