@@ -48,7 +48,7 @@ done
 echo "run.sh: directory of 100,000 names ..." >&2
 "$tools/make_tree" --root "$bench_dir/tree-flat100k" --files 100000 --dirs 0 >> "$BENCH_LOG"
 
-steps=$(($(echo $sizes | wc -w) * 2 + 5))
+steps=$(($(echo $sizes | wc -w) * 2 + 7))
 step=0
 # piece SCRIPT ARGUMENTS...: one piece, with its step in the progress line.
 piece() {
@@ -64,8 +64,13 @@ for size in $sizes; do
   piece vfind.sh "$bench_dir/tree-$name" "$name"
   piece vdups.sh "$bench_dir/tree-$name" "$name" "${rest%%:*}"
 done
-# A real tree as the machine has it: the walk of /usr.
+# The first tree with a cold page cache (root only: it drops the cache before
+# each run of each side).
+piece vfind_cold.sh "$bench_dir/tree-200k" 200k
+# A real tree as the machine has it: the walk of /usr, and a search with many
+# matches in its small directories.
 piece vfind.sh /usr /usr
+piece vfind.sh /usr /usr '*.H'
 piece vdirrun.sh "$bench_dir/tree-flat100k" "flat 100k"
 piece vdelbut.sh
 if [ -f "$here/vrep.sh" ]; then
@@ -78,7 +83,8 @@ piece vglobal.sh
 
 {
   echo "Vantorelware benchmarks, $(date '+%Y-%m-%d %H:%M'), $(uname -sr), $(nproc) CPUs"
-  echo "Warm cache, 1 warm-up round then $runs interleaved rounds; median wall time per command, shell start-up"
+  echo "Warm cache but for the cold-cache rows (the page cache dropped before each run of each side, as root);"
+  echo "1 warm-up round then $runs interleaved rounds; median wall time per command, shell start-up"
   echo "taken off; ratio = program / peer; KB = peak resident size (the largest process of a pipeline)."
   echo "Absolute times drift by up to 50% between runs: only the ratios of one run count."
   echo

@@ -362,27 +362,34 @@ bool CanOpenConfigurationForReading(std::string_view path) {
   return true;
 }
 
-int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
-  ResolvedPath resolved;
-  int error = ResolveEntryToChange(dosPath, resolved);
-  if (error != kErrorNone) return error;
-  const TableEntry& entry = resolved.Entry();
-  // Relative to the parent, which was opened as the listing showed it.
-  int directoryFd = resolved.parent.back()->Fd();
-  if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
+int DeleteListedEntry(int directoryFd, const TableEntry& entry, const struct stat* taken, ReadOnlyFile readOnly) {
+  if (directoryFd < 0) return DosErrorFromErrno(EBADF, false, true);
   struct stat st;
-  if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
+  if (taken == nullptr) {
+    if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
+    taken = &st;
+  }
   // Only what the listing showed: a directory is never a file to delete, and
   // a link put in a file's place (or a file in a link's) is not the entry.
-  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) != entry.isLink) return kErrorAccessDenied;
+  if (S_ISDIR(taken->st_mode) || S_ISLNK(taken->st_mode) != entry.isLink) return kErrorAccessDenied;
   // DOS does not delete a read-only file; its attributes are cleared first.
-  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(st.st_mode) && (st.st_mode & 0222) == 0) {
+  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(taken->st_mode) && (taken->st_mode & 0222) == 0) {
     return kErrorAccessDenied;
   }
   // The directory's new mtime tells the next search; lookups of the other
   // names may go on with the table as it was.
   if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);
   return kErrorNone;
+}
+
+int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
+  ResolvedPath resolved;
+  int error = ResolveEntryToChange(dosPath, resolved);
+  if (error != kErrorNone) return error;
+  // Relative to the parent, which was opened as the listing showed it.
+  int directoryFd = resolved.parent.back()->Fd();
+  if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
+  return DeleteListedEntry(directoryFd, resolved.Entry(), nullptr, readOnly);
 }
 
 std::int64_t FreeSpace() {

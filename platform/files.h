@@ -61,6 +61,11 @@ bool CanOpenConfigurationForReading(std::string_view path);
 // unlinked, since a change of its mode would reach its other hard links.
 enum class ReadOnlyFile { kRefused, kDeleted };
 int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
+// The same for the entry a search of a directory has just found, deleted
+// relative to the searched directory; the stat the search took of it, when it
+// took one, stands for the check.
+class DirectorySearch;
+int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
 
 // Binary files moved in blocks, with the count of bytes actually moved.
 class BinaryFile {

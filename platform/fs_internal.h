@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/names_internal.h"
 #include "platform/path_text.h"
 
@@ -245,6 +246,12 @@ std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const st
 // or a kind that changed since the listing, is refused (5), never opened.
 // `flags` may hold O_PATH (for a change made through DescriptorPath).
 int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct stat& st);
+
+// Unlinks a listed entry relative to its directory when it is still what the
+// listing showed: never a directory, a link only as the link it was, a
+// read-only file only when asked. `taken` is a stat of the entry without
+// following a link, taken since the listing (null: taken here).
+int DeleteListedEntry(int directoryFd, const TableEntry& entry, const struct stat* taken, ReadOnlyFile readOnly);
 
 // "/proc/self/fd/N": names exactly the file that descriptor holds, for the
 // calls that take a path only (chmod, setxattr on an O_PATH descriptor).

@@ -24,6 +24,12 @@
 // the walk is done with (descriptors, tables) goes back to the workers to
 // close and free.
 //
+// On a cold disk reading is waiting: a worker whose read went to the device
+// while directories wait and no worker is idle starts one more, so
+// that more reads are in flight. Each worker brings its share of the window,
+// as if the pool had started with that many; the most workers are bounded so
+// that the descriptors of a full window stay within half the limit.
+//
 // Everything shared is behind one mutex; the drives, the cache and the
 // descriptor budget stay the main thread's alone.
 #include <fcntl.h>
@@ -66,6 +72,8 @@ namespace {
 constexpr std::size_t kTablesPerThread = 8;
 constexpr int kMaxParents = 128;
 constexpr unsigned kDefaultThreads = 4;
+// The most workers a pool grows to while its reads wait on the device.
+constexpr unsigned kMostWorkersWhileWaiting = 32;
 constexpr std::size_t kWorkerStack = 256 * 1024;
 // Fewer descriptors than this leave the read-ahead off: the walk itself must
 // never run out of them for its sake.
@@ -179,7 +187,11 @@ struct Pool {
   // one that has just found nothing to do watches it a moment before it
   // sleeps, and is not woken.
   std::atomic<std::uint64_t> changes{0};
+  // Started ones; a worker adds to them under the mutex while the pool
+  // grows, none once it is stopping.
   std::vector<pthread_t> workers;
+  unsigned mostWorkers = 0;
+  bool anyWorker = false;  // the walk's own, set at the start
   // Descriptors and tables the walk is done with, for the workers to close
   // and free: the walk's own thread does only what it must.
   std::vector<int> retiredDescriptors;
@@ -372,6 +384,46 @@ void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
   }
 }
 
+void* RunWorker(void* pool);
+
+// With the pool's mutex held. Signals stay the main thread's: the console's
+// handlers run there, and a worker, started with every signal blocked, hands
+// that mask on. A worker needs little stack; one that cannot be started (a
+// memory limit) leaves the reading to the others, or to the walk.
+bool StartWorker(Pool& pool) {
+  // Room for the most workers is reserved at the start: the list never
+  // allocates while a worker grows it.
+  if (pool.workers.size() >= pool.workers.capacity()) return false;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, kWorkerStack);
+  pthread_t worker;
+  const bool started = pthread_create(&worker, &attributes, RunWorker, &pool) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return false;
+  pool.workers.push_back(worker);
+  // Each worker brings its share of tables in flight.
+  pool.window = kTablesPerThread * pool.workers.size();
+  return true;
+}
+
+// The reads from the device the calling thread has made so far (the blocks
+// its file system reads, metadata included, are counted to the thread that
+// asks for them): a directory read that made one waited on the device. A
+// cached read makes none, however long a loaded machine keeps it off a CPU.
+long DeviceReadsSoFar() {
+  struct rusage usage {};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return usage.ru_inblock;
+}
+
+// With the pool's mutex held, after a read that waited on the device: one
+// more worker while directories wait for a free one.
+void GrowWhileWaiting(Pool& pool) {
+  if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !WorkFor(pool)) return;
+  StartWorker(pool);
+}
+
 void Work(Pool& pool) {
   std::vector<int> retiredDescriptors;
   std::vector<std::shared_ptr<const NameTable>> retiredTables;
@@ -413,7 +465,9 @@ void Work(Pool& pool) {
     watched = false;
     const bool expand = pool.expand;
     const std::shared_ptr<const std::string> detailsMask = pool.detailsMask;
+    const bool mayGrow = pool.workers.size() < pool.mostWorkers;
     lock.unlock();
+    const long deviceReadsBefore = mayGrow ? DeviceReadsSoFar() : 0;
 
     // Read as the walk's own read would; null when it cannot be opened or
     // read, or memory ran out (the walk then tries itself and meets the
@@ -456,6 +510,7 @@ void Work(Pool& pool) {
       }
     }
 
+    const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
     lock.lock();
     if (item->droppedWhileReading) {
       if (fd >= 0) close(fd);
@@ -480,6 +535,7 @@ void Work(Pool& pool) {
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
+    if (waitedOnTheDevice) GrowWhileWaiting(pool);
   }
 }
 
@@ -502,23 +558,24 @@ Pool& StartPool() {
   }
   g_pool = new Pool;
   const unsigned count = ThreadCount();
-  g_pool->workers.reserve(count);
-  g_pool->window = kTablesPerThread * count;
-  // Signals stay the main thread's: the console's handlers run there. A
-  // worker needs little stack; one that cannot be started (a memory limit)
-  // leaves the reading to the others, or to the walk.
+  // A full window (twice its size while the walk waits behind it) and the
+  // parents within half the descriptor limit.
+  unsigned most = kMostWorkersWhileWaiting;
+  if (struct rlimit limit {}; getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const rlim_t room = limit.rlim_cur / 2 > kMaxParents ? limit.rlim_cur / 2 - kMaxParents : 0;
+    most = static_cast<unsigned>(std::min<rlim_t>(most, room / (2 * kTablesPerThread)));
+  }
+  g_pool->mostWorkers = std::max(count, most);
+  g_pool->workers.reserve(g_pool->mostWorkers);
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kWorkerStack);
-  for (unsigned k = 0; k < count; ++k) {
-    pthread_t worker;
-    if (pthread_create(&worker, &attributes, RunWorker, g_pool) != 0) break;
-    g_pool->workers.push_back(worker);
+  {
+    std::lock_guard<SpinningMutex> lock(g_pool->mutex);
+    for (unsigned k = 0; k < count; ++k)
+      if (!StartWorker(*g_pool)) break;
+    g_pool->anyWorker = !g_pool->workers.empty();
   }
-  pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return *g_pool;
 }
@@ -533,7 +590,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (path.empty()) return;
   const DirHandle& directory = *path.back();
   Pool& pool = StartPool();
-  if (pool.workers.empty()) return;
+  if (!pool.anyWorker) return;
   // Already queued by the worker that read this directory.
   const bool followsTheWalk =
       pool.haveLast && directory.parent &&
@@ -731,7 +788,7 @@ bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
 // Never more than two handfuls wait on the walk's side: a walk that takes
 // nothing more from the workers closes and frees for itself.
 void RetireDescriptor(int fd) {
-  if (g_pool == nullptr || g_pool->workers.empty() || g_retiredDescriptors.size() >= 2 * kRetiredHandful) {
+  if (g_pool == nullptr || !g_pool->anyWorker || g_retiredDescriptors.size() >= 2 * kRetiredHandful) {
     close(fd);
     return;
   }
@@ -743,7 +800,7 @@ void RetireDescriptor(int fd) {
 }
 
 void RetireTable(std::shared_ptr<const NameTable> table) {
-  if (g_pool == nullptr || g_pool->workers.empty() || table.use_count() > 1 ||
+  if (g_pool == nullptr || !g_pool->anyWorker || table.use_count() > 1 ||
       g_retiredTables.size() >= 2 * kRetiredHandful)
     return;
   try {

@@ -13,6 +13,7 @@
 
 #include "platform/drives.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
 #include "platform/thread_scratch.h"
@@ -248,6 +249,9 @@ struct DirectorySearch::State {
   // fixed ones.
   const TableEntry* entry = &NoEntry();
   bool statDone = false, statOk = false, attributesDone = false;
+  // The stat was taken by this search, without following a link: a look at
+  // the entry since the listing, which a deletion can stand on.
+  bool statTakenSinceListing = false;
   struct stat st {};
   std::uint8_t attributes = 0;
 
@@ -256,7 +260,7 @@ struct DirectorySearch::State {
 
   void Load(long place) {
     position = place;
-    statDone = attributesDone = false;
+    statDone = attributesDone = statTakenSinceListing = false;
     if (place < 0) {
       entry = place == -2 ? &DotEntry() : &DotDotEntry();
       return;
@@ -283,6 +287,7 @@ struct DirectorySearch::State {
         // link since shows the link, never what it leads to.
         const int follow = position == -2 || entry->isLink ? 0 : AT_SYMLINK_NOFOLLOW;
         statOk = fstatat(Directory().Fd(), position == -2 ? "." : entry->hostName.c_str(), &st, follow) == 0;
+        statTakenSinceListing = statOk && position >= 0 && follow == AT_SYMLINK_NOFOLLOW;
       }
     }
     return statOk ? &st : nullptr;
@@ -432,6 +437,14 @@ bool DirectorySearch::IsFileOfThisRun() {
   struct stat st;
   return fstatat(s.Directory().Fd(), s.entry->hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
          dos::IsFileOfThisRun(st);
+}
+
+int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly) {
+  const DirectorySearch::State& s = *search.state_;
+  if (!s.table || !s.HasEntry() || s.position < 0) return kErrorFileNotFound;
+  // The search's own look at the entry came moments ago, after the listing;
+  // a second stat right after it would see no more.
+  return DeleteListedEntry(s.Directory().Fd(), *s.entry, s.statTakenSinceListing ? &s.st : nullptr, readOnly);
 }
 
 std::uint8_t DirectorySearch::Attributes() {

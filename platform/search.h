@@ -67,6 +67,8 @@ class DirectoryLook {
 // by DOS name, "." and ".." first outside a root. Name and directory bit come
 // from the directory read; size, date and attributes are fetched from the host
 // only when asked for.
+enum class ReadOnlyFile;
+
 class DirectorySearch {
  public:
   DirectorySearch();
@@ -114,6 +116,7 @@ class DirectorySearch {
  private:
   int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen);
   friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
+  friend int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
   friend class DirectoryLook;
   struct State;
   std::unique_ptr<State> state_;

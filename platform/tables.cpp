@@ -180,6 +180,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
     pseudo = &it->second;
 
   // Buffers kept from one directory to the next.
+  constexpr std::size_t kBufferSize = 256 * 1024;
   struct Scratch {
     std::vector<TableEntry> entries;
     std::vector<bool> executable;
@@ -187,21 +188,23 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
     std::vector<std::string> names;
     std::vector<TwinPlainName> twinPlainNames;
     std::vector<SortKey> order;
-    std::vector<char> buffer = std::vector<char>(256 * 1024);
+    // Left uninitialised: only the pages a read fills cost memory, in each
+    // of the threads that read.
+    std::unique_ptr<char[]> buffer = std::unique_ptr<char[]>(new char[kBufferSize]);
   };
   Scratch& scratch = internal::ThreadScratch<Scratch>();
   std::vector<TableEntry>& entries = scratch.entries;
   std::vector<bool>& executable = scratch.executable;
   entries.clear();
   executable.clear();
-  std::vector<char>& buffer = scratch.buffer;
+  std::unique_ptr<char[]>& buffer = scratch.buffer;
   for (;;) {
-    ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
+    ssize_t got = getdents64(dirFd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return nullptr;
     if (got == 0) break;
     for (ssize_t offset = 0; offset < got;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buffer.data() + offset);
+      auto* d = reinterpret_cast<struct dirent64*>(buffer.get() + offset);
       offset += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;

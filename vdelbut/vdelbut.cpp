@@ -161,9 +161,12 @@ bool AFileMatches(const Text& mask) {
 
 // Deleted before its note is written, so that "  Deleted" never stands next
 // to a file that is still there; a deletion that fails ends the run with the
-// line shown without it.
-void DeleteListedFile(const Text& heading, const DirectoryEntry& entry, const Text& reportText) {
-  int error = dos::DeleteFile(entry.name, dos::ReadOnlyFile::kDeleted);
+// line shown without it. The file goes relative to the directory searched, as
+// the search found it: its stat for the line is the check that it is still
+// what the listing showed.
+void DeleteListedFile(dos::DirectorySearch& search, const Text& heading, const DirectoryEntry& entry,
+                      const Text& reportText) {
+  int error = dos::DeleteFoundFile(search, dos::ReadOnlyFile::kDeleted);
   if (error != dos::kErrorNone) {
     ScreenLineEnd();
     CopyLine(reportText);
@@ -205,7 +208,7 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
     // Nothing of the file is changed first: a read-only file that goes is
     // simply unlinked, and its other hard links keep their permissions.
     if ((entry.attributes & dos::kAttributeReadOnly) == 0 || Settings.Override) {
-      DeleteListedFile(heading, entry, reportText);
+      DeleteListedFile(search, heading, entry, reportText);
     } else {
       SkipListedFile(reportText);
     }

@@ -157,6 +157,63 @@ TEST_F(Files, DeleteRefusesReadOnlyFilesAndDirectories) {
   EXPECT_EQ(dos::DeleteFile("NOWHERE\\X"), dos::kErrorPathNotFound);
 }
 
+// The entry a search found, deleted where the search found it; the search's
+// own stat, when it took one, is the check against the listing, so a swap made
+// before it is seen as well as one made before the deletion.
+enum class Swap { kNone, kLinkBeforeTheStat, kLinkAfterTheListing, kDirectoryAfterTheListing };
+struct FoundDeleteCase {
+  const char* name;
+  bool listedAsLink;
+  mode_t mode;
+  dos::ReadOnlyFile readOnly;
+  Swap swap;
+  bool statTaken;
+  int expected;
+};
+
+class FoundFileDelete : public Files, public ::testing::WithParamInterface<FoundDeleteCase> {};
+
+TEST_P(FoundFileDelete, GoesOnlyAsTheListingShowedIt) {
+  const FoundDeleteCase& c = GetParam();
+  tree.File("target.txt", 4).File("other.txt", 2).Directory("dir");
+  if (c.listedAsLink) tree.Link("a.dat", "target.txt");
+  else tree.File("a.dat", 3, c.mode);
+  StartInTree();
+  dos::DirectorySearch search;
+  ASSERT_EQ(search.FindFirst("A.DAT"), 0);
+  const auto swapNow = [&] {
+    const std::string at = tree.HostPath("a.dat");
+    ASSERT_EQ(unlink(at.c_str()), 0);
+    if (c.swap == Swap::kDirectoryAfterTheListing) ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+    else ASSERT_EQ(symlink("other.txt", at.c_str()), 0);
+  };
+  if (c.swap == Swap::kLinkBeforeTheStat) swapNow();
+  if (c.statTaken) search.Size();
+  if (c.swap == Swap::kLinkAfterTheListing || c.swap == Swap::kDirectoryAfterTheListing) swapNow();
+  EXPECT_EQ(dos::DeleteFoundFile(search, c.readOnly), c.expected);
+  struct stat st;
+  EXPECT_EQ(lstat(tree.HostPath("a.dat").c_str(), &st) == 0, c.expected != 0);
+  EXPECT_EQ(tree.Read("target.txt").size(), 4u);
+  EXPECT_EQ(tree.Read("other.txt").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoundFileDelete,
+    ::testing::Values(
+        FoundDeleteCase{"AFileWithItsStat", false, 0644, dos::ReadOnlyFile::kRefused, Swap::kNone, true, 0},
+        FoundDeleteCase{"AFileWithoutAStat", false, 0644, dos::ReadOnlyFile::kRefused, Swap::kNone, false, 0},
+        FoundDeleteCase{"ALinkGoesAsALink", true, 0644, dos::ReadOnlyFile::kRefused, Swap::kNone, true, 0},
+        FoundDeleteCase{"ALinkPutInPlaceBeforeTheStat", false, 0644, dos::ReadOnlyFile::kDeleted,
+                        Swap::kLinkBeforeTheStat, true, dos::kErrorAccessDenied},
+        FoundDeleteCase{"ALinkPutInPlaceWithoutAStat", false, 0644, dos::ReadOnlyFile::kDeleted,
+                        Swap::kLinkAfterTheListing, false, dos::kErrorAccessDenied},
+        FoundDeleteCase{"ADirectoryPutInPlace", false, 0644, dos::ReadOnlyFile::kDeleted,
+                        Swap::kDirectoryAfterTheListing, false, dos::kErrorAccessDenied},
+        FoundDeleteCase{"AReadOnlyFileRefused", false, 0444, dos::ReadOnlyFile::kRefused, Swap::kNone, true,
+                        dos::kErrorAccessDenied},
+        FoundDeleteCase{"AReadOnlyFileAskedFor", false, 0444, dos::ReadOnlyFile::kDeleted, Swap::kNone, true, 0}),
+    [](const ::testing::TestParamInfo<FoundDeleteCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Files, DeletedFileLeavesTheSearch) {
   tree.File("a.txt").File("b.txt");
   StartInTree();
