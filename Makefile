@@ -6,7 +6,7 @@ PREFIX    ?= $(HOME)/.local
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all build test sanitize run install deb bench fuzz clean deps
+.PHONY: all build test sanitize run install deb bench fuzz mutants clean deps
 
 all: build
 
@@ -59,5 +59,13 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
 
+# One-line faults planted one at a time, the suite run on each; prints the
+# survivors. MUTANTS="vdelbut lib --max 30" names folders and a sample size;
+# without folders, the lines changed since the last commit.
+MUTANTS ?=
+mutants: deps
+	sh scripts/install-deps.sh mutants
+	python3 scripts/mutants.py --jobs $(JOBS) $(MUTANTS)
+
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-tsan build-bench build-deb build-fuzz
+	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-tsan build-bench build-deb build-fuzz build-mutants

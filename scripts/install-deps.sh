@@ -7,6 +7,8 @@ packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev groff-base 
 [ "${1:-}" = fuzz ] && packages="clang libclang-rt-14-dev"
 # `install-deps.sh bench`: the peers the benchmarks time (fdfind).
 [ "${1:-}" = bench ] && packages="fd-find"
+# `install-deps.sh mutants`: the mutation run's script.
+[ "${1:-}" = mutants ] && packages="python3"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Vdelbut, HiddenAndSystemFilesGoLikeAnyOtherAndReadOnlyOnesOnlyWithOverride) {
   for (bool override : {false, true}) {
     vt_test::FixtureTree tree;
-    tree.File("keep.txt").File("hidden.dat").File("system.dat").File("locked.dat", 1, 0444).File(".dotfile");
+    tree.File("keep.txt").File("hidden.dat", 2).File("system.dat", 4).File("locked.dat", 1, 0444).File(".dotfile", 8);
     tree.DosAttributes("hidden.dat", 0x22).DosAttributes("system.dat", 0x24).DosAttributes("locked.dat", 0x20);
     std::vector<std::string> arguments = {"KEEP.TXT", "/N"};
     if (override) arguments.push_back("/O");
@@ -177,6 +177,9 @@ TEST(Vdelbut, HiddenAndSystemFilesGoLikeAnyOtherAndReadOnlyOnesOnlyWithOverride)
     EXPECT_FALSE(tree.Exists(".dotfile"));
     EXPECT_TRUE(tree.Exists("keep.txt"));
     EXPECT_EQ(tree.Exists("locked.dat"), !override);
+    // A skipped file is neither counted nor added to the bytes.
+    EXPECT_EQ(Total(result.output, kDeletedLabel), override ? 4 : 3) << result.output;
+    EXPECT_EQ(Total(result.output, "  occupying a total, in bytes, of:"), override ? 15 : 14) << result.output;
     if (!override) {
       // Skipped, and left exactly as it was.
       EXPECT_EQ(ModeOf(tree.HostPath("locked.dat")), 0444u);
