@@ -167,7 +167,7 @@ def same_file_contents(a, b):
 
 
 def suite(jobs, log):
-    return run(["ctest", "-j", str(jobs), "--timeout", "120", "--stop-on-failure",
+    return run(["ctest", "-j", str(jobs), "--timeout", "60", "--stop-on-failure",
                 "-E", EXCLUDED_TESTS], BUILD, log)
 
 
