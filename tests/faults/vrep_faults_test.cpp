@@ -23,6 +23,7 @@
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/mounts.h"
+#include "tests/support/program_run.h"
 #include "tests/support/screen.h"
 
 namespace {
@@ -148,6 +149,46 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, VrepFreeSpaceTest,
                          [](const ::testing::TestParamInfo<FreeSpaceCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// On a coloured screen the disk-full stop stands out in light red, and the
+// directory's status line is gone before the totals.
+TEST(VrepFaults, TheDiskFullStopIsShownInLightRed) {
+  Drives drives(100);
+  vt_test::FullDisk disk(drives.d.Root());
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+  vt_test::FixtureTree config;
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  const std::string filler = drives.d.HostPath(".filler");
+  struct stat st {};
+  ASSERT_EQ(stat(filler.c_str(), &st), 0);
+  ASSERT_EQ(truncate(filler.c_str(), st.st_size - 4096), 0);
+  ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
+  WriteFile(drives.d.HostPath("a/file.dat"), kOld);
+  vt_test::ScreenSession session(vt_test::ProgramPath("vrep"), {"C:\\SRC\\FILE.DAT", "/N"},
+                                 {{"VDRIVES", drives.Mapping() + ";E=" + config.Root()},
+                                  {"VTOOLS", config.HostPath("vtools.cfg")}},
+                                 drives.d.Root());
+  ASSERT_TRUE(session.WaitFor(kDiskFull)) << session.Text();
+  const int row = vt_test::RowStartingWith(session, kDiskFull);
+  ASSERT_NE(row, 0) << session.Text();
+  EXPECT_EQ(session.Cell(1, row).foreground, 9);  // DOS 12, light red
+  EXPECT_EQ(session.WaitForExit(), 1);
+}
+
+// The status line of the last directory is cleared before the totals: what
+// stands between the last line and the totals' hyphens is one empty line.
+TEST(VrepFaults, NothingOfTheStatusLineStandsBeforeTheTotals) {
+  Drives drives(10);
+  drives.d.TextFile("a/file.dat", kOld).Directory("b/c");
+  vt_test::RunResult result = drives.Run({"C:\\SRC\\FILE.DAT", "/N"});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> lines = faults::Lines(result.output);
+  std::size_t hyphens = 0;
+  while (hyphens < lines.size() && lines[hyphens].rfind("-----", 0) != 0) ++hyphens;
+  ASSERT_GE(hyphens, 2u) << result.output;
+  EXPECT_EQ(lines[hyphens - 1], "") << result.output;
+  EXPECT_EQ(lines[hyphens - 2], "D:\\A\\FILE.DAT") << result.output;
+}
 
 // Each target is refused as one that may not be written, and the walk goes on.
 TEST(VrepFaults, AReadOnlyDiskReplacesNothing) {
