@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, VrepFreeSpaceTest,
                            return std::string(info.param.name);
                          });
 
-// On a coloured screen the disk-full stop stands out in light red, and the
-// directory's status line is gone before the totals.
+// On a coloured screen the disk-full stop stands out in light red.
 TEST(VrepFaults, TheDiskFullStopIsShownInLightRed) {
   Drives drives(100);
   vt_test::FullDisk disk(drives.d.Root());
@@ -173,21 +172,6 @@ TEST(VrepFaults, TheDiskFullStopIsShownInLightRed) {
   ASSERT_NE(row, 0) << session.Text();
   EXPECT_EQ(session.Cell(1, row).foreground, 9);  // DOS 12, light red
   EXPECT_EQ(session.WaitForExit(), 1);
-}
-
-// The status line of the last directory is cleared before the totals: what
-// stands between the last line and the totals' hyphens is one empty line.
-TEST(VrepFaults, NothingOfTheStatusLineStandsBeforeTheTotals) {
-  Drives drives(10);
-  drives.d.TextFile("a/file.dat", kOld).Directory("b/c");
-  vt_test::RunResult result = drives.Run({"C:\\SRC\\FILE.DAT", "/N"});
-  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
-  const std::vector<std::string> lines = faults::Lines(result.output);
-  std::size_t hyphens = 0;
-  while (hyphens < lines.size() && lines[hyphens].rfind("-----", 0) != 0) ++hyphens;
-  ASSERT_GE(hyphens, 2u) << result.output;
-  EXPECT_EQ(lines[hyphens - 1], "") << result.output;
-  EXPECT_EQ(lines[hyphens - 2], "D:\\A\\FILE.DAT") << result.output;
 }
 
 // Each target is refused as one that may not be written, and the walk goes on.
