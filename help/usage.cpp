@@ -91,8 +91,9 @@ constexpr ProgramHelp kPrograms[] = {
     {"vshell", "", "the menu that describes and starts the suite's programs",
      "[/M]",
      "Shows the programs found in the suite directory (the directory of the "
-     "configuration file that VTOOLS names) with a help page each; Enter asks "
-     "for the parameters and starts the selected one, Esc leaves.",
+     "configuration file that VTOOLS names when it holds any, else the one "
+     "vshell is installed in) with a help page each; Enter asks for the "
+     "parameters and starts the selected one, Esc leaves.",
      "M", false, "", ""},
     {"setup", "SETUP.EXE", "write the suite's configuration file",
      "",

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "help/usage.h"
+#include "help/version.h"
 #include "lib/output.h"
 #include "lib/switches.h"
 #include "platform/dos.h"
@@ -126,13 +127,15 @@ constexpr ProgramName kProgramNames[] = {
     {kVdelbut, "vdelbut"}, {kVdirrun, "vdirrun"}, {kVflag, "vflag"}, {kVdups, "vdups"},
 };
 
-// `/?` and `--help` print the help and end: before the banner clears the
-// screen and before the configuration file is read, so that help works
-// whatever the setup.
-[[noreturn]] void ShowHelp(int utilityId) {
+// `/?` and `--help` print the help, `--version` the version, and end: before
+// the banner clears the screen and before the configuration file is read, so
+// that both work whatever the setup.
+[[noreturn]] void ShowHelp(int utilityId, bool version) {
   for (const ProgramName& name : kProgramNames) {
     if (name.utilityId != utilityId) continue;
-    if (const ProgramHelp* help = FindProgramHelp(name.program)) dos::WritePlainOutput(UsageText(*help));
+    const ProgramHelp* help = FindProgramHelp(name.program);
+    if (help == nullptr) continue;
+    dos::WritePlainOutput(version ? VersionText(help->program) : UsageText(*help));
   }
   dos::EndProgram(0);
 }
@@ -284,8 +287,13 @@ Text ConfigurationOnNoDriveLine() { return dos::NoDriveHoldsMessage(ConfigFilePa
 
 bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
 
+void AnswerHelpOrVersion(int utilityId) {
+  if (AsksForHelp(dos::Parameter(1))) ShowHelp(utilityId, false);
+  if (AsksForVersion(dos::Parameter(1))) ShowHelp(utilityId, true);
+}
+
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
-  if (AsksForHelp(dos::Parameter(1))) ShowHelp(utilityId);
+  AnswerHelpOrVersion(utilityId);
   UtilityId = utilityId;
   for (const char* line : kDefaultLines) ApplySettingLine(line);
   if (UtilityId == kVflag) Settings.changes = AttributeChangeRequests{};

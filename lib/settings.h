@@ -43,6 +43,11 @@ struct PathParts {
 };
 
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch);
+// A first parameter of `/?` or `--help` prints the program's help, `--version`
+// its name and version, and ends the run with 0; otherwise nothing happens.
+// InitSettings does it first; the menu shell also before it looks at the
+// terminal.
+void AnswerHelpOrVersion(int utilityId);
 void ApplySettingLine(const Text& line);
 PathParts SplitPath(const Text& path);
 // Ends the run with the invalid-character error when the start path is empty

@@ -163,10 +163,94 @@ int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out) {
   return kErrorNone;
 }
 
+namespace {
+
+bool g_startDirectoryMoving = false;
+
+enum class StartFound { kHeld, kOnNoDrive, kKeptMoving };
+
+// Each directory of the path from the drive's root, opened relative to its
+// parent and never through a link: the start directory's path is a real
+// one, so a link on it was put there since.
+StartFound WalkFromRoot(const Drive& drive, const std::string& rest, HandlePath& path) {
+  path = {drive.path[0]};
+  for (const std::string& host : HostComponents(rest)) {
+    const int parentFd = path.back()->Fd();
+    auto table = TableOf(*path.back());
+    if (!table || parentFd < 0) return StartFound::kOnNoDrive;
+    long index = table->FindHost(host);
+    // A directory that is there but not in the DOS view (a pseudo file
+    // system), or that cannot be entered, is on no drive; a name gone or
+    // turned into something else has moved.
+    struct stat now;
+    const bool isDirectoryNow = fstatat(parentFd, host.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISDIR(now.st_mode);
+    if (index < 0) return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
+    // Opened as the directory it must be, whatever the listing saw of it a
+    // moment ago: a link there now is refused, and the open is the test.
+    TableEntry entry = table->entries[static_cast<std::size_t>(index)];
+    entry.isDirectory = true;
+    entry.isLink = false;
+    entry.isLinkToDirectory = false;
+    HandlePtr child;
+    if (OpenChildEntry(path.back(), entry, child) != kErrorNone)
+      return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
+    path.push_back(std::move(child));
+  }
+  return StartFound::kHeld;
+}
+
+// The directory the program was started in is the one it works in: held by
+// its descriptor, and given the DOS path that leads to the very same
+// directory (device and inode) from the drive's root. Its name is only
+// where it was a moment ago; another user may rename it or put a link in
+// its place at any time, so the path is taken again while the two differ.
+StartFound FindStartDirectory() {
+  constexpr int kAttempts = 8;
+  int held = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0 && errno == EACCES) held = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0) return StartFound::kOnNoDrive;
+  struct stat start;
+  StartFound found = fstat(held, &start) == 0 ? StartFound::kKeptMoving : StartFound::kOnNoDrive;
+  for (int attempt = 0; attempt < kAttempts && found == StartFound::kKeptMoving; ++attempt) {
+    char* cwdText = getcwd(nullptr, 0);
+    if (cwdText == nullptr) {
+      found = StartFound::kOnNoDrive;
+      break;
+    }
+    std::string cwd = cwdText;
+    std::free(cwdText);
+    const int drive = DriveHolding(cwd);
+    if (drive == 0) {
+      found = StartFound::kOnNoDrive;
+      break;
+    }
+    Drive& d = g_drives[drive];
+    HandlePath path;
+    found = WalkFromRoot(d, cwd.substr(d.root == "/" ? 0 : d.root.size()), path);
+    // What looks like no drive may be a name caught while it moved: only
+    // the last attempt says so.
+    if (found == StartFound::kOnNoDrive && attempt + 1 < kAttempts) found = StartFound::kKeptMoving;
+    if (found != StartFound::kHeld) continue;
+    const struct stat& reached = path.back()->opened;
+    if (reached.st_dev != start.st_dev || reached.st_ino != start.st_ino) {
+      found = StartFound::kKeptMoving;
+      continue;
+    }
+    d.path = std::move(path);
+    g_currentDrive = drive;
+  }
+  close(held);
+  return found;
+}
+
+}  // namespace
+
 bool InitializeDrives() {
   for (Drive& d : g_drives) d = Drive{};
   g_currentDrive = 0;
   ResetTables();
+  ForgetFilesOfThisRun();
   SetDescriptorBudget();
 
   const char* env = std::getenv("VDRIVES");
@@ -198,34 +282,23 @@ bool InitializeDrives() {
     drive.path = {handle};
   }
 
-  char* cwdText = getcwd(nullptr, 0);
-  if (cwdText == nullptr) return false;
-  std::string cwd = cwdText;
-  std::free(cwdText);
-  int drive = DriveHolding(cwd);
-  if (drive == 0) return false;
-
-  Drive& d = g_drives[drive];
-  std::string rest = cwd.substr(d.root == "/" ? 0 : d.root.size());
-  HandlePath path = {d.path[0]};
-  for (const std::string& host : HostComponents(rest)) {
-    auto table = TableOf(*path.back());
-    if (!table) return false;
-    long index = table->FindHost(host);
-    if (index < 0) return false;  // a pseudo file system is not in the DOS view
-    HandlePtr child;
-    if (OpenChildEntry(path.back(), table->entries[static_cast<std::size_t>(index)], child) != kErrorNone)
-      return false;
-    path.push_back(std::move(child));
-  }
-  d.path = std::move(path);
-  g_currentDrive = drive;
-  return true;
+  const StartFound found = FindStartDirectory();
+  g_startDirectoryMoving = found == StartFound::kKeptMoving;
+  return found == StartFound::kHeld;
 }
+
+bool StartDirectoryKeptMoving() { return g_startDirectoryMoving; }
 
 int CurrentDrive() { return g_currentDrive; }
 
 bool DriveMapped(int drive) { return Mapped(drive == 0 ? g_currentDrive : drive); }
+
+bool SameDriveRoot(int first, int second) {
+  if (!Mapped(first) || !Mapped(second)) return false;
+  const struct stat& a = g_drives[first].path[0]->opened;
+  const struct stat& b = g_drives[second].path[0]->opened;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 std::string CurrentDirectory(int drive) {
   if (drive == 0) drive = g_currentDrive;

@@ -12,11 +12,23 @@ namespace dos {
 // at that directory, the others start at their roots. Returns false when no
 // drive holds the working directory. Called by StartProgram; tests call it
 // again after changing VDRIVES or the working directory.
+// The directory the program was started in is held by its descriptor; its
+// DOS path is one that leads from the drive's root, each directory opened
+// relative to its parent without following a link, to that very directory
+// (device and inode). While another program renames it or puts a link in
+// its place, the path is taken again a few times; then the start is refused.
 bool InitializeDrives();
+// Whether the last InitializeDrives failed because the start directory kept
+// moving (rather than because no drive holds it).
+bool StartDirectoryKeptMoving();
 
 // 1 = A ... 26 = Z.
 int CurrentDrive();
 bool DriveMapped(int drive);
+// Whether two mapped drives have one directory as their root, by device and
+// inode: two letters mapped to the same directory, one mapped through a
+// link to the other's, or a bind mount of it.
+bool SameDriveRoot(int first, int second);
 
 // "C:\WORK", or "C:\" for a root. Drive 0 is the current drive. An unmapped
 // drive gives the empty text.

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/drives.h"
@@ -94,11 +96,31 @@ int CloseFd(int& fd, bool writing) {
   return kErrorNone;
 }
 
+// The files this run created or emptied to write its output into (its
+// report files), by device and inode: the same file whatever path, drive or
+// hard link names it.
+std::set<std::pair<dev_t, ino_t>> g_filesOfThisRun;
+
+// Opens the existing file `name` of a directory for writing, without
+// waiting on it: only a regular file that is not read-only. DOS refuses to
+// rewrite a read-only file for every user, so root is refused too.
+int OpenExistingForRewrite(int directoryFd, const char* name, int& fd) {
+  fd = openat(directoryFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    close(fd);
+    fd = -1;
+    return EACCES;
+  }
+  return 0;
+}
+
 // Creates or empties a regular file under a DOS path, relative to its
 // directory's descriptor (so no host path length limit applies): a new one
 // in lower case with 0666 less the umask. Nothing is written through a link
-// (dangling or not), and a FIFO, socket, device or directory is refused
-// without waiting on it: error 5.
+// (dangling or not), a FIFO, socket, device or directory is refused
+// without waiting on it, and so is a read-only file: error 5.
 int CreateFile(std::string_view dosPath, int& fd) {
   ResolvedPath resolved;
   int error = ResolveEntry(dosPath, resolved);
@@ -115,30 +137,54 @@ int CreateFile(std::string_view dosPath, int& fd) {
   }
   const int directoryFd = resolved.parent.back()->Fd();
   if (directoryFd < 0) return DosErrorFromErrno(errno, true, true);
-  struct stat st;
-  const bool existed = fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-  if (existed && !S_ISREG(st.st_mode)) return kErrorAccessDenied;
   const EntriesChanging changing;
-  // Not truncated on opening: only a file found to be regular is emptied.
-  fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // A file that is there is rewritten, one that is not is made new (never
+  // both at once, so a read-only file put there meanwhile is not emptied);
+  // a name that comes or goes between the two looks is looked at again.
+  bool created = false;
+  int e = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat st;
+    if (fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+      e = OpenExistingForRewrite(directoryFd, name.c_str(), fd);
+      if (e == ENOENT) continue;
+    } else {
+      fd = openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+      e = fd < 0 ? errno : 0;
+      created = fd >= 0;
+      if (e == EEXIST) continue;
+    }
+    break;
+  }
   if (fd < 0) {
-    int e = errno;
     // A link, or a FIFO without a reader, put there since the look.
-    if (e == ELOOP || e == ENXIO) return kErrorAccessDenied;
+    if (e == ELOOP || e == ENXIO || e == EEXIST) return kErrorAccessDenied;
     return DosErrorFromErrno(e, true, e == ENOENT);
   }
   if (int error = KeepRegularFileOnly(fd); error != kErrorNone) return error;
-  if (ftruncate(fd, 0) != 0) {
-    int e = errno;
+  // Only a file found to be regular is emptied.
+  if (!created && ftruncate(fd, 0) != 0) {
+    const int truncateError = errno;
     close(fd);
     fd = -1;
-    return DosErrorFromErrno(e, true);
+    return DosErrorFromErrno(truncateError, true);
   }
-  if (!existed) DirectoriesChanged();
+  if (struct stat made; fstat(fd, &made) == 0) g_filesOfThisRun.insert({made.st_dev, made.st_ino});
+  if (created) DirectoriesChanged();
   return kErrorNone;
 }
 
 }  // namespace
+
+bool IsFileOfThisRun(const struct stat& st) {
+  return S_ISREG(st.st_mode) && g_filesOfThisRun.count({st.st_dev, st.st_ino}) != 0;
+}
+
+bool AnyFileOfThisRun() { return !g_filesOfThisRun.empty(); }
+
+void ForgetFilesOfThisRun() { g_filesOfThisRun.clear(); }
 
 // ---- TextReader -------------------------------------------------------------
 

@@ -251,6 +251,14 @@ class EndingSignalsHeld {
 // DOS error.
 int OpenHostForRead(const std::string& hostPath, int& fd);
 
+// The files this run created or emptied for its output (report files),
+// known by device and inode: a listing that meets one of them under any
+// name, through any drive, knows it for the run's own. Forgotten when the
+// drives are set up for a run.
+bool IsFileOfThisRun(const struct stat& st);
+bool AnyFileOfThisRun();
+void ForgetFilesOfThisRun();
+
 // Where hidden, system and archive live, as Wine and Samba keep them.
 inline constexpr const char* kXattrName = "user.DOSATTRIB";
 

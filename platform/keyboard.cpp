@@ -280,7 +280,7 @@ bool KeyWaiting() {
 // from a terminal, the prompt's line goes to standard error as well, once.
 void CopyPromptIfInvisible() {
   Keyboard& k = K();
-  if (ScreenIsTerminal() || !k.terminal) return;
+  if (!QuestionsOnStandardError()) return;
   std::uint64_t now = internal::ScreenChangeCount();
   if (now == k.promptCopiedAt) return;
   k.promptCopiedAt = now;
@@ -311,6 +311,8 @@ int TakeKey() {
 
 bool KeyboardIsTerminal() { return K().terminal; }
 
+bool QuestionsOnStandardError() { return !ScreenIsTerminal() && K().terminal; }
+
 bool KeyPressed() {
   FlushScreen();
   if (KeyWaiting()) return true;
@@ -340,15 +342,22 @@ int ReadKey() {
   return key;
 }
 
-bool ReadLine(std::string& line, int maxLength) {
+namespace {
+
+LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves) {
   Keyboard& k = K();
   line.clear();
-  bool mirror = !ScreenIsTerminal() && k.terminal;
+  bool mirror = QuestionsOnStandardError();
   for (;;) {
     int key = ReadKey();
     if (key == kEndOfInput) {
       EndPromptLine();
-      return false;
+      return LineEnd::kEndOfInput;
+    }
+    if (key == 27 && escapeLeaves) {
+      EndPromptLine();
+      k.promptCopiedAt = internal::ScreenChangeCount();
+      return LineEnd::kEscape;
     }
     if (key == 0) {
       ReadKey();  // an extended key has no place in a line
@@ -361,7 +370,7 @@ bool ReadLine(std::string& line, int maxLength) {
         EndPromptLine();
       }
       k.promptCopiedAt = internal::ScreenChangeCount();
-      return true;
+      return LineEnd::kEnter;
     }
     if (key == 8) {
       if (line.empty()) continue;
@@ -390,6 +399,14 @@ bool ReadLine(std::string& line, int maxLength) {
     k.promptCopiedAt = internal::ScreenChangeCount();
   }
 }
+
+}  // namespace
+
+bool ReadLine(std::string& line, int maxLength) {
+  return ReadEchoedLine(line, maxLength, false) == LineEnd::kEnter;
+}
+
+LineEnd ReadLineOrEscape(std::string& line, int maxLength) { return ReadEchoedLine(line, maxLength, true); }
 
 void Delay(int milliseconds) {
   FlushScreen();

@@ -10,6 +10,9 @@ namespace dos {
 inline constexpr int kEndOfInput = -1;
 
 bool KeyboardIsTerminal();
+// True when the questions are asked on standard error too: the screen is not
+// a terminal, the keys come from one (`program > file` at a terminal).
+bool QuestionsOnStandardError();
 // True when a key is waiting, and also when input has ended (so that a wait
 // loop ends and its ReadKey sees kEndOfInput).
 bool KeyPressed();
@@ -20,6 +23,11 @@ int ReadKey();
 // A line typed with echo and Backspace, at most `maxLength` characters, ended
 // by Enter (not part of the text). False at end of input.
 bool ReadLine(std::string& line, int maxLength);
+// How a line read with ReadLineOrEscape ended.
+enum class LineEnd { kEnter, kEscape, kEndOfInput };
+// As ReadLine, and Esc leaves the line unanswered: a prompt that can be left
+// without doing what it asks for (the menu shell's parameters).
+LineEnd ReadLineOrEscape(std::string& line, int maxLength);
 void Delay(int milliseconds);
 
 }  // namespace dos

@@ -128,7 +128,7 @@ std::string ProgramName(const char* argv0) {
 
 namespace internal {
 
-std::string MakeCommandTail(const std::vector<std::string>& parameters) {
+std::string MakeCommandTail(const std::vector<std::string>& parameters, bool switchFirst) {
   if (parameters.empty()) return {};
   bool quoted = false;
   for (const std::string& p : parameters) {
@@ -138,8 +138,10 @@ std::string MakeCommandTail(const std::vector<std::string>& parameters) {
   std::string tail;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     tail += ' ';
-    // A first parameter that begins with "/" is a switch, never a quoted text.
-    if (i == 0 && !quoted && parameters[i].rfind('/', 0) != 0) {
+    // A first parameter that begins with "/" is a switch, never a quoted
+    // text, where the program reads switches there.
+    const bool isSwitch = switchFirst && parameters[i].rfind('/', 0) == 0;
+    if (i == 0 && !quoted && !isSwitch) {
       tail += '"' + parameters[i] + '"';
     } else {
       tail += parameters[i];
@@ -188,9 +190,16 @@ std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpre
     arguments.push_back(tail.substr(i));
     return arguments;
   }
+  // Blanks between double quotes do not split, and the quotes stay: the
+  // started program's own tail is then the typed one, a quoted command's runs
+  // of blanks included (VGLOBAL's "echo a   b").
   while (i < tail.size()) {
     std::size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    bool quoted = false;
+    while (i < tail.size() && (quoted || (tail[i] != ' ' && tail[i] != '\t'))) {
+      if (tail[i] == '"') quoted = !quoted;
+      ++i;
+    }
     arguments.push_back(tail.substr(start, i - start));
     skipBlanks();
   }
@@ -243,10 +252,17 @@ void StartProgram(int argc, char** argv) {
     char* cwd = ::getcwd(nullptr, 0);
     const char* where = cwd != nullptr ? cwd : "the working directory";
     const char* drives = std::getenv("VDRIVES");
+    const std::string program = VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr));
     // Host texts, shown with their control characters made visible.
-    std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n",
-                 VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr)).c_str(), VisibleHostText(where).c_str(),
-                 VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+    if (StartDirectoryKeptMoving()) {
+      std::fprintf(stderr,
+                   "%s: the directory it was started in keeps moving (renamed, or a link put in its place, "
+                   "while its path was checked; last seen as %s): nothing was done\n",
+                   program.c_str(), VisibleHostText(where).c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", program.c_str(), VisibleHostText(where).c_str(),
+                   VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+    }
     std::free(cwd);
     std::exit(FailureExitCode(1));
   }
@@ -264,7 +280,27 @@ std::string Parameter(int index) {
   return Parameters()[index - 1];
 }
 
-std::string CommandTail() { return internal::MakeCommandTail(Parameters()); }
+std::string CommandTail(FirstParameter first) {
+  return internal::MakeCommandTail(Parameters(), first == FirstParameter::kSwitchOrText);
+}
+
+std::string OwnProgramDirectory() {
+  // The kernel's link names the executable itself, every link on the way
+  // resolved.
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 const std::vector<std::string>& EnvironmentEntries() {
   // Built afresh each time: tests and programs may change the environment.

@@ -19,11 +19,21 @@ void StartProgram(int argc, char** argv);
 int ParameterCount();
 std::string Parameter(int index);
 
+// What the first parameter is to the program: a switch when it begins with
+// "/" (VGLOBAL's /N before the command), or always a text (VASK reads no
+// switches: its first parameter is the question, whatever it begins with).
+enum class FirstParameter { kSwitchOrText, kText };
+
 // The command tail: a blank, then the parameters joined by blanks; when no
 // parameter holds a double quote, the first one is put back between quotes,
-// unless it begins with "/" (a switch stays a switch). Empty when there are
-// no parameters.
-std::string CommandTail();
+// unless it is a switch (a switch stays a switch). Empty when there are no
+// parameters.
+std::string CommandTail(FirstParameter first = FirstParameter::kSwitchOrText);
+
+// The host directory of this program's own executable, links resolved (a
+// program started as /usr/bin/vshell, a link, is in /usr/lib/vantorelware);
+// empty when the system does not say.
+std::string OwnProgramDirectory();
 
 // The environment as the programs see it: "NAME=value" entries in host order,
 // VTOOLS given as a DOS path, and COMSPEC always present.
@@ -46,7 +56,8 @@ int FailureExitCode(int ownCode);
 void SetEndHook(std::function<void(int exitCode)> hook);
 
 // How a command tail becomes the started program's arguments: split at
-// blanks; for a command interpreter a leading switch /C also becomes "-c" and
+// blanks outside double quotes, the quotes kept, so that the program's own
+// command tail is the one given; for a command interpreter a leading switch /C also becomes "-c" and
 // the rest of the tail one argument. A utility takes plain words, where a "/C"
 // the user typed is a word like any other.
 enum class TailForm { CommandInterpreter, Words };

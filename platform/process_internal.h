@@ -5,13 +5,16 @@
 
 namespace dos::internal {
 
-std::string MakeCommandTail(const std::vector<std::string>& parameters);
+// `switchFirst`: a first parameter that begins with "/" is a switch and is
+// not put back between quotes.
+std::string MakeCommandTail(const std::vector<std::string>& parameters, bool switchFirst = true);
 
 // The environment view of host entries ("NAME=value"): VTOOLS holding a host
 // path given as its DOS path, COMSPEC added when absent.
 std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment);
 
-// The arguments of a started program from a command tail: split at blanks;
+// The arguments of a started program from a command tail: split at blanks
+// outside double quotes (the quotes stay in the argument);
 // a tail that begins with the switch /C gives "-c" and the rest as one
 // argument, the POSIX form of a command interpreter's call.
 std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpreterSwitch = true);

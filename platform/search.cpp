@@ -380,6 +380,14 @@ int DirectorySearch::DriveOfRoot() {
   return st != nullptr ? DriveWithRoot(st->st_dev, st->st_ino) : 0;
 }
 
+bool DirectorySearch::IsFileOfThisRun() {
+  const State& s = *state_;
+  if (!AnyFileOfThisRun() || !s.table || !s.HasEntry() || s.position < 0 || s.entry->isLink) return false;
+  struct stat st;
+  return fstatat(s.Directory().Fd(), s.entry->hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         dos::IsFileOfThisRun(st);
+}
+
 std::uint8_t DirectorySearch::Attributes() {
   if (!state_->table || !state_->HasEntry()) return 0;
   return state_->Attributes();

@@ -57,6 +57,11 @@ class DirectorySearch {
   // drive mapped inside another (C=/;D=/media/usb) is also met as a
   // directory of the other. Costs a stat.
   int DriveOfRoot();
+  // Whether the current entry is a file this run created or emptied for
+  // its output (a report file), known by device and inode, so also when it
+  // was named through another drive or name. A link is never one. Costs a
+  // stat while the run has such a file.
+  bool IsFileOfThisRun();
   std::uint8_t Attributes();         // includes the directory bit
   std::int64_t Size();               // 0 for a directory
   DateTime ModificationTime();       // host modification time, local time

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "help/usage.h"
+#include "help/version.h"
 #include "platform/dos.h"
 #include "platform/names.h"
 #include "platform/text_replacement.h"
@@ -256,6 +257,11 @@ int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   if (AsksForHelp(dos::Parameter(1))) {
     dos::WritePlainOutput(UsageText(*FindProgramHelp("setup")));
+    dos::EndProgram(0);
+  }
+  // No question is asked.
+  if (AsksForVersion(dos::Parameter(1))) {
+    dos::WritePlainOutput(VersionText(FindProgramHelp("setup")->program));
     dos::EndProgram(0);
   }
   AskFilePlace();

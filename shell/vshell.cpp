@@ -1,6 +1,7 @@
 // VSHELL: the suite's full-screen menu. It lists the programs present in the
-// suite directory (the directory of the configuration file), shows the help
-// page of the selected one, asks for its parameters and starts it.
+// suite directory (the configuration file's, or where the suite is
+// installed), shows the help page of the selected one, asks for its
+// parameters and starts it.
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,10 @@ bool QuitRequested = false;
 const Text& SelectedName() { return ShellMenu[static_cast<std::size_t>(SelectedEntry - 1)]; }
 int EntryRow(int entry) { return entry + kFirstEntryRow - 1; }
 void ParkCursor() { dos::SetCursor(kFrameRight, kPromptRow); }
+// Joined with one backslash, also after a drive's root (C:\VFIND.EXE).
+Text ProgramPath(const Text& directory, const Text& name) {
+  return directory.back() == '\\' ? directory + name : directory + '\\' + name;
+}
 
 [[noreturn]] void QuitShell();
 
@@ -61,13 +66,14 @@ void RefuseSmallTerminal() {
   dos::EndProgram(1);
 }
 
-// A configuration file named by a host path that no drive holds has no DOS
-// directory in which to look for the programs.
-[[noreturn]] void ConfigurationOnNoDrive(const Text& path) {
+// The programs are started through the DOS view: a directory of them that
+// no drive holds cannot serve. The line names it (in the screen's character
+// set) and the VDRIVES that would cover it.
+[[noreturn]] void ProgramsOnNoDrive(const Text& hostDirectory) {
   SetColour(12);
   ScreenLineEnd();
-  ScreenLine("ERROR: The configuration file is on no drive: " + path);
-  ScreenLine("       " + ConfigurationOnNoDriveLine());
+  ScreenLine("ERROR: The suite's programs are on no drive.");
+  ScreenLine("       " + dos::NoDriveHoldsMessage(hostDirectory + "/"));
   ErrorExit();
 }
 
@@ -165,10 +171,7 @@ bool HoldsPauseSwitch(const Text& commandLine) {
 void StartEntry(const Text& name, const Text& typed) {
   Text commandLine = " " + typed;
   if (!HoldsPauseSwitch(commandLine)) commandLine += " /Z";
-  Text programPath = SuiteDirectory;
-  if (programPath.back() != '\\') programPath += '\\';
-  programPath += name;
-  int result = dos::RunProgram(programPath, commandLine, dos::TailForm::Words);
+  int result = dos::RunProgram(ProgramPath(SuiteDirectory, name), commandLine, dos::TailForm::Words);
   if (result < 0) {
     Text message = "  ERROR: " + name + " cannot be started (DOS error " + std::to_string(-result) + ").  ";
     ShowRowMessage(message.c_str());
@@ -185,14 +188,15 @@ void RunEntry(const Text& name) {
   SetColour(14);
   dos::ClearToEndOfLine();
   Text typed;
-  bool answered = dos::ReadLine(typed, kParameterLineLimit);
+  const dos::LineEnd end = dos::ReadLineOrEscape(typed, kParameterLineLimit);
   SetBackground(kBlue);
 
-  // At the end of input nothing is started; the menu then leaves.
+  // Esc goes back to the menu and starts nothing, as does the end of input
+  // (the menu then leaves).
   ParameterRule rule = ParameterRuleOf(name);
-  if (answered && typed.empty() && !rule.emptyAllowed) {
+  if (end == dos::LineEnd::kEnter && typed.empty() && !rule.emptyAllowed) {
     ShowRowMessage(rule.refusal);
-  } else if (answered) {
+  } else if (end == dos::LineEnd::kEnter) {
     StartEntry(name, typed);
   }
   ClearShellScreen();
@@ -274,25 +278,53 @@ void MenuLoop() {
   dos::EndProgram(0);
 }
 
-Text SuiteDirectoryOf(const Text& configurationPath) {
-  if (!configurationPath.empty() && configurationPath[0] == '/') ConfigurationOnNoDrive(configurationPath);
-  PathParts parts = SplitPath(configurationPath);
+// The directory of the configuration file (the current one without VTOOLS);
+// empty when that file is on no drive (it is read all the same).
+Text ConfigurationDirectory() {
+  if (!ConfigFilePath.empty() && ConfigFilePath[0] == '/') return {};
+  PathParts parts = SplitPath(ConfigFilePath);
   return parts.drive + parts.directory;
 }
 
+bool HoldsProgramsOfTheSuite(const Text& directory) {
+  if (directory.empty()) return false;
+  for (const Text& name : ShellMenu) {
+    if (name != kExitEntry && FileExists(ProgramPath(directory, name))) return true;
+  }
+  return false;
+}
+
+// The programs are started from the configuration file's directory when it
+// holds any of them, as a DOS layout (VTOOLS unset: the current directory)
+// and `make run`'s ./suite have it. Otherwise they are the ones installed
+// beside the shell itself (a package's /usr/bin/vshell links to
+// /usr/lib/vantorelware/vshell), so that a configuration of one's own
+// (~/vt/VTOOLS.CFG) still has the whole menu.
+Text FindSuiteDirectory() {
+  const Text configurationDirectory = ConfigurationDirectory();
+  if (HoldsProgramsOfTheSuite(configurationDirectory)) return configurationDirectory;
+  const Text installed = dos::OwnProgramDirectory();
+  if (installed.empty()) return configurationDirectory.empty() ? dos::CurrentDirectory(0) : configurationDirectory;
+  const Text installedDirectory = dos::DosPathOfHost(installed);
+  if (installedDirectory.empty()) ProgramsOnNoDrive(installed);
+  return installedDirectory;
+}
+
 void ShellStart() {
+  // Help and version need no screen.
+  AnswerHelpOrVersion(kVshell);
   RefuseSmallTerminal();
   InitSettings(kVshell, 0, 1);
   ApplySettingLine("Report=No");
   ClearShellScreen();
   QuitRequested = false;
-  SuiteDirectory = SuiteDirectoryOf(ConfigFilePath);
   // The menu in the order of the help pages; entries whose program file is
-  // missing are dropped next.
+  // missing are dropped once the suite directory is known.
   ShellMenu.clear();
   for (const HelpPage& page : HelpPages()) {
     if (page.entryName != kNotOffered) ShellMenu.emplace_back(page.entryName);
   }
+  SuiteDirectory = FindSuiteDirectory();
   StartDirectory = dos::CurrentDirectory(0);
   SuiteDriveDirectory = dos::CurrentDirectory(SuiteDirectory[0] - 'A' + 1);
   ChangeDirectory(SuiteDirectory);

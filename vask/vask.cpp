@@ -36,7 +36,8 @@ char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>
 // where DOS took them (behind the second quote, or behind the first character
 // when there is none).
 void SplitCommandTail() {
-  const Text tail = CommandTail();
+  // VASK reads no switches: a question that begins with "/" is a question.
+  const Text tail = dos::CommandTail(dos::FirstParameter::kText);
   std::size_t start = tail.find_first_not_of(' ');
   if (start == Text::npos) start = tail.size();
   const bool opensWithQuote = start < tail.size() && tail[start] == '"';

@@ -22,9 +22,6 @@ Text StartPath;
 Text Mask;
 Text CurrentSaved;
 Text TargetSaved;
-// The report file as a DOS path, when the run writes one: it is this run's
-// output, not one of the files the directory held.
-Text ReportFileKept;
 std::int64_t FilesDeleted = 0;
 std::int64_t Bytes = 0;
 
@@ -79,13 +76,21 @@ bool MatchMask(const Text& mask, const Text& name) {
 
 namespace {
 
+// Nothing is deleted without a yes; the user is told why the run ended.
+[[noreturn]] void EndWithoutAnswer() {
+  ScreenLineEnd();
+  SetColour(12);
+  ScreenLine("ERROR: No answer given: end of keyboard input");
+  ErrorExit();
+}
+
 // Y or N, in upper case; every other key is passed over. The end of the keys
-// ends the run: nothing is deleted without a yes.
+// ends the run.
 int ReadYesOrNo() {
   for (;;) {
     while (!dos::KeyPressed()) dos::Delay(kAnswerPollMilliseconds);
     int key = dos::ReadKey();
-    if (key == dos::kEndOfInput) ErrorExit();
+    if (key == dos::kEndOfInput) EndWithoutAnswer();
     // An extended key's scan code is no answer.
     if (key == 0) {
       dos::ReadKey();
@@ -102,6 +107,9 @@ void DeleteWarning() {
   const int column = dos::CursorColumn();
   ScreenLineEnd();
   ScreenLine("WARNING: Files Will Be Deleted.");
+  // Where the question is asked on standard error (the screen in a file), the
+  // warning that it answers goes with it.
+  if (dos::QuestionsOnStandardError()) dos::WriteErrorLine("WARNING: Files Will Be Deleted.");
   ScreenLineEnd();
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
@@ -182,7 +190,9 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   EntryListing listing;
   // A subdirectory, and a link to one, is never listed, entered or deleted.
   listing.isListed = [&](dos::DirectorySearch& search) {
-    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && heading + search.Name() != ReportFileKept;
+    // The run's own report file is its output, not one of the files the
+    // directory held, under whatever name or drive the report named it.
+    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && !search.IsFileOfThisRun();
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);
@@ -231,7 +241,6 @@ int main(int argc, char** argv) {
   Mask = parts.name;
   RefuseSwitchCharacter(StartPath, Mask, Argument);
 
-  ReportFileKept = Settings.Report ? dos::AbsoluteDosPath(ReportPath) : Text();
   FilesDeleted = 0;
   TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 

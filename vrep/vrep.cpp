@@ -70,6 +70,9 @@ ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
 // the colour of errors (blinking black on black could not be read).
 void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
   const Text shown = DirectoryHeading(directory) + sourceName;
+  // The walk's question stays on its row after the answer: each line starts
+  // on a row of its own.
+  if (outcome != ReplaceOutcome::kSource) ClearCurrentLine();
   switch (outcome) {
     case ReplaceOutcome::kReplaced:
       ++FilesReplaced;

@@ -27,9 +27,20 @@ namespace {
 
 // The drives the all-drives loop walks (1 = A), while it runs; empty for
 // the walk of one tree. A drive mapped inside another is walked as itself,
-// so the walk of the other drive does not descend into its root.
+// so the walk of the other drive does not descend into its root. Of the
+// drives whose roots are one directory, only the first the loop meets is
+// walked; the others are there all the same (no failure of the loop).
 std::array<bool, 27> DrivesOfTheLoop{};
+std::array<bool, 27> DrivesWalkedAsAnother{};
 bool LoopWalksSeveralDrives = false;
+
+// The drive of the loop whose root is the root of `drive`, 0 when none is.
+int WalkedDriveWithRootOf(int drive) {
+  for (int walked = 1; walked <= 26; ++walked) {
+    if (DrivesOfTheLoop[static_cast<std::size_t>(walked)] && dos::SameDriveRoot(walked, drive)) return walked;
+  }
+  return 0;
+}
 
 // Whether the subdirectory found by the search is the root of another drive
 // that the all-drives loop walks.
@@ -37,7 +48,9 @@ bool IsRootOfAnotherWalkedDrive(dos::DirectorySearch& search, const Walk& walk) 
   // The walk of one tree enters every directory, as the user asked for it.
   if (walk.startPath.empty() || !LoopWalksSeveralDrives) return false;
   const int drive = search.DriveOfRoot();
-  return drive != 0 && drive != walk.startPath[0] - 'A' + 1 && DrivesOfTheLoop[static_cast<std::size_t>(drive)];
+  if (drive == 0) return false;
+  const int walked = WalkedDriveWithRootOf(drive);
+  return walked != 0 && walked != walk.startPath[0] - 'A' + 1;
 }
 
 Text SubdirectoryPath(const Text& directory, const Text& name) {
@@ -167,13 +180,20 @@ namespace {
 // second drive whose root cannot be entered.
 void MarkDrivesOfTheLoop(char letter) {
   DrivesOfTheLoop.fill(false);
+  DrivesWalkedAsAnother.fill(false);
   int failures = 0;
   int drives = 0;
   while (failures < 2) {
     const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
     if (isDriveLetter && DirectoryExists(Text(1, letter) + ":\\")) {
-      DrivesOfTheLoop[static_cast<std::size_t>(letter - 'A' + 1)] = true;
-      ++drives;
+      const int drive = letter - 'A' + 1;
+      // Compared as directories, not as the texts of their mappings.
+      if (WalkedDriveWithRootOf(drive) != 0) {
+        DrivesWalkedAsAnother[static_cast<std::size_t>(drive)] = true;
+      } else {
+        DrivesOfTheLoop[static_cast<std::size_t>(drive)] = true;
+        ++drives;
+      }
     } else {
       ++failures;
     }
@@ -195,17 +215,18 @@ void WalkAllDrives(Walk& walk) {
   while (failures < 2) {
     const Text root = Text(1, letter) + ":\\";
     const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
-    const bool marked = isDriveLetter && DrivesOfTheLoop[static_cast<std::size_t>(letter - 'A' + 1)];
+    const std::size_t drive = isDriveLetter ? static_cast<std::size_t>(letter - 'A' + 1) : 0;
     walk.startPath = root;
     ++letter;
-    if (marked) {
+    if (isDriveLetter && DrivesOfTheLoop[drive]) {
       TreeWalk(walk, root);
       ChangeDirectory(root);
-    } else {
+    } else if (!isDriveLetter || !DrivesWalkedAsAnother[drive]) {
       ++failures;
     }
   }
   DrivesOfTheLoop.fill(false);
+  DrivesWalkedAsAnother.fill(false);
   LoopWalksSeveralDrives = false;
 }
 

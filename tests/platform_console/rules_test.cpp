@@ -73,6 +73,19 @@ TEST(CommandTail, PutsBackTheQuotesTheHostShellTookAway) {
   }
 }
 
+// A program that reads no switches (VASK) gets its first parameter back
+// between quotes whatever it begins with.
+TEST(CommandTail, QuotesAFirstSlashWhereNoSwitchesAreRead) {
+  const TailCase cases[] = {
+      {{"/home is full. Continue?", "Y,N"}, " \"/home is full. Continue?\" Y,N"},
+      {{"/N"}, " \"/N\""},
+      {{"\"/N\" Y,N"}, " \"/N\" Y,N"},
+  };
+  for (const TailCase& c : cases) {
+    EXPECT_EQ(dos::internal::MakeCommandTail(c.parameters, false), c.tail) << c.tail;
+  }
+}
+
 struct SplitCase {
   std::string tail;
   std::vector<std::string> arguments;
@@ -90,6 +103,22 @@ TEST(StartedProgram, TailIsSplitAtBlanks) {
   };
   for (const SplitCase& c : cases) {
     EXPECT_EQ(dos::internal::SplitCommandTail(c.tail), c.arguments) << c.tail;
+  }
+}
+
+// What stands between double quotes is one argument, blanks and quotes
+// kept, so that the started program's tail is the typed one.
+TEST(StartedProgram, BlanksInsideQuotesDoNotSplit) {
+  const SplitCase cases[] = {
+      {" \"echo a   b\" /n /Z", {"\"echo a   b\"", "/n", "/Z"}},
+      {" /N \"ls  -l\"", {"/N", "\"ls  -l\""}},
+      {" x\"a  b\"y  z", {"x\"a  b\"y", "z"}},
+      {" \"never closed  here", {"\"never closed  here"}},
+      {" \"\" a", {"\"\"", "a"}},
+  };
+  for (const SplitCase& c : cases) {
+    EXPECT_EQ(dos::internal::SplitCommandTail(c.tail, false), c.arguments) << c.tail;
+    EXPECT_EQ(dos::internal::SplitCommandTail(c.tail, true), c.arguments) << c.tail;
   }
 }
 

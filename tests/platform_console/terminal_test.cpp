@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "probe.h"
+#include "tests/support/keys_from_terminal.h"
 #include "tests/support/screen.h"
 
 namespace {
@@ -308,79 +309,8 @@ TEST(TerminalProgram, ChildGetsCtrlCAndTheTerminal) {
 namespace {
 
 // Keys from a terminal, screen into a pipe: the prompts go to standard error.
-class KeysFromTerminal {
- public:
-  explicit KeysFromTerminal(const std::vector<std::string>& steps) {
-    int slave = -1;
-    int out[2], err[2];
-    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      std::vector<std::string> args{probe::Path()};
-      args.insert(args.end(), steps.begin(), steps.end());
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      setenv("VPRINTER", "/dev/null", 1);
-      unsetenv("VDRIVES");
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(slave);
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~KeysFromTerminal() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (int fd : {master_, out_, err_}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-  // Reads standard error until it holds the text.
-  bool WaitForError(const std::string& text, int milliseconds = 5000) {
-    for (int waited = 0; error_.find(text) == std::string::npos; waited += 10) {
-      if (waited > milliseconds) return false;
-      pollfd p{err_, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        char buffer[4096];
-        ssize_t n = read(err_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        error_.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    return true;
-  }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-  int Finish(std::string& output) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out_, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
-    while ((n = read(err_, buffer, sizeof buffer)) > 0) error_.append(buffer, static_cast<std::size_t>(n));
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  const std::string& Error() const { return error_; }
-
- private:
-  int master_ = -1, out_ = -1, err_ = -1;
-  pid_t pid_ = -1;
-  std::string error_;
-};
-
 TEST(InvisiblePrompt, CopiedToStandardErrorOncePerPrompt) {
-  KeysFromTerminal run({"text:Question? ", "pressed", "text:Again? ", "key:1"});
+  vt_test::KeysFromTerminal run(probe::Path(), {"text:Question? ", "pressed", "text:Again? ", "key:1"});
   ASSERT_TRUE(run.WaitForError("Question?"));
   // Several polls of the waiting loop pass: the prompt is not repeated.
   run.WaitForError("never written", 400);
@@ -396,7 +326,7 @@ TEST(InvisiblePrompt, CopiedToStandardErrorOncePerPrompt) {
 // A question wider than the screen wraps: the whole of it goes to standard
 // error, also when its first rows have scrolled off the top.
 TEST(InvisiblePrompt, AWrappedQuestionIsCopiedWhole) {
-  KeysFromTerminal run({"lines:24:L", "repeat:100:q", "text:?", "key:1"});
+  vt_test::KeysFromTerminal run(probe::Path(), {"lines:24:L", "repeat:100:q", "text:?", "key:1"});
   ASSERT_TRUE(run.WaitForError("?"));
   run.Type("n");
   std::string output;

@@ -32,16 +32,30 @@ constexpr int kBlackBackground = 0;
 const std::string kUp = "\x1b[A";
 const std::string kDown = "\x1b[B";
 
+// The shell's own executable in a directory of the fixture: where no suite
+// directory holds programs, it starts those beside itself, and there are
+// none unless a test puts them there. A hard link where the file system
+// allows one (the executable is large), else a copy.
+void InstallShell(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_hard_link(vt_test::ProgramPath("vshell"), path, error);
+  if (error) std::filesystem::copy_file(vt_test::ProgramPath("vshell"), path);
+}
+
 // Drive C with C:\SUITE holding the configuration file and the stand-in
-// programs, and C:\WORK to start from. A stand-in writes its working
-// directory and its arguments, one a line, into ARGS-<name> at the root.
+// programs, C:\WORK to start from, and the shell in C:\BIN. A stand-in
+// writes its working directory and its arguments, one a line, into
+// ARGS-<name> at the root.
 class Suite {
  public:
   explicit Suite(const std::vector<std::string>& programs, const std::string& configuration = "") {
-    tree_.Directory("suite").Directory("work");
+    tree_.Directory("suite").Directory("work").Directory("bin");
     tree_.TextFile("suite/vtools.cfg", configuration);
+    InstallShell(Shell());
     for (const std::string& program : programs) AddRecorder(program);
   }
+
+  std::string Shell() const { return tree_.HostPath("bin/vshell"); }
 
   void AddRecorder(const std::string& program) {
     tree_.TextFile("suite/" + program,
@@ -68,8 +82,7 @@ class Suite {
 
 std::unique_ptr<vt_test::ScreenSession> OpenShell(const Suite& suite, const std::vector<std::string>& arguments = {},
                                                   vt_test::TerminalSize size = {}) {
-  return std::make_unique<vt_test::ScreenSession>(vt_test::ProgramPath("vshell"), arguments, suite.Env(),
-                                                  suite.Work(), size);
+  return std::make_unique<vt_test::ScreenSession>(suite.Shell(), arguments, suite.Env(), suite.Work(), size);
 }
 
 // The text of `count` cells from a column on: rows hold the frame's
@@ -96,7 +109,7 @@ vt_test::RunResult RunPiped(const Suite& suite, const std::string& keys) {
   options.environment = suite.Env();
   options.workingDirectory = suite.Work();
   options.input = keys;
-  vt_test::RunResult result = vt_test::Run("vshell", options);
+  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
   EXPECT_FALSE(result.timedOut);
   return result;
 }
@@ -332,6 +345,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"vglobal", "VGLOBAL", ""}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.program); });
 
+struct EscapeCase {
+  const char* program;
+  const char* title;
+  std::string typed;  // before the Esc
+};
+
+void PrintTo(const EscapeCase& row, std::ostream* out) { *out << row.program; }
+
+class VshellEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+// Esc at the parameter prompt leaves it: the menu comes back and nothing is
+// started, also where an empty answer would start the program.
+TEST_P(VshellEscapeTest, EscAtThePromptReturnsToTheMenuAndStartsNothing) {
+  const EscapeCase& c = GetParam();
+  Suite suite({c.program}, "MONO=NO\n");
+  auto session = OpenShell(suite);
+  ASSERT_TRUE(WaitForSelection(*session, c.title)) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
+  session->Type(c.typed);
+  if (!c.typed.empty()) {
+    ASSERT_TRUE(session->WaitFor("   Parameters: " + c.typed)) << session->Text();
+  }
+  session->Type("\x1b");
+  for (int attempt = 0; attempt < 100 && session->Row(24).find("Parameters") != std::string::npos; ++attempt) {
+    session->WaitFor("\x01", 50);
+  }
+  EXPECT_EQ(session->Row(24), std::string(80, ' ')) << session->Text();
+  EXPECT_EQ(session->Row(25), std::string(80, ' ')) << session->Text();
+  ASSERT_TRUE(WaitForSelection(*session, c.title)) << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).text, "╔");
+  EXPECT_EQ(session->Cell(5, 6).foreground, kLightRed);
+  EXPECT_FALSE(suite.Started(c.program));
+  // The menu goes on: Down moves, Esc leaves.
+  session->Type(kDown);
+  ASSERT_TRUE(WaitForSelection(*session, "EXIT")) << session->Text();
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_FALSE(suite.Started(c.program));
+  EXPECT_TRUE(session->TerminalInNormalMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, VshellEscapeTest,
+    ::testing::Values(EscapeCase{"setup", "SETUP", ""}, EscapeCase{"vdirrun", "VDIRRUN", ""},
+                      EscapeCase{"vdups", "VDUPS", "C: /N"}, EscapeCase{"vfind", "VFIND", "*.TXT"},
+                      EscapeCase{"vglobal", "VGLOBAL", "\"ls -l\" /N"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.program); });
+
 TEST(VshellScreenTest, MonoShowsTheSelectionInReverseVideoAndNothingColoured) {
   Suite suite({"vfind", "vflag"});
   auto session = OpenShell(suite);
@@ -507,10 +569,26 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"CaseIsKept", "vfind", "c:\\*.com /n", {"c:\\*.com", "/n", "/Z"}},
         CommandLineCase{"ALowerCaseZIsNotDoubled", "vfind", "x /z", {"x", "/z"}},
         CommandLineCase{"AnUpperCaseZStaysWhereItIs", "vfind", "/Z *.TXT", {"/Z", "*.TXT"}},
-        CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls", "-l\"", "/N", "/Z"}},
+        CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls -l\"", "/N", "/Z"}},
+        CommandLineCase{"BlanksInsideQuotesAreKept", "vglobal", "\"echo a   b\" /n", {"\"echo a   b\"", "/n", "/Z"}},
         CommandLineCase{"ASlashCIsAWordLikeAnyOther", "vglobal", "/c ls", {"/c", "ls", "/Z"}},
         CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// The typed tail reaches VGLOBAL as typed: its quoted command keeps its runs
+// of blanks.
+TEST(VshellLineModeTest, VglobalRunsTheQuotedCommandAsTyped) {
+  Suite suite({});
+  std::filesystem::copy_file(vt_test::ProgramPath("vglobal"), suite.Tree().HostPath("suite/vglobal"));
+  vt_test::RunOptions options;
+  options.environment = suite.Env();
+  options.environment.emplace_back("COMSPEC", "/bin/sh");
+  options.workingDirectory = suite.Work();
+  options.input = "\r\"echo 'a   b'\" /n\r";
+  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(vt_test::HasLine(result.output, "a   b")) << result.output << result.error;
+}
 
 TEST(VshellLineModeTest, WithoutVtoolsTheProgramsAreLookedForInTheCurrentDirectory) {
   Suite suite({"vdirrun"});
@@ -518,7 +596,7 @@ TEST(VshellLineModeTest, WithoutVtoolsTheProgramsAreLookedForInTheCurrentDirecto
   options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}};
   options.workingDirectory = suite.Tree().HostPath("suite");
   options.input = "\r\r";
-  vt_test::RunResult result = vt_test::Run("vshell", options);
+  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
   EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
   ASSERT_TRUE(suite.Started("vdirrun")) << result.output;
   EXPECT_EQ(suite.Recorded("vdirrun")[0], suite.Tree().HostPath("suite"));
@@ -532,9 +610,125 @@ TEST(VshellLineModeTest, AConfigurationFileInARootDirectoryMakesTheRootTheSuiteD
   options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\VTOOLS.CFG"}};
   options.workingDirectory = suite.Work();
   options.input = "\r\r";
-  vt_test::RunResult result = vt_test::Run("vshell", options);
+  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
   EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
   EXPECT_TRUE(suite.Started("vdups")) << result.output;
+}
+
+// A package's layout on drive C: the programs in /usr/lib/vt, /usr/bin/vshell
+// a link to the shell there, a configuration of one's own in ~/vt (a home at
+// /home), and /work to start from. A stand-in records its working directory
+// and arguments into RAN-<where>-<name> at the root.
+class InstalledSuite {
+ public:
+  InstalledSuite() {
+    tree_.Directory("usr/lib/vt").Directory("usr/bin").Directory("home/vt").Directory("work");
+    InstallShell(tree_.HostPath("usr/lib/vt/vshell"));
+    tree_.Link("usr/bin/vshell", "../lib/vt/vshell");
+    tree_.TextFile("home/vt/vtools.cfg", "MONO=NO\r\n");
+    for (const char* program : {"vfind", "vflag"}) AddRecorder("usr/lib/vt", "installed", program);
+  }
+  void AddRecorder(const std::string& directory, const std::string& where, const std::string& program) {
+    tree_.TextFile(directory + "/" + program,
+                   "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                       tree_.HostPath("ran-" + where + "-" + program) + "'\n",
+                   0755);
+  }
+  vt_test::RunResult RunLink(Environment environment, const std::string& workingDirectory, const std::string& keys) {
+    environment.emplace_back("VDRIVES", "C=" + tree_.Root());
+    vt_test::RunOptions options;
+    options.environment = environment;
+    options.workingDirectory = tree_.HostPath(workingDirectory);
+    options.input = keys;
+    vt_test::RunResult result = vt_test::Run(tree_.HostPath("usr/bin/vshell"), options);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+  }
+  bool Ran(const std::string& where, const std::string& program) const {
+    return tree_.Exists("ran-" + where + "-" + program);
+  }
+  std::vector<std::string> Recorded(const std::string& where, const std::string& program) const {
+    return Lines(tree_.Read("ran-" + where + "-" + program));
+  }
+  vt_test::FixtureTree& Tree() { return tree_; }
+
+ private:
+  vt_test::FixtureTree tree_;
+};
+
+struct InstalledCase {
+  const char* name;
+  bool vtools;  // VTOOLS names ~/vt/vtools.cfg by its host path
+  const char* workingDirectory;
+};
+
+void PrintTo(const InstalledCase& row, std::ostream* out) { *out << row.name; }
+
+class VshellInstalledTest : public ::testing::TestWithParam<InstalledCase> {};
+
+// Where the configuration's directory (or, without VTOOLS, the current one)
+// holds no program of the suite, the shell starts the ones installed beside
+// it, found through the link it was started by.
+TEST_P(VshellInstalledTest, StartsTheProgramsInstalledBesideTheShell) {
+  const InstalledCase& c = GetParam();
+  InstalledSuite suite;
+  Environment environment;
+  if (c.vtools) environment.emplace_back("VTOOLS", suite.Tree().HostPath("home/vt/vtools.cfg"));
+  vt_test::RunResult result = suite.RunLink(environment, c.workingDirectory, "\r*.txt\r");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_NE(result.output.find("   VFIND.EXE"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("   VFLAG.EXE"), std::string::npos) << result.output;
+  ASSERT_TRUE(suite.Ran("installed", "vfind")) << result.output << result.error;
+  EXPECT_EQ(suite.Recorded("installed", "vfind"),
+            (std::vector<std::string>{suite.Tree().HostPath(c.workingDirectory), "*.txt", "/Z"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VshellInstalledTest,
+                         ::testing::Values(InstalledCase{"AConfigurationOfOnesOwn", true, "work"},
+                                           InstalledCase{"StartedInItsConfigurationsDirectory", true, "home/vt"},
+                                           InstalledCase{"WithoutVtools", false, "work"}),
+                         [](const ::testing::TestParamInfo<InstalledCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A configuration directory that holds programs of the suite (a DOS layout,
+// `make run`'s ./suite) is the suite directory: its programs alone are
+// listed and started.
+TEST(VshellLineModeTest, TheConfigurationsDirectoryWithProgramsIsTheSuite) {
+  for (bool vtools : {true, false}) {
+    InstalledSuite suite;
+    suite.AddRecorder("home/vt", "home", "vfind");
+    Environment environment;
+    if (vtools) environment.emplace_back("VTOOLS", "C:\\HOME\\VT\\VTOOLS.CFG");
+    vt_test::RunResult result = suite.RunLink(environment, vtools ? "work" : "home/vt", "\r*.txt\r");
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+    EXPECT_NE(result.output.find("   VFIND.EXE"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("VFLAG.EXE"), std::string::npos) << result.output;
+    EXPECT_TRUE(suite.Ran("home", "vfind")) << vtools << result.output << result.error;
+    EXPECT_FALSE(suite.Ran("installed", "vfind")) << vtools;
+  }
+}
+
+// The programs are started through the DOS view: installed where no drive
+// reaches, the shell says so and which VDRIVES would.
+TEST(VshellLineModeTest, InstalledProgramsOnNoDriveAreReported) {
+  InstalledSuite suite;
+  vt_test::RunOptions options;
+  options.environment = {{"VDRIVES", "C=" + suite.Tree().HostPath("home")}};
+  options.workingDirectory = suite.Tree().HostPath("home");
+  vt_test::RunResult result = vt_test::Run(suite.Tree().HostPath("usr/bin/vshell"), options);
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+  const std::string installed = suite.Tree().HostPath("usr/lib/vt");
+  EXPECT_TRUE(vt_test::HasLine(result.output, "ERROR: The suite's programs are on no drive."))
+      << result.output;
+  // (The screen may wrap the long line.)
+  std::string joined = result.output;
+  std::erase(joined, '\n');
+  EXPECT_NE(joined.find(installed + " is on no drive: VDRIVES='C=" + suite.Tree().HostPath("home") + ";D=" +
+                        installed + "' would cover it."),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("EXIT"), std::string::npos) << result.output;
 }
 
 TEST(VshellLineModeTest, AMissingConfigurationFileEndsBeforeTheMenu) {
@@ -542,7 +736,7 @@ TEST(VshellLineModeTest, AMissingConfigurationFileEndsBeforeTheMenu) {
   vt_test::RunOptions options;
   options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\SUITE\\NONE.CFG"}};
   options.workingDirectory = suite.Work();
-  vt_test::RunResult result = vt_test::Run("vshell", options);
+  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
   EXPECT_NE(result.output.find("Configuration File Does Not Exist.C:\\SUITE\\NONE.CFG"), std::string::npos)
       << result.output;
   EXPECT_EQ(result.output.find("EXIT"), std::string::npos) << result.output;

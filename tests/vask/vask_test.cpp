@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"YesInLowerCase", {"Continue?", "Y,N"}, "y", 1, {"", "Continue? ( Y,N )Y"}},
         AskCase{"OtherKeysIgnored", {"Continue?", "Y,N"}, "x\n Q0N", 2, {"", "Continue? ( Y,N )N"}},
         AskCase{"WholeTailInOneArgument", {"\"Continue?\" Y,N"}, "n", 2, {"Continue? ( Y,N )N"}},
+        // VASK reads no switches: a question may begin with "/".
+        AskCase{"QuestionBeginningWithASlash", {"/home is full. Continue?", "Y,N"}, "y", 1,
+                {"/home is full. Continue? ( Y,N )Y"}},
+        AskCase{"QuestionThatLooksLikeASwitch", {"/N", "Y,N"}, "n", 2, {"/N ( Y,N )N"}},
         AskCase{"SpacesInResponses", {"Continue?", "Y,", " N"}, "N", 2, {"Continue? ( Y,N )N"}},
         AskCase{"LeadingCommaDropped", {"Continue?", ",Y,N"}, "Y", 1, {"Continue? ( Y,N )Y"}},
         AskCase{"LowerCaseResponsesShownAsTyped", {"Go on?", "y,n"}, "N", 2, {"Go on? ( y,n )N"}},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/keys_from_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
@@ -243,6 +244,49 @@ TEST(Vdelbut, TheRunsOwnReportFileIsKept) {
   EXPECT_FALSE(tree.Exists("other.txt"));
 }
 
+// The report is known as the file it is, not by the text of its path: named
+// through another drive that leads into the directory (directly, or mapped
+// through a link), it is still the run's own and stays.
+struct OwnReportCase {
+  const char* name;
+  std::string driveD;  // the host directory drive D maps, below the tree
+};
+
+void PrintTo(const OwnReportCase& row, std::ostream* out) { *out << row.name; }
+
+class VdelbutOwnReportTest : public ::testing::TestWithParam<OwnReportCase> {};
+
+TEST_P(VdelbutOwnReportTest, TheRunsOwnReportFileIsKeptWhenNamedThroughAnotherDrive) {
+  vt_test::FixtureTree tree;
+  tree.File("d/keep.txt").File("d/other.txt", 4).Link("dlink", "d");
+  vt_test::RunResult result = RunVdelbut(tree, {"C:\\D\\KEEP.TXT", "/N", "/R=D:\\OUT2.LOG"}, "", "",
+                                         ";D=" + tree.HostPath(GetParam().driveD));
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  ASSERT_TRUE(tree.Exists("d/out2.log"));
+  EXPECT_EQ(Listed(tree.Read("d/out2.log")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+  EXPECT_FALSE(tree.Exists("d/other.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, VdelbutOwnReportTest,
+                         ::testing::Values(OwnReportCase{"DriveOfTheDirectory", "d"},
+                                           OwnReportCase{"DriveThroughALink", "dlink"}),
+                         [](const ::testing::TestParamInfo<OwnReportCase>& info) { return std::string(info.param.name); });
+
+// Two report lines in the configuration file: both files are created, the
+// second receives the copy, and neither is one of the directory's files.
+TEST(Vdelbut, BothReportFilesOfTheRunAreKept) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt", 4).TextFile("cfg/vtools.cfg", "R=C:\\ONE.LOG\r\nR=C:\\TWO.LOG\r\n");
+  vt_test::RunResult result = vt_test::RunOnDrives("vdelbut", "C=" + tree.Root(), tree.Root(), {"KEEP.TXT", "/N"}, "",
+                                                   {{"VTOOLS", tree.HostPath("cfg/vtools.cfg")}});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(Listed(result.output), std::vector<std::string>{"OTHER.TXT  Deleted"}) << result.output;
+  EXPECT_TRUE(tree.Exists("one.log"));
+  ASSERT_TRUE(tree.Exists("two.log"));
+  EXPECT_EQ(Listed(tree.Read("two.log")), std::vector<std::string>{"OTHER.TXT  Deleted"});
+}
+
 // The warning comes first, before the argument is looked at; without a yes
 // nothing is deleted.
 struct WarningCase {
@@ -283,8 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"Yes", {"KEEP.TXT"}, "y", true, "Total number of files deleted:              1"},
         WarningCase{"OtherKeysThenYes", {"KEEP.TXT"}, "x\rY", true, "Total number of files deleted:              1"},
         WarningCase{"No", {"KEEP.TXT"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
-        WarningCase{"EndOfInput", {"KEEP.TXT"}, "", false, "Continue? (Y/N)"},
-        WarningCase{"OtherKeysThenEndOfInput", {"KEEP.TXT"}, "abc", false, "Continue? (Y/N)"},
+        // The run says why it ends.
+        WarningCase{"EndOfInput", {"KEEP.TXT"}, "", false, "ERROR: No answer given: end of keyboard input"},
+        WarningCase{"OtherKeysThenEndOfInput", {"KEEP.TXT"}, "abc", false,
+                    "ERROR: No answer given: end of keyboard input"},
+        WarningCase{"ExtendedKeyThenEndOfInput", {"KEEP.TXT"}, std::string("\0", 1), false,
+                    "ERROR: No answer given: end of keyboard input"},
         // An extended key is two codes, 0 and a scan code; the scan code is
         // no answer, even one that reads as Y or N (Shift-F6 is 0 and 89).
         WarningCase{"AnExtendedKeyIsNoYes", {"KEEP.TXT"}, std::string("\0Yn", 3), false,
@@ -296,6 +344,24 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"BadArgumentAfterNo", {"/S"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
         WarningCase{"BadArgumentAfterYes", {"/S"}, "y", false, "ERROR: Invalid character '/' in path or file name."}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return std::string(info.param.name); });
+
+// The screen in a file, the keys from a terminal: the question is asked on
+// standard error, and the warning it answers with it.
+TEST(Vdelbut, WithTheScreenInAFileTheWarningIsAskedOnStandardError) {
+  for (const char* answer : {"n", "y"}) {
+    vt_test::FixtureTree tree;
+    tree.File("keep.txt").File("other.txt");
+    vt_test::KeysFromTerminal run("vdelbut", {"KEEP.TXT"}, {{"VDRIVES", "C=" + tree.Root()}}, tree.Root());
+    ASSERT_TRUE(run.WaitForError("Continue? (Y/N)")) << run.Error();
+    EXPECT_EQ(run.Error(), "WARNING: Files Will Be Deleted.\nContinue? (Y/N)") << answer;
+    EXPECT_TRUE(tree.Exists("other.txt"));
+    run.Type(answer);
+    std::string output;
+    EXPECT_EQ(run.Finish(output), answer[0] == 'y' ? 0 : kErrorExitCode) << output << run.Error();
+    EXPECT_EQ(run.Error().rfind("WARNING: Files Will Be Deleted.\nContinue? (Y/N)", 0), 0u) << run.Error();
+    EXPECT_EQ(tree.Exists("other.txt"), answer[0] != 'y');
+  }
+}
 
 // On a terminal the question stays until it is answered, and a yes clears
 // its rows: the listing starts where the question was.

@@ -235,13 +235,16 @@ class WalkerNestedDriveTest : public WalkerTest, public ::testing::WithParamInte
 TEST_P(WalkerNestedDriveTest, WalksADriveMappedInsideAnotherOnce) {
   const NestedDriveCase& row = GetParam();
   vt_test::FixtureTree tree;
-  tree.Directory("outer/a").Directory("outer/inner/sub");
+  tree.Directory("outer/a").Directory("outer/inner/sub").Link("innerlink", "outer/inner");
   std::string mapping = row.mapping;
   for (auto [key, value] : {std::pair<std::string, std::string>{"{outer}", tree.HostPath("outer")},
-                            std::pair<std::string, std::string>{"{inner}", tree.HostPath("outer/inner")}}) {
+                            std::pair<std::string, std::string>{"{inner}", tree.HostPath("outer/inner")},
+                            std::pair<std::string, std::string>{"{innerlink}", tree.HostPath("innerlink")}}) {
     for (std::size_t at = mapping.find(key); at != std::string::npos; at = mapping.find(key)) mapping.replace(at, key.size(), value);
   }
-  MapDrives(mapping, tree.HostPath("outer"));
+  // Started where a drive holds the working directory.
+  const bool outerMapped = row.mapping.find("{outer}") != std::string::npos;
+  MapDrives(mapping, tree.HostPath(outerMapped ? "outer" : "outer/inner"));
   walk_.startPath = std::string(1, row.start) + ":\\";
   if (row.allDrives) {
     WalkAllDrives(walk_);
@@ -264,7 +267,19 @@ INSTANTIATE_TEST_SUITE_P(
         NestedDriveCase{"InnerDriveBeforeTheStart", "C={inner};D={outer}", 'D', true,
                         {"D:\\", "D:\\A", "D:\\INNER", "D:\\INNER\\SUB"}, 4},
         NestedDriveCase{"OneTree", "C={outer};D={inner}", 'C', false,
-                        {"C:\\", "C:\\A", "C:\\INNER", "C:\\INNER\\SUB"}, 4}),
+                        {"C:\\", "C:\\A", "C:\\INNER", "C:\\INNER\\SUB"}, 4},
+        // Drives that lead to one directory are walked as the first of them
+        // the loop meets, and once.
+        NestedDriveCase{"TwoLettersOneDirectory", "C={inner};D={inner}", 'C', true, {"C:\\", "C:\\SUB"}, 2},
+        NestedDriveCase{"ADriveThroughALinkToAnother", "C={inner};D={innerlink}", 'C', true,
+                        {"C:\\", "C:\\SUB"}, 2},
+        NestedDriveCase{"TheSecondLetterInsideAnother", "C={inner};D={inner};E={outer}", 'D', true,
+                        {"D:\\", "D:\\SUB", "E:\\", "E:\\A"}, 4},
+        NestedDriveCase{"TheSecondLetterAfterAnother", "C={inner};D={outer};E={inner}", 'C', true,
+                        {"C:\\", "C:\\SUB", "D:\\", "D:\\A"}, 4},
+        // A drive passed over as another's is there: no failure of the loop.
+        NestedDriveCase{"ASecondLetterIsNoMissingDrive", "C={inner};D={inner};F={outer}", 'C', true,
+                        {"C:\\", "C:\\SUB", "F:\\", "F:\\A"}, 4}),
     [](const ::testing::TestParamInfo<NestedDriveCase>& info) { return std::string(info.param.name); });
 
 struct WhereCase {

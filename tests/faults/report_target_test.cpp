@@ -1,0 +1,74 @@
+// What a report file meets in its place: DOS refuses to rewrite a read-only
+// file for every user, and so does every program with a report, run as root
+// too. A file with any write bit is rewritten.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/faults/faults.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+const std::string kReport = "/R=C:\\D\\RO.TXT";
+
+struct ReportingProgram {
+  const char* program;
+  std::vector<std::string> arguments;  // the report switch follows
+};
+
+struct TargetMode {
+  const char* name;
+  mode_t mode;
+  bool rewritten;
+};
+
+void PrintTo(const ReportingProgram& row, std::ostream* out) { *out << row.program; }
+void PrintTo(const TargetMode& row, std::ostream* out) { *out << row.name; }
+
+class ReportTargetTest : public ::testing::TestWithParam<std::tuple<ReportingProgram, TargetMode>> {};
+
+TEST_P(ReportTargetTest, AReadOnlyFileIsNeverRewritten) {
+  const auto& [program, target] = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("d/ro.txt", "the user's\n").TextFile("src/x.txt", "source\n").TextFile("x.txt", "target\n");
+  ASSERT_EQ(chmod(tree.HostPath("d/ro.txt").c_str(), target.mode), 0);
+  std::vector<std::string> arguments = program.arguments;
+  arguments.push_back(kReport);
+  vt_test::RunResult result = faults::RunOn(program.program, "C=" + tree.Root(), tree.Root(), arguments);
+  struct stat st {};
+  ASSERT_EQ(lstat(tree.HostPath("d/ro.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, target.mode);
+  if (target.rewritten) {
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+    EXPECT_NE(tree.Read("d/ro.txt"), "the user's\n");
+  } else {
+    EXPECT_EQ(result.exitCode, 5) << result.output << result.error;
+    EXPECT_TRUE(faults::Contains(result.error, "Runtime error 5 creating C:\\D\\RO.TXT")) << result.error;
+    EXPECT_EQ(tree.Read("d/ro.txt"), "the user's\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReport, ReportTargetTest,
+    ::testing::Combine(::testing::Values(ReportingProgram{"vfind", {"*.TXT", "/N"}},
+                                         ReportingProgram{"vdirrun", {"/N"}},
+                                         ReportingProgram{"vdups", {"/N"}},
+                                         ReportingProgram{"vdelbut", {"*.*", "/N"}},
+                                         ReportingProgram{"vflag", {"*.*", "/N"}},
+                                         ReportingProgram{"vrep", {"C:\\SRC\\X.TXT", "/N"}},
+                                         ReportingProgram{"vglobal", {"true", "/N"}}),
+                       // No write bit at all is read-only; one is enough to
+                       // be writable.
+                       ::testing::Values(TargetMode{"Mode444", 0444, false}, TargetMode{"Mode400", 0400, false},
+                                         TargetMode{"Mode000", 0000, false}, TargetMode{"Mode644", 0644, true},
+                                         TargetMode{"Mode200", 0200, true}, TargetMode{"Mode002", 0002, true})),
+    [](const ::testing::TestParamInfo<std::tuple<ReportingProgram, TargetMode>>& info) {
+      return std::string(std::get<0>(info.param).program) + "_" + std::get<1>(info.param).name;
+    });
+
+}  // namespace
