@@ -149,7 +149,7 @@ def prepare(jobs):
             continue
         os.makedirs(os.path.dirname(target), exist_ok=True)
         if not os.path.exists(target) or not same_file_contents(source, target):
-            shutil.copy2(source, target)
+            shutil.copy(source, target)  # a fresh time: the build must see it as changed
     generator = ["-G", "Ninja"] if shutil.which("ninja") else []
     configure = ["cmake", "-S", COPY, "-B", BUILD, *generator,
                  "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVT_TESTS=ON"]
