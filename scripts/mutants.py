@@ -167,8 +167,13 @@ def same_file_contents(a, b):
 
 
 def suite(jobs, log):
-    return run(["ctest", "-j", str(jobs), "--timeout", "60", "--stop-on-failure",
-                "-E", EXCLUDED_TESTS], BUILD, log)
+    failed = run(["ctest", "-j", str(jobs), "--timeout", "60", "--stop-on-failure",
+                  "-E", EXCLUDED_TESTS], BUILD, log)
+    # A test that fails under the load of the run and passes alone is not a
+    # kill: the failed ones are run once more, one at a time.
+    if failed:
+        failed = run(["ctest", "--rerun-failed", "--timeout", "60"], BUILD, log + ".again")
+    return failed
 
 
 def try_mutant(mutant, jobs):
