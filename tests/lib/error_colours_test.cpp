@@ -41,6 +41,9 @@ TEST_P(ErrorColourTest, TheErrorLineIsLightRed) {
   const int errorRow = vt_test::RowStartingWith(session, row.error);
   ASSERT_NE(errorRow, 0) << session.Text();
   EXPECT_EQ(session.Cell(1, errorRow).foreground, kLightRed) << session.Text();
+  // The error block begins with a line end: an empty row stands above it.
+  ASSERT_GT(errorRow, 1) << session.Text();
+  EXPECT_EQ(session.Row(errorRow - 1).find_first_not_of(' '), std::string::npos) << session.Text();
   EXPECT_EQ(session.WaitForExit(), 1);
 }
 
