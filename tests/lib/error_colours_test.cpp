@@ -61,3 +61,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ErrorColourCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Q at the paging prompt: the prompt's row is cleared, and the message
+// stands in light red below an empty row of its own.
+TEST(ErrorColourTest, TheAbortAtTheUsersRequestIsLightRedBelowTwoEmptyRows) {
+  vt_test::FixtureTree tree, config;
+  for (int i = 10; i < 50; ++i) tree.File("f" + std::to_string(i) + ".txt");
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"},
+                                 {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()},
+                                  {"VTOOLS", config.HostPath("vtools.cfg")}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop")) << session.Text();
+  session.Type("q");
+  const std::string aborted = "PROGRAM ABORTED AT USER REQUEST.";
+  ASSERT_TRUE(session.WaitFor(aborted)) << session.Text();
+  const int row = vt_test::RowStartingWith(session, aborted);
+  ASSERT_GT(row, 2) << session.Text();
+  EXPECT_EQ(session.Cell(1, row).foreground, kLightRed) << session.Text();
+  EXPECT_EQ(session.Row(row - 1).find_first_not_of(' '), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Row(row - 2).find_first_not_of(' '), std::string::npos) << session.Text();
+  EXPECT_EQ(session.Text().find("Press 'N' for non-stop"), std::string::npos) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+}  // namespace
