@@ -166,14 +166,24 @@ def same_file_contents(a, b):
         return x.read() == y.read()
 
 
+FAILED_TEST = re.compile(r"Test\s+#\d+: (\S+) \.*\s*\*\*\*")
+
+
 def suite(jobs, log):
     failed = run(["ctest", "-j", str(jobs), "--timeout", "60", "--stop-on-failure",
                   "-E", EXCLUDED_TESTS], BUILD, log)
+    if not failed:
+        return 0
     # A test that fails under the load of the run and passes alone is not a
-    # kill: the failed ones are run once more, one at a time.
-    if failed:
-        failed = run(["ctest", "--rerun-failed", "--timeout", "60"], BUILD, log + ".again")
-    return failed
+    # kill: the failed ones are run once more, one at a time. A run stopped
+    # at its first failure keeps no list of them, so they are read from its
+    # output.
+    with open(log, errors="replace") as f:
+        names = sorted(set(FAILED_TEST.findall(f.read())))
+    if not names:
+        return failed
+    pattern = "^(" + "|".join(re.escape(name) for name in names) + ")$"
+    return run(["ctest", "--timeout", "60", "--no-tests=error", "-R", pattern], BUILD, log + ".again")
 
 
 def try_mutant(mutant, jobs):
