@@ -170,14 +170,13 @@ FAILED_TEST = re.compile(r"Test\s+#\d+: (\S+) \.*\s*\*\*\*")
 
 
 def suite(jobs, log):
-    failed = run(["ctest", "-j", str(jobs), "--timeout", "60", "--stop-on-failure",
-                  "-E", EXCLUDED_TESTS], BUILD, log)
+    # The whole suite, not stopped at its first failure: a test that fails
+    # under load must not hide the ones the mutant really breaks.
+    failed = run(["ctest", "-j", str(jobs), "--timeout", "60", "-E", EXCLUDED_TESTS], BUILD, log)
     if not failed:
         return 0
     # A test that fails under the load of the run and passes alone is not a
-    # kill: the failed ones are run once more, one at a time. A run stopped
-    # at its first failure keeps no list of them, so they are read from its
-    # output.
+    # kill: the failed ones are run once more, one at a time.
     with open(log, errors="replace") as f:
         names = sorted(set(FAILED_TEST.findall(f.read())))
     if not names:
