@@ -1,34 +1,44 @@
 # The front door: `make` builds, `make test` installs what is missing and runs
-# every test, `make run` starts the menu shell on a default setup.
+# every test, `make run` starts the menu shell on a default setup. Each target
+# first installs the Debian packages it needs (scripts/install-deps.sh), so
+# any of them works on a fresh machine, in any order.
 BUILD     ?= build
 TESTBUILD ?= build-test
 PREFIX    ?= $(HOME)/.local
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# A new build directory gets Ninja, one configured before keeps its generator;
+# decided when a target runs, after its packages are in.
+CONFIGURE := sh scripts/configure.sh
 
-.PHONY: all build test sanitize run install deb bench fuzz mutants clean deps
+.PHONY: all build test sanitize run install deb bench fuzz mutants clean deps deps-build deps-deb
 
 all: build
 
-build:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+deps-build:
+	sh scripts/install-deps.sh build
 
 deps:
-	sh scripts/install-deps.sh
+	sh scripts/install-deps.sh test
+
+deps-deb:
+	sh scripts/install-deps.sh deb
+
+build: deps-build
+	$(CONFIGURE) $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps
-	cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_PACKAGE=ON
+	$(CONFIGURE) $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_PACKAGE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UBSan, then under ThreadSanitizer
 # (the read-ahead's workers).
 sanitize: deps
-	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVT_TESTS=ON -DVT_SANITIZE=ON
+	$(CONFIGURE) build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVT_TESTS=ON -DVT_SANITIZE=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_THREAD_SANITIZE=ON
+	$(CONFIGURE) build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_TESTS=ON -DVT_THREAD_SANITIZE=ON
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 
@@ -40,22 +50,21 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package of the same layout under /usr: build-deb/vantorelware_*.deb.
-deb:
-	cmake -S . -B build-deb $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_PACKAGE=ON
-	cmake --build build-deb -j $(JOBS)
-	cd build-deb && cpack -G DEB
+# The Debian package, built by dpkg-buildpackage and debhelper from debian/
+# in a copy of the sources: build-deb/vantorelware_*.deb.
+deb: deps-deb
+	JOBS=$(JOBS) sh scripts/build-deb.sh build-deb
 
 # Every fuzz target under ASan and UBSan for FUZZ_SECONDS (default 60) each.
 fuzz: deps
 	sh scripts/install-deps.sh fuzz
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON
+	CC=clang CXX=clang++ $(CONFIGURE) build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	sh scripts/run-fuzz.sh build-fuzz
 
 bench: deps
 	sh scripts/install-deps.sh bench
-	cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON
+	$(CONFIGURE) build-bench -DCMAKE_BUILD_TYPE=Release -DVT_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
 

@@ -49,8 +49,11 @@ bench_time "vdups-$name" \
   pipeline_locations "find '$tree' -type f -printf '%f\t%h\t%s\t%T@\n' | LC_ALL=C sort | awk -F '\t' '$locations_awk'" \
   pipeline_names "find '$tree' -type f -printf '%f\n' | LC_ALL=C sort | uniq -d"
 
-bench_row "$name" "vdups" vdups "find|sort|awk, locations" pipeline_locations 0.3
-bench_row "$name" "vdups" vdups "find|sort|uniq -d, names" pipeline_names 1.0
+# The program's column also gives its peak resident size per file, in all
+# (the table's bound: 48 bytes a file on the tree of 1,000,000 files).
+per_file=$(awk -v rss="$(bench_get vdups 5)" -v n="$files" 'BEGIN { printf "%.1f", rss * 1024 / n }')
+bench_row "$name" "vdups, $per_file B/file" vdups "find|sort|awk, locations" pipeline_locations 0.3
+bench_row "$name" "vdups, $per_file B/file" vdups "find|sort|uniq -d, names" pipeline_names 1.0
 bench_note "$name: vdups counted $vdups_files files, $vdups_names names duplicated" \
   "(find sees $pipeline_names repeated host names, case kept)"
 awk -v name="$name" -v rss="$(bench_get vdups 5)" -v base="$empty_rss" -v n="$files" 'BEGIN {

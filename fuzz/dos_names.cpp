@@ -1,6 +1,8 @@
 // The alias generator over a directory of host names: names outside ASCII,
 // invalid UTF-8, executables without a dot. Every result must be a valid 8.3
-// name, unique in its directory, and the same on a second run.
+// name, unique in its directory, and the same on a second run; a plain name
+// (a case twin's) is the name another entry holds. A host name typed is its
+// code page 437 form where that is exact, and has a DEL where it is not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,5 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!unique.insert(dosName).second) std::abort();
   }
   if (dos::MakeDosNames(entries) != names) std::abort();
+  std::vector<std::string> twinPlainNames;
+  if (dos::MakeDosNames(entries, &twinPlainNames) != names || twinPlainNames.size() != names.size()) std::abort();
+  for (std::size_t i = 0; i < twinPlainNames.size(); ++i) {
+    if (twinPlainNames[i].empty()) continue;
+    if (twinPlainNames[i] == names[i] || unique.count(twinPlainNames[i]) == 0) std::abort();
+  }
+  for (const dos::HostEntry& entry : entries) {
+    std::string exact;
+    const std::string typed = dos::TypedTextToCp437(entry.hostName);
+    if (dos::Utf8ToCp437(entry.hostName, exact) ? typed != exact
+                                                : typed.find(dos::kUnknownTypedCharacter) == std::string::npos)
+      std::abort();
+  }
   return 0;
 }

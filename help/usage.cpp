@@ -79,15 +79,17 @@ constexpr ProgramHelp kPrograms[] = {
      "The command runs through the interpreter COMSPEC names (unset: $SHELL, "
      "or /bin/sh) as -c command, whole, in the current directory and then in "
      "every directory below it. Quote it for the Linux shell: vglobal 'ls -l' "
-     "/N. Its exit status stops nothing; Ctrl-C ends the command and VGLOBAL.",
-     "AEMNPQRSXZ", false, "", ""},
+     "/N. Its exit status stops nothing; Ctrl-C ends the command and VGLOBAL. "
+     "The whole tree is always walked: /S changes nothing.",
+     "AEMNPQRXZ", false, "", ""},
     {"vask", "", "ask a question in a script; the answer is the exit code",
      "\"question\" responses [switches]",
      "Shows the question and waits for one of the responses (one character "
      "each, separated by commas, at most 10): the exit code is the position "
      "of the key pressed, 1 to 10. Example: vask 'Continue?' Y,N ends with 1 "
-     "for Y and 2 for N.",
-     "MZ", true, "", ""},
+     "for Y and 2 for N.\n\nVASK reads no switches: everything after the "
+     "question is the list of responses.",
+     "", true, "", ""},
     {"vshell", "", "the menu that describes and starts the suite's programs",
      "[/M]",
      "Shows the programs found in the suite directory (the directory of the "
@@ -95,11 +97,12 @@ constexpr ProgramHelp kPrograms[] = {
      "vshell is installed in) with a help page each; Enter asks for the "
      "parameters and starts the selected one, Esc leaves.",
      "M", false, "", ""},
-    {"setup", "SETUP.EXE", "write the suite's configuration file",
+    {"vantorelware-setup", "SETUP.EXE", "write the suite's configuration file",
      "",
      "Asks for the file's name and directory and a few preferences, shows a "
      "summary, and writes the file only after it is confirmed; an existing "
-     "file stays as it was until then. Installed in PATH as vantorelware-setup.",
+     "file stays as it was until then. Apart from /? it reads no command line. In the menu "
+     "shell it is SETUP.EXE, in a suite directory the file setup.",
      "", false, "", ""},
 };
 
@@ -170,6 +173,22 @@ std::string SwitchesOf(std::string_view letters) {
   return out;
 }
 
+bool Pages(const ProgramHelp& help) { return TakesSwitch(help.switchLetters, "/N"); }
+
+std::string SwitchesHeading(const ProgramHelp& help) {
+  // The menu shell reads its first parameter only, as a switch.
+  if (help.program == "vshell") return "Switch (the first parameter only; the others are not read):";
+  std::string toggles;
+  for (char letter : std::string_view("AMNOPQST")) {
+    if (help.switchLetters.find(letter) == std::string_view::npos) continue;
+    toggles += toggles.empty() ? "/" : ", /";
+    toggles += letter;
+  }
+  if (toggles.empty()) return "Switches (in either case):";
+  return "Switches (in either case; " + toggles +
+         " turn their setting around, so that one given twice cancels itself):";
+}
+
 std::string PageText(const ProgramHelp& help) {
   const HelpPage* page = help.entryName.empty() ? nullptr : FindHelpPage(help.entryName);
   if (page == nullptr) return "";
@@ -230,14 +249,14 @@ std::string UsageText(const ProgramHelp& help) {
   if (!page.empty()) out += FilledText(page, 76) + "\n";
   out += FilledText(help.notes, 76);
   std::string switches = SwitchesOf(help.switchLetters);
-  if (!switches.empty()) out += "\nSwitches (in either case; a switch given twice cancels itself):\n" + switches;
+  if (!switches.empty()) out += "\n" + FilledText(SwitchesHeading(help), 76) + switches;
   out += "\nExit codes:\n";
   if (help.answersAsExitCode) {
     out += "  1 to 10  the position of the answer given\n"
            "  0        no answer: an error, or the end of keyboard input\n";
   } else {
-    out += "  0        done (or Q at the paging prompt)\n"
-           "  1        an error message ended the run\n"
+    out += Pages(help) ? "  0        done (or Q at the paging prompt)\n" : "  0        done\n";
+    out += "  1        an error message ended the run\n"
            "  2-127    Runtime error N: an operation failed (N is the DOS error number)\n";
   }
   out += "  128+N    ended by signal N\n";

@@ -37,6 +37,11 @@ bool TakesSwitch(std::string_view letters, std::string_view switchName);
 // The switches of `letters`, in the table's order.
 std::string SwitchesOf(std::string_view letters);
 
+// Whether the program pages its output (and so has the paging prompt, where Q
+// ends the run): every program that does takes /N, Non-stop.
+bool Pages(const ProgramHelp& help);
+// The line above the list of switches: what a switch given twice does.
+std::string SwitchesHeading(const ProgramHelp& help);
 // The page's text ("about") as paragraphs separated by "\n\n", the example
 // a paragraph of its own that begins with four blanks, with the page's wrong
 // sentence mended.

@@ -2,6 +2,8 @@
 // of a walked directory against the exclusion list.
 #include "lib/directories.h"
 
+#include <vector>
+
 #include "lib/output.h"
 #include "platform/dos.h"
 
@@ -79,13 +81,40 @@ bool CurrentDirectoryListable(const Text& directory) {
   return false;
 }
 
+namespace {
+
+bool HoldingWalkWarnings = false;
+std::vector<Text> HeldWalkWarnings;
+
+void ShowWarning(const Text& warning) {
+  ClearCurrentLine();
+  SetColour(12);
+  ScreenLine(warning);
+  SetColour(15);
+  PageControl(1);
+}
+
+}  // namespace
+
 // A directory that the user may not enter or read is not a reason to give up
 // the whole run (a home directory of another user, a lost+found): say so and
 // go on.
 void WarnAccessDenied(const Text& directory) {
-  ClearCurrentLine();
-  SetColour(12);
-  ScreenLine("WARNING: Access denied, directory skipped: " + directory);
-  SetColour(15);
-  PageControl(1);
+  // Output sent to a file or a pipe: the totals leave out what was skipped,
+  // so the warning also goes to standard error when it is shown, as every
+  // warning does.
+  const Text warning = "WARNING: Access denied, directory skipped: " + directory;
+  if (HoldingWalkWarnings) {
+    HeldWalkWarnings.push_back(warning);
+    return;
+  }
+  ShowWarning(warning);
+}
+
+void HoldWalkWarnings() { HoldingWalkWarnings = true; }
+
+void ShowHeldWalkWarnings() {
+  HoldingWalkWarnings = false;
+  for (const Text& warning : HeldWalkWarnings) ShowWarning(warning);
+  std::vector<Text>().swap(HeldWalkWarnings);
 }

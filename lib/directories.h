@@ -24,5 +24,11 @@ bool IsExcluded(const Text& directory);
 // warning of a directory that may not be entered, and false.
 bool CurrentDirectoryListable(const Text& directory);
 // "WARNING: Access denied, directory skipped: " and the directory, in colour
-// 12, on the screen only, counted as one line.
+// 12, counted as one line; also on standard error when the screen is not a
+// terminal.
 void WarnAccessDenied(const Text& directory);
+// A program whose screen shows something else during the walk, which its
+// listing then clears (VDUPS's progress frame), holds the walk's warnings
+// and shows them where its listing begins.
+void HoldWalkWarnings();
+void ShowHeldWalkWarnings();

@@ -122,14 +122,17 @@ Text AttributeLetters(std::uint8_t attributes) {
 }
 
 Text CommandTail() { return dos::CommandTail(); }
+Text CommandTailAsTyped() { return dos::CommandTailAsTyped(); }
 
 Text FileEntryReportText(const DirectoryEntry& entry) {
   return ReportText(entry, AttributeLetters(entry.attributes), SizeDateAndTime(entry));
 }
 
-void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter) {
+void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter, int columnsAfter) {
   const Text letters = AttributeLetters(entry.attributes);
   const Text sizeDateAndTime = SizeDateAndTime(entry);
+  // On a narrow screen the line wraps.
+  MakeRoomForLine(kSizeColumn - 1 + static_cast<int>(sizeDateAndTime.size()) + columnsAfter);
   SetColour(14);
   ScreenWrite("    " + entry.name);
   dos::SetCursor(kAttributeColumn, dos::CursorRow());

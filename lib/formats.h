@@ -19,11 +19,16 @@ DirectoryEntry EntryFromSearch(dos::DirectorySearch& search);
 
 Text FormatThousands(std::int64_t value, int width);
 Text AttributeLetters(std::uint8_t attributes);
+// The command tail in code page 437 (names in it are the DOS view's), and as
+// typed, for a command handed on to the interpreter.
 Text CommandTail();
+Text CommandTailAsTyped();
 Text FileEntryReportText(const DirectoryEntry& entry);
 // The screen form on the current row, and the report form to ReportFile and
-// PrinterOutput when asked; the caller writes the line ends.
-void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter);
+// PrinterOutput when asked; the caller writes the line ends, and
+// `columnsAfter` more columns on the same line ("  Deleted"), which the page
+// must have room for too.
+void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter, int columnsAfter = 0);
 
 // One figure of a totals block, with its label on the screen and in the
 // report file and on the printer.

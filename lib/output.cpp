@@ -22,6 +22,64 @@ void KeepForMessage(const Text& text) {
   if (MessagesToStandardError) MessageText += text;
 }
 
+// Where the screen is a file or a pipe, nobody may see it: each error and
+// warning line goes to standard error as well, as it is written (a warning
+// that is cleared from the screen later still reaches the user). A message
+// is its line beginning "ERROR" or "WARNING:" and the lines that follow it in
+// the error colour (the offending text, the skipped exclusion), until another
+// colour is chosen.
+constexpr int kErrorColour = 12;
+int ChosenColour = 15;
+bool InMessage = false;
+// The line being written, kept only while it may be part of a message (the
+// text it begins with tells): a walk's status lines and result lines are
+// neither kept nor looked at again.
+enum class LineKind { kUndecided, kPlain, kKept };
+LineKind CurrentLine = LineKind::kUndecided;
+Text LineSoFar;
+
+bool CopiesMessages() { return !dos::ScreenIsTerminal() && !MessagesToStandardError; }
+
+// Where its text begins, behind the bells that an error line may begin with.
+std::size_t TextStart(const Text& line) { return line.find_first_not_of('\a'); }
+
+bool BeginsMessage(const Text& line, std::size_t start) {
+  return start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0);
+}
+
+bool Visible(const Text& line) {
+  return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+void KeepForLine(const Text& text) {
+  if (CurrentLine == LineKind::kPlain || !CopiesMessages()) return;
+  if (CurrentLine == LineKind::kUndecided) {
+    const std::size_t start = TextStart(text);
+    if (start != Text::npos) {
+      CurrentLine = InMessage || BeginsMessage(text, start) ? LineKind::kKept : LineKind::kPlain;
+    }
+  }
+  if (CurrentLine == LineKind::kPlain) {
+    LineSoFar.clear();
+  } else {
+    LineSoFar += text;
+  }
+}
+
+void EndMessageLine() {
+  const bool kept = CurrentLine == LineKind::kKept;
+  CurrentLine = LineKind::kUndecided;
+  if (kept && CopiesMessages()) {
+    const std::size_t start = TextStart(LineSoFar);
+    const bool begins = BeginsMessage(LineSoFar, start);
+    if (begins) InMessage = true;
+    if (start != Text::npos && Visible(LineSoFar) && (begins || ChosenColour == kErrorColour)) {
+      dos::CopyToStandardError(LineSoFar.substr(start) + "\n");
+    }
+  }
+  LineSoFar.clear();
+}
+
 // The screen's count of rows that lines took beyond their first, as far as
 // PageControl has counted it: a path wider than the screen is more than the
 // one line the program tells of.
@@ -92,20 +150,26 @@ void PressAnyKey() {
 bool MessagesToStandardError = false;
 
 void ScreenWrite(const Text& text) {
+  if (dos::CursorColumn() == 1) MakeRoomForLine(static_cast<int>(text.size()));
   dos::WriteText(text);
   KeepForMessage(text);
+  KeepForLine(text);
 }
 
 void ScreenLine(const Text& text) {
+  if (dos::CursorColumn() == 1) MakeRoomForLine(static_cast<int>(text.size()));
   dos::WriteText(text);
   dos::WriteLineEnd();
   KeepForMessage(text);
   KeepForMessage("\n");
+  KeepForLine(text);
+  EndMessageLine();
 }
 
 void ScreenLineEnd() {
   dos::WriteLineEnd();
   KeepForMessage("\n");
+  EndMessageLine();
 }
 
 void CopyMessageToStandardError() {
@@ -122,9 +186,16 @@ void CopyMessageToStandardError() {
   if (!lines.empty()) dos::CopyToStandardError(lines);
 }
 
-void ClearCurrentLine() { dos::ClearCurrentLine(); }
+void ClearCurrentLine() {
+  dos::ClearCurrentLine();
+  LineSoFar.clear();
+  CurrentLine = LineKind::kUndecided;
+}
 
 void SetColour(int colour) {
+  // Also in Mono: a change of colour ends a message.
+  if (colour != kErrorColour) InMessage = false;
+  ChosenColour = colour;
   if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
 }
 
@@ -141,6 +212,7 @@ void ShowBanner() {
   SetColour(15);
   dos::ClearScreen();
   SetColour(12);
+  // The title is in the error colour, and no message.
   ScreenLine(BannerTitle() + " version 2.01");
   ScreenLine("A utility from Vantorelware.");
   ScreenLine("Copyright (C) Vantorelware. Free to use and to pass on.");
@@ -194,6 +266,8 @@ namespace {
 // The way out after a message: the user's Q, which is an answer, ends with 0;
 // an error with ErrorExitCode(), so that a script can tell it from success.
 [[noreturn]] void EndAfterMessage(int exitCode) {
+  // A message written without a line end is one all the same.
+  EndMessageLine();
   SetColour(15);
   ScreenWrite("\a");
   if (Settings.Print) PrinterFormFeed();
@@ -204,33 +278,27 @@ namespace {
 
 }  // namespace
 
-void PageControl(int lines) {
-  const std::int64_t wrapped = dos::WrappedRowCount();
-  const std::int64_t extraRows = wrapped - CountedWrappedRows;
-  CountedWrappedRows = wrapped;
-  if (lines == 0) {
-    LineCount = 0;
-    SetColour(15);
-    ScreenLineEnd();
-    return;
-  }
-  if (Settings.Non_Stop) return;
-  // A cleared line gives back the rows it took; the count never goes below
-  // what the screen shows.
-  LineCount = static_cast<int>(std::max<std::int64_t>(0, LineCount + lines + extraRows));
-  if (LineCount <= kLinesPerScreen) return;
-  // A pager only pages on a terminal: output to a pipe or file never waits.
-  if (!dos::ScreenIsTerminal()) {
-    LineCount = 0;
-    return;
-  }
+namespace {
 
+const Text kPagingPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+
+// The rows a text of `columns` takes from column 1: one more when it fills
+// its last row, where the cursor then stands.
+int RowsOf(int columns) { return columns / dos::ScreenColumns() + 1; }
+
+bool Pausing = false;
+
+// The paging prompt and the user's answer: N goes on non-stop, Q ends the
+// run, any other key begins a new page.
+void PauseForTheUser() {
+  Pausing = true;
   SetColour(13);
-  ScreenWrite("Press 'N' for non-stop, 'Q' to quit or any key to continue.");
+  ScreenWrite(kPagingPrompt);
   int key = ReadWholeKey();
-  dos::ClearCurrentLine();
+  ClearCurrentLine();
+  Pausing = false;
   CountedWrappedRows = dos::WrappedRowCount();
-  if (key == dos::kEndOfInput) ErrorExit();
+  if (key == dos::kEndOfInput) EndWithoutAnswer();
 
   if (key == 'N' || key == 'n') {
     Settings.Non_Stop = true;
@@ -246,12 +314,75 @@ void PageControl(int lines) {
     CopyLine(aborted);
     EndAfterMessage(0);
   }
+}
+
+}  // namespace
+
+// A page holds what leaves room for the prompt below it: 24 rows and the
+// prompt on DOS's 25; on a terminal of 60 columns or fewer the prompt takes
+// two rows.
+int LinesPerScreen() { return dos::ScreenRows() - 1 - RowsOf(static_cast<int>(kPagingPrompt.size())); }
+
+void MakeRoomForLine(int columns) {
+  const int rows = RowsOf(columns);
+  if (rows <= 1 || Pausing || Settings.Non_Stop || !dos::ScreenIsTerminal()) return;
+  const std::int64_t used = LineCount + dos::WrappedRowCount() - CountedWrappedRows;
+  if (used + rows <= LinesPerScreen() + 1) return;
+  // The line goes on the next page, in the colour it was to have.
+  const int colour = ChosenColour;
+  PauseForTheUser();
+  SetColour(colour);
+}
+
+void PageControl(int lines) {
+  const std::int64_t wrapped = dos::WrappedRowCount();
+  const std::int64_t extraRows = wrapped - CountedWrappedRows;
+  CountedWrappedRows = wrapped;
+  if (lines == 0) {
+    LineCount = 0;
+    SetColour(15);
+    ScreenLineEnd();
+    return;
+  }
+  if (Settings.Non_Stop) return;
+  // A cleared line gives back the rows it took; the count never goes below
+  // what the screen shows.
+  LineCount = static_cast<int>(std::max<std::int64_t>(0, LineCount + lines + extraRows));
+  if (LineCount <= LinesPerScreen()) return;
+  // A pager only pages on a terminal: output to a pipe or file never waits.
+  if (!dos::ScreenIsTerminal()) {
+    LineCount = 0;
+    return;
+  }
+
+  PauseForTheUser();
   SetColour(14);
+}
+
+void PageControlForBlock(int lines, int rows) {
+  if (!Settings.Non_Stop && dos::ScreenIsTerminal()) {
+    // Rows that lines written since the last count wrapped onto.
+    const std::int64_t wrapped = dos::WrappedRowCount() - CountedWrappedRows;
+    const std::int64_t filled = LineCount + std::max<std::int64_t>(0, wrapped);
+    // The rest of this page counts as full, which brings the prompt.
+    const int perScreen = LinesPerScreen();
+    if (rows <= perScreen && filled + rows > perScreen) {
+      PageControl(static_cast<int>(std::max<std::int64_t>(1, perScreen + 1 - filled)));
+    }
+  }
+  PageControl(lines);
 }
 
 void ErrorExit() {
   CopyMessageToStandardError();
   EndAfterMessage(ErrorExitCode());
+}
+
+void EndWithoutAnswer() {
+  ScreenLineEnd();
+  SetColour(12);
+  ScreenLine("ERROR: No answer given: end of keyboard input");
+  ErrorExit();
 }
 
 void ClosingStep() {

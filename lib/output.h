@@ -7,8 +7,15 @@
 
 extern int LineCount;
 // Counted lines after which PageControl stops for the user: with the banner's
-// six lines this fills the first screen.
-inline constexpr int kLinesPerScreen = 23;
+// six lines this fills the first screen. 23 on DOS's 25 rows; two fewer than
+// the rows of a smaller terminal, so that no line of a page scrolls unseen.
+int LinesPerScreen();
+// Before a line of `columns` (from column 1) that takes more than one row is
+// written: when it would not fit on the page, the paging prompt comes first,
+// so that no row of the page scrolls away unseen. The screen's writes call it
+// for the text they begin a line with; a line written in pieces (the file
+// entry line) tells its whole width first.
+void MakeRoomForLine(int columns);
 
 void ShowBanner();
 void SetColour(int colour);
@@ -17,10 +24,18 @@ void WriteAt(int column, int row, const Text& text);
 // Counts `lines` written lines, and the rows beyond the first that the lines
 // on the screen took since the last call (a long path wraps).
 void PageControl(int lines);
+// The same for a block of `lines` lines that take `rows` screen rows and
+// belong together (VDUPS's group): one that does not fit the rest of the
+// page but fits a page moves whole to the next, the prompt coming before it.
+void PageControlForBlock(int lines, int rows);
 // Ends the run after a reported error, with ErrorExitCode() (1). VASK,
 // whose exit codes 1 to 10 are answers, makes every failure end with 0
 // through dos::SetFailureExitCode before its start-up.
 [[noreturn]] void ErrorExit();
+// The keys ran out at a question that guards work (the paging prompt, the
+// walk's question, VDELBUT's warning): the run ends through ErrorExit,
+// saying why, so that a script's log shows it.
+[[noreturn]] void EndWithoutAnswer();
 int ErrorExitCode();
 // Off but for VASK, whose callers are scripts: every message that ends the run
 // goes to standard error too, so that a script's log shows it. The message is

@@ -9,6 +9,7 @@
 #include "lib/output.h"
 #include "lib/switches.h"
 #include "platform/dos.h"
+#include "platform/names.h"
 
 int UtilityId = 0;
 SettingsRecord Settings;
@@ -153,10 +154,10 @@ Text LastEntryNamed(const std::vector<Text>& entries, const Text& key) {
   return found;
 }
 
+// As the DOS view upper-cases names, so that a typed name with an accented
+// letter (café.txt) becomes the name the listing shows (CAFÉ.TXT).
 void UpperCaseText(Text& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = dos::Cp437Upper(c);
 }
 
 Text GetEnvironmentEntry(const Text& key) {
@@ -209,14 +210,13 @@ void AddExclusion(const Text& directory) {
     ScreenLineEnd();
     ScreenLine("Execution Continues.");
     ScreenLineEnd();
-    // Without a terminal the banner's clear discards these rows before they
-    // are written: the dropped exclusion must not go unseen.
-    if (!dos::ScreenIsTerminal()) {
-      dos::WriteErrorLine("WARNING: Directory not excluded : Only 10 excludes allowed.");
-      dos::WriteErrorLine("Exclusion Skipped:" + directory);
+    // The second to read it in is for someone watching the screen; in line
+    // mode the banner's clear discards these rows unseen (the warning went
+    // to standard error), and a script need not wait.
+    if (dos::ScreenIsTerminal()) {
+      dos::FlushScreen();
+      dos::Delay(1000);
     }
-    dos::FlushScreen();
-    dos::Delay(1000);
   } else if (directory != kClearStack) {
     ExcludeList.entries[ExcludeList.count] = directory;
     ExcludeList.completed[ExcludeList.count] = false;
@@ -312,6 +312,9 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   if (!ConfigFilePath.empty()) ReadConfigurationFile();
 
   ApplySwitches(firstSwitch, lastSwitch);
+  // A user who asked for no colours (NO_COLOR, a dumb terminal) gets none,
+  // whatever the configuration says; the shell then highlights as in Mono.
+  if (!dos::ColoursAllowed()) Settings.Mono = true;
   PageControl(0);
   dos::ClearScreen();
   ShowBanner();

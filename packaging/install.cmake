@@ -1,8 +1,7 @@
 # The installed layout, for `make install PREFIX=...` and the Debian package:
 #   PREFIX/lib/vantorelware/   the suite directory: every program and, beside
-#                              them, the default vtools.cfg (the menu shell
-#                              finds its programs in the configuration file's
-#                              directory)
+#                              them, the default vtools.cfg (the package's is
+#                              /etc/vantorelware/vtools.cfg instead)
 #   PREFIX/bin/                a link to each program
 #   PREFIX/share/man/          the manual pages, once they are built
 set(VT_SUITE_DESTINATION lib/vantorelware)
@@ -23,13 +22,16 @@ function(vt_install_program target)
 endfunction()
 
 # The default configuration: colours on. An existing file is the user's and
-# stays as it is (the package marks it as a configuration file instead).
+# stays as it is. The Debian package puts it under /etc instead, where dpkg
+# keeps the user's changes (deb.cmake).
 set(VT_DEFAULT_CONFIGURATION ${CMAKE_BINARY_DIR}/vtools.cfg)
 file(WRITE ${VT_DEFAULT_CONFIGURATION} "MONO=NO\r\n")
-install(CODE "
-  set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VT_SUITE_DESTINATION}/vtools.cfg\")
-  if(EXISTS \"\${target}\")
-    message(STATUS \"Kept: \${target}\")
-  else()
-    file(INSTALL \"${VT_DEFAULT_CONFIGURATION}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${VT_SUITE_DESTINATION}\")
-  endif()")
+if(NOT VT_PACKAGE)
+  install(CODE "
+    set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VT_SUITE_DESTINATION}/vtools.cfg\")
+    if(EXISTS \"\${target}\")
+      message(STATUS \"Kept: \${target}\")
+    else()
+      file(INSTALL \"${VT_DEFAULT_CONFIGURATION}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${VT_SUITE_DESTINATION}\")
+    endif()")
+endif()

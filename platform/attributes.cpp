@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/search.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -75,7 +76,7 @@ std::optional<std::uint8_t> ReadStoredIn(int directoryFd, const std::string& nam
   long n = GetAttributeAt(directoryFd, name, followLink, kXattrName, buffer, sizeof buffer);
   if (n >= 0) return DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
   if (n != kAskByPath) return std::nullopt;
-  thread_local std::string path;
+  std::string& path = internal::ThreadScratch<std::string>();
   path.assign(DescriptorPath(directoryFd));
   path += '/';
   path += name;

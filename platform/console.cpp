@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,12 +45,22 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 
 struct Screen {
   using Row = std::array<Cell, kScreenColumns>;
-  // A ring of rows: screen row r is rows[(top + r) % kScreenRows], so that a
+  // The screen's size: DOS's 80x25, or the part of it that a smaller
+  // terminal has (the rest of a row's cells is never used).
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
+  // A ring of rows: screen row r is cells[(top + r) % rows], so that a
   // scroll (every line end at the bottom, hundreds of thousands in a walk)
   // moves no cells.
-  std::array<Row, kScreenRows> rows;
+  std::array<Row, kScreenRows> cells;
+  // Whether a row's text goes on on the row below it (it reached the last
+  // column and wrapped), by the same index as `cells`: line mode writes such
+  // rows as one line.
+  std::array<bool, kScreenRows> wraps{};
   int top = 0;
-  Row& Line(int r) { return rows[static_cast<std::size_t>((top + r) % kScreenRows)]; }
+  std::size_t Index(int r) const { return static_cast<std::size_t>((top + r) % rows); }
+  Row& Line(int r) { return cells[Index(r)]; }
+  bool& Wraps(int r) { return wraps[Index(r)]; }
   int column = 0;  // 0-based
   int row = 0;
   Attribute attribute = kTerminalDefault;
@@ -69,9 +80,15 @@ struct Screen {
   // Line mode: the rows of the current line that scrolled off the top. They
   // are written once the line is ended, and dropped when it is cleared, so
   // that a wrapped status line leaves nothing behind.
-  std::vector<Row> heldRows;
+  struct HeldRow {
+    Row cells;
+    bool wraps;
+  };
+  std::vector<HeldRow> heldRows;
 
   bool terminal = false;
+  // NO_COLOR or TERM=dumb: the terminal's own colours throughout.
+  bool coloursAllowed = true;
   std::string out;
   // The terminal's state as far as we know it; -1 unknown.
   int terminalRow = -1;
@@ -240,11 +257,21 @@ void SendCursor(int row, int column) {
 void SendRow(int row) {
   Screen& s = S();
   SendCursor(row, 0);
-  for (const Cell& cell : s.Line(row)) {
-    SendAttribute(cell.attribute);
-    Send(Glyphs().glyph[cell.ch].data());
+  const Screen::Row& line = s.Line(row);
+  for (int column = 0; column < s.columns; ++column) {
+    SendAttribute(line[column].attribute);
+    Send(Glyphs().glyph[line[column].ch].data());
   }
   s.terminalColumn = -1;
+}
+
+// The scroll region makes a line end on the last row scroll only the rows
+// that are ours, as it would on DOS, also in a taller terminal.
+void SendScrollRegion() {
+  Screen& s = S();
+  Send("\x1b[1;");
+  AppendNumber(s.out, s.rows);
+  Send("r");
 }
 
 // The whole screen from the model: at the first drawing, and after a resume.
@@ -258,14 +285,16 @@ void DrawAll(bool resumed) {
     // Below our 25 rows the shell wrote its job messages and the typed
     // command; that is not part of the program's screen any more.
     int columns = 0, rows = 0;
-    if (TerminalSize(columns, rows) && rows > kScreenRows) Send("\x1b[0m\x1b[26;1H\x1b[J");
+    if (TerminalSize(columns, rows) && rows > s.rows) {
+      Send("\x1b[0m\x1b[");
+      AppendNumber(s.out, s.rows + 1);
+      Send(";1H\x1b[J");
+    }
   }
-  // The scroll region makes a line end on row 25 scroll only the rows that
-  // are ours, as it would on DOS, also in a taller terminal.
-  Send("\x1b[1;25r");
+  SendScrollRegion();
   s.terminalRow = s.terminalColumn = 0;
   s.terminalAttribute = -1;
-  for (int row = 0; row < kScreenRows; ++row) SendRow(row);
+  for (int row = 0; row < s.rows; ++row) SendRow(row);
 }
 
 // Makes sure the terminal shows the model before a change is sent.
@@ -291,7 +320,7 @@ void EraseCells(int row, int column, int count) {
   if (s.attribute & kDosColours) {
     s.out.append(static_cast<std::size_t>(count), ' ');
     s.terminalColumn += count;
-    if (s.terminalColumn >= kScreenColumns) s.terminalColumn = -1;
+    if (s.terminalColumn >= s.columns) s.terminalColumn = -1;
   } else {
     Send("\x1b[");
     AppendNumber(s.out, count);
@@ -303,15 +332,12 @@ void EraseCells(int row, int column, int count) {
 
 void Changed() { ++S().changes; }
 
-void TrimmedRow(const Screen::Row& cells, std::string& out);
+void WriteRow(const Screen::Row& cells, bool wraps, std::string& out);
 
 // Line mode: the rows of the current line that left the top go out now.
 void WriteHeldRows() {
   Screen& s = S();
-  for (const Screen::Row& row : s.heldRows) {
-    TrimmedRow(row, s.out);
-    s.out += '\n';
-  }
+  for (const Screen::HeldRow& row : s.heldRows) WriteRow(row.cells, row.wraps, s.out);
   s.heldRows.clear();
 }
 
@@ -331,25 +357,25 @@ void ScrollUp() {
     // Line mode: the top row leaves the screen now, as it is, unless it
     // belongs to the line still being written.
     if (s.lineFirst <= 0 && s.lineLast >= 0) {
-      s.heldRows.push_back(s.Line(0));
+      s.heldRows.push_back({s.Line(0), s.Wraps(0)});
     } else {
-      TrimmedRow(s.Line(0), s.out);
-      s.out += '\n';
+      WriteRow(s.Line(0), s.Wraps(0), s.out);
     }
   }
   // The old top row becomes the new bottom row, blank.
-  s.top = (s.top + 1) % kScreenRows;
-  s.Line(kScreenRows - 1).fill(Cell{' ', s.attribute});
+  s.top = (s.top + 1) % s.rows;
+  s.Line(s.rows - 1).fill(Cell{' ', s.attribute});
+  s.Wraps(s.rows - 1) = false;
   if (s.lastWritten >= 0) --s.lastWritten;
   --s.lineFirst;
   --s.lineLast;
   if (drawing) {
-    SendCursor(kScreenRows - 1, 0);
+    SendCursor(s.rows - 1, 0);
     SendAttribute(s.attribute);
     Send("\n");
-    s.terminalRow = kScreenRows - 1;
+    s.terminalRow = s.rows - 1;
     s.terminalColumn = 0;
-    if (s.attribute & kDosColours) EraseCells(kScreenRows - 1, 0, kScreenColumns);
+    if (s.attribute & kDosColours) EraseCells(s.rows - 1, 0, s.columns);
   }
   MaybeWriteOut();
 }
@@ -357,7 +383,7 @@ void ScrollUp() {
 void NextRow() {
   Screen& s = S();
   s.column = 0;
-  if (s.row < kScreenRows - 1) {
+  if (s.row < s.rows - 1) {
     ++s.row;
   } else {
     ScrollUp();
@@ -369,6 +395,7 @@ void NextRow() {
 // wrapped line after a backspace).
 void Wrap() {
   Screen& s = S();
+  s.Wraps(s.row) = true;
   NextRow();
   if (s.row > s.lineLast) {
     s.wrappedRows += s.row - s.lineLast;
@@ -397,14 +424,19 @@ void PutCharacter(unsigned char ch) {
     ++s.terminalColumn;
     // Past column 80 the terminal's own cursor is not where DOS's is (a
     // pending wrap, or column 81 of a wider terminal).
-    if (s.terminalColumn >= kScreenColumns) s.terminalColumn = -1;
+    if (s.terminalColumn >= s.columns) s.terminalColumn = -1;
   }
-  if (++s.column == kScreenColumns) Wrap();
+  if (++s.column == s.columns) Wrap();
 }
 
-void TrimmedRow(const Screen::Row& cells, std::string& out) {
-  int end = kScreenColumns;
-  while (end > 0 && cells[end - 1].ch == ' ') --end;
+// Line mode: a row as a line of its own, trailing blanks removed; a row
+// whose text goes on below is written whole and without a line end, so that
+// a line wider than the screen reaches the output as the one line it is.
+void WriteRow(const Screen::Row& cells, bool wraps, std::string& out) {
+  int end = S().columns;
+  if (!wraps) {
+    while (end > 0 && cells[end - 1].ch == ' ') --end;
+  }
   // Printable ASCII is its own one byte: a row of it (the common case) is
   // copied straight into the output.
   int ascii = 0;
@@ -422,22 +454,22 @@ void TrimmedRow(const Screen::Row& cells, std::string& out) {
       out += glyphs.glyph[ch].data();
     }
   }
+  if (!wraps) out += '\n';
 }
 
 // Line mode: the rows still on the screen, down to the last one written.
 void WriteRemainingRows() {
   Screen& s = S();
   WriteHeldRows();
-  for (int row = 0; row <= s.lastWritten; ++row) {
-    TrimmedRow(s.Line(row), s.out);
-    s.out += '\n';
-  }
+  // The last line ends here, also one that reached the last column.
+  for (int row = 0; row <= s.lastWritten; ++row) WriteRow(s.Line(row), s.Wraps(row) && row < s.lastWritten, s.out);
   WriteOut();
 }
 
 void ResetModel() {
   Screen& s = S();
-  for (auto& row : s.rows) row.fill(Cell{' ', s.attribute});
+  for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
+  s.wraps.fill(false);
   s.row = s.column = 0;
   s.lastWritten = -1;
   // The line being written is cleared with the rest; rows of it that had
@@ -474,11 +506,11 @@ void ComposeRestore(RestoreText& r, bool placeBelow) {
     // afterwards: on the row below the output, scrolling when that is off
     // the bottom.
     r.Add("\x1b[r\x1b[");
-    if (bottom + 1 < kScreenRows) {
+    if (bottom + 1 < s.rows) {
       r.AddNumber(bottom + 2);
       r.Add(";1H");
     } else {
-      r.AddNumber(kScreenRows);
+      r.AddNumber(s.rows);
       r.Add(";1H\r\n");
     }
   } else {
@@ -501,6 +533,10 @@ void WriteAll(const char* text, int length) {
 
 bool ScreenIsTerminal() { return S().terminal; }
 
+int ScreenColumns() { return S().columns; }
+int ScreenRows() { return S().rows; }
+bool ColoursAllowed() { return S().coloursAllowed; }
+
 void ClearScreen() {
   Screen& s = S();
   ResetModel();
@@ -508,7 +544,7 @@ void ClearScreen() {
     SendAttribute(s.attribute);
     // Only the top 80x25 is ours: each row is erased to column 80, in the
     // current background as DOS clears.
-    for (int row = 0; row < kScreenRows; ++row) EraseCells(row, 0, kScreenColumns);
+    for (int row = 0; row < s.rows; ++row) EraseCells(row, 0, s.columns);
     SendCursor(0, 0);
     MaybeWriteOut();
   }
@@ -517,10 +553,12 @@ void ClearScreen() {
 void ClearToEndOfLine() {
   Screen& s = S();
   Screen::Row& line = s.Line(s.row);
-  for (int c = s.column; c < kScreenColumns; ++c) line[c] = Cell{' ', s.attribute};
+  for (int c = s.column; c < s.columns; ++c) line[c] = Cell{' ', s.attribute};
+  // Its last column is blank now: the row no longer runs on below.
+  s.Wraps(s.row) = false;
   Changed();
   if (Drawing()) {
-    EraseCells(s.row, s.column, kScreenColumns - s.column);
+    EraseCells(s.row, s.column, s.columns - s.column);
     MaybeWriteOut();
   }
 }
@@ -528,11 +566,14 @@ void ClearToEndOfLine() {
 void ClearCurrentLine() {
   Screen& s = S();
   const int first = std::max(s.lineFirst, 0);
-  const int last = std::min(s.lineLast, kScreenRows - 1);
+  const int last = std::min(s.lineLast, s.rows - 1);
   // Rows that left the top are gone from the screen; line mode drops them.
   s.heldRows.clear();
   s.wrappedRows -= s.lineLast - s.lineFirst;
-  for (int row = first; row <= last; ++row) s.Line(row).fill(Cell{' ', s.attribute});
+  for (int row = first; row <= last; ++row) {
+    s.Line(row).fill(Cell{' ', s.attribute});
+    s.Wraps(row) = false;
+  }
   // The rows below the first are free again, as if never written.
   if (s.lastWritten > first && s.lastWritten <= last) s.lastWritten = first;
   s.row = first;
@@ -540,7 +581,7 @@ void ClearCurrentLine() {
   s.lineFirst = s.lineLast = first;
   Changed();
   if (Drawing()) {
-    for (int row = first; row <= last; ++row) EraseCells(row, 0, kScreenColumns);
+    for (int row = first; row <= last; ++row) EraseCells(row, 0, s.columns);
     MaybeWriteOut();
   }
 }
@@ -551,12 +592,15 @@ std::int64_t WrappedRowCount() { return S().wrappedRows; }
 
 void SetCursor(int column, int row) {
   Screen& s = S();
-  s.column = column < 1 ? 0 : (column > kScreenColumns ? kScreenColumns - 1 : column - 1);
-  s.row = row < 1 ? 0 : (row > kScreenRows ? kScreenRows - 1 : row - 1);
+  s.column = column < 1 ? 0 : (column > s.columns ? s.columns - 1 : column - 1);
+  s.row = row < 1 ? 0 : (row > s.rows ? s.rows - 1 : row - 1);
   // A move within the line's own rows (to a column of the row being
   // written, or back over a wrap) goes on with the line; any other row
-  // begins a new one.
-  if (s.row < std::max(s.lineFirst, 0) || s.row > s.lineLast) StartLine(s.row);
+  // begins a new one, which nothing above runs on into.
+  if (s.row < std::max(s.lineFirst, 0) || s.row > s.lineLast) {
+    StartLine(s.row);
+    if (s.row > 0) s.Wraps(s.row - 1) = false;
+  }
 }
 
 int CursorColumn() { return S().column + 1; }
@@ -564,12 +608,14 @@ int CursorRow() { return S().row + 1; }
 
 void SetForeground(int colour, bool blink) {
   Screen& s = S();
+  if (!s.coloursAllowed) return;
   if (!(s.attribute & kDosColours)) s.attribute = kDosStart;
   s.attribute = static_cast<Attribute>((s.attribute & 0x370) | (colour & 0x0F) | (blink ? 0x80 : 0));
 }
 
 void SetBackground(int colour) {
   Screen& s = S();
+  if (!s.coloursAllowed) return;
   if (!(s.attribute & kDosColours)) s.attribute = kDosStart;
   s.attribute = static_cast<Attribute>((s.attribute & 0x38F) | ((colour & 0x07) << 4));
 }
@@ -622,7 +668,7 @@ void WriteText(std::string_view text) {
       }
       (*line)[static_cast<std::size_t>(s.column)] = Cell{ch, s.attribute};
       if (s.row > s.lastWritten) s.lastWritten = s.row;
-      if (++s.column == kScreenColumns) {
+      if (++s.column == s.columns) {
         Wrap();
         line = &s.Line(s.row);
       }
@@ -661,14 +707,39 @@ void FlushScreen() {
 
 std::string ScreenRowText(int row) {
   std::string text;
-  if (row < 1 || row > kScreenRows) return text;
-  for (const Cell& cell : S().Line(row - 1)) text.push_back(static_cast<char>(cell.ch));
+  Screen& s = S();
+  if (row < 1 || row > s.rows) return text;
+  const Screen::Row& line = s.Line(row - 1);
+  for (int column = 0; column < s.columns; ++column) text.push_back(static_cast<char>(line[column].ch));
   return text;
 }
 
 namespace internal {
 
-void ConsoleStart() { S().terminal = ::isatty(STDOUT_FILENO) == 1; }
+void ConsoleStart() {
+  Screen& s = S();
+  s.terminal = ::isatty(STDOUT_FILENO) == 1;
+  // As the no-color convention has it: set and not empty. A dumb terminal
+  // knows no colours at all.
+  const char* noColour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  s.coloursAllowed = !(noColour != nullptr && *noColour != '\0') && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  int columns = 0, rows = 0;
+  if (!s.terminal || !TerminalSize(columns, rows)) return;
+  if (columns < kSmallestColumns || rows < kSmallestRows) {
+    // Too small for a screen at all: its lines are written as to a file,
+    // whole, and the terminal wraps them.
+    s.terminal = false;
+    return;
+  }
+  // DOS's screen in the top left of a larger terminal; a smaller one gets a
+  // screen of its own size, so that nothing is drawn where it cannot be seen.
+  s.columns = std::min(columns, kScreenColumns);
+  s.rows = std::min(rows, kScreenRows);
+  // The ring of rows is laid out afresh for its new size (nothing has been
+  // written before the start).
+  if (s.rows != kScreenRows) ResetModel();
+}
 
 void ConsoleFinish() {
   Screen& s = S();
@@ -721,23 +792,24 @@ void ConsoleAfterChild() {
   s.childHasTerminal = 0;
   // The child has drawn what it liked: the model no longer knows the cells,
   // and the cursor is wherever the child left it.
-  for (auto& row : s.rows) row.fill(Cell{' ', s.attribute});
+  for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
+  s.wraps.fill(false);
   s.lastWritten = -1;
-  int row = kScreenRows, column = 1;
+  int row = s.rows, column = 1;
   if (internal::QueryTerminalCursor(row, column)) {
-    if (row > kScreenRows) {
-      // The child scrolled below our 25 rows: scroll its last line up to
-      // row 25, so that what we write next comes after it.
+    if (row > s.rows) {
+      // The child scrolled below our rows: scroll its last line up to our
+      // last row, so that what we write next comes after it.
       Send("\x1b[");
-      AppendNumber(s.out, row - kScreenRows);
+      AppendNumber(s.out, row - s.rows);
       Send("S");
-      row = kScreenRows;
+      row = s.rows;
     }
   }
   if (row < 1) row = 1;
   if (column < 1) column = 1;
-  if (column > kScreenColumns) column = kScreenColumns;
-  Send("\x1b[1;25r");
+  if (column > s.columns) column = s.columns;
+  SendScrollRegion();
   s.terminalRow = s.terminalColumn = -1;
   s.terminalAttribute = -1;
   s.taken = 1;
@@ -755,11 +827,12 @@ std::uint64_t ScreenChangeCount() { return S().changes; }
 std::string CurrentLineText() {
   Screen& s = S();
   std::string text;
-  for (const Screen::Row& row : s.heldRows) {
-    for (const Cell& cell : row) text.push_back(static_cast<char>(cell.ch));
+  for (const Screen::HeldRow& row : s.heldRows) {
+    for (int column = 0; column < s.columns; ++column) text.push_back(static_cast<char>(row.cells[column].ch));
   }
   for (int row = std::max(s.lineFirst, 0); row <= s.row; ++row) {
-    for (const Cell& cell : s.Line(row)) text.push_back(static_cast<char>(cell.ch));
+    const Screen::Row& line = s.Line(row);
+    for (int column = 0; column < s.columns; ++column) text.push_back(static_cast<char>(line[column].ch));
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;

@@ -9,10 +9,23 @@
 
 namespace dos {
 
+// DOS's screen, and the largest that a program gets.
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
+// A terminal smaller than this in either direction is written to as a file
+// is (line mode).
+inline constexpr int kSmallestColumns = 40;
+inline constexpr int kSmallestRows = 12;
 
 bool ScreenIsTerminal();
+// The screen the program writes on: 80x25, or the terminal's own size where
+// that is smaller (at least kSmallestColumns x kSmallestRows). Text wraps at
+// its last column and scrolls at its last row. Line mode is 80x25.
+int ScreenColumns();
+int ScreenRows();
+// False when NO_COLOR (not empty) or TERM=dumb asks for no colours: colour
+// changes are then ignored, as with Mono.
+bool ColoursAllowed();
 
 void ClearScreen();
 void ClearToEndOfLine();
@@ -44,7 +57,8 @@ void SetReverseVideo(bool on);
 // The size of the terminal that standard output is; false when it is none.
 bool TerminalSize(int& columns, int& rows);
 
-// Writes text at the cursor, wrapping at column 80 and scrolling at row 25.
+// Writes text at the cursor, wrapping at the last column and scrolling at the
+// last row.
 // Character 7 rings the bell (on a terminal only) and takes no cell.
 void WriteText(std::string_view text);
 void WriteLineEnd();

@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/own_names.h"
 #include "platform/printer.h"
 #include "platform/process.h"
 #include "platform/replace.h"

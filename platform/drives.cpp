@@ -193,8 +193,17 @@ StartFound WalkFromRoot(const Drive& drive, const std::string& rest, HandlePath&
     entry.isLink = false;
     entry.isLinkToDirectory = false;
     HandlePtr child;
-    if (OpenChildEntry(path.back(), entry, child) != kErrorNone)
-      return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
+    if (OpenChildEntry(path.back(), entry, child) != kErrorNone) {
+      // Asked again, for the reason: only a directory that refuses us is on
+      // no drive. One that is there now (swapped back since the open), or a
+      // link or nothing in its place, has moved: the look before the open
+      // may be older than what the open met.
+      int fd = -1;
+      struct stat st;
+      const int reason = OpenDirectoryErrno(parentFd, host.c_str(), false, fd, st);
+      if (fd >= 0) close(fd);
+      return isDirectoryNow && reason == EACCES ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
+    }
     path.push_back(std::move(child));
   }
   return StartFound::kHeld;
@@ -460,7 +469,7 @@ std::string HostPathForCreate(std::string_view dosPath, int* error) {
   ResolvedPath resolved;
   int e = ResolveEntry(dosPath, resolved);
   if (e == kErrorNone && resolved.name.empty()) e = kErrorAccessDenied;
-  if (e == kErrorNone && resolved.index < 0 && resolved.name.find_first_of("*?") != std::string::npos)
+  if (e == kErrorNone && resolved.index < 0 && resolved.name.find_first_of(kNotInNewNames) != std::string::npos)
     e = kErrorPathNotFound;
   if (e != kErrorNone) {
     if (error) *error = e;

@@ -53,7 +53,9 @@ int DosErrorFromErrno(int errnoValue, bool writing, bool directoryMissing) {
       return kErrorFileExists;
     case ENOSPC:
     case EDQUOT:
-      // A quota that is used up is the user's disk being full.
+    case EFBIG:
+      // A quota that is used up, and the file-size limit (SIGXFSZ is
+      // ignored), are the user's disk being full.
       return kErrorDiskFull;
     default:
       return kErrorGeneralFailure;

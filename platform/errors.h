@@ -39,6 +39,7 @@ inline constexpr std::string_view kWriting = "writing";
 inline constexpr std::string_view kClosing = "closing";
 inline constexpr std::string_view kDeleting = "deleting";
 inline constexpr std::string_view kChangingTo = "changing to";
+inline constexpr std::string_view kAllocating = "allocating memory";
 }  // namespace operation
 
 // Ends the program: "Runtime error N" followed by the operation and the DOS

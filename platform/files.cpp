@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -132,7 +133,7 @@ int CreateFile(std::string_view dosPath, int& fd) {
     if (entry.isLink || entry.isDirectory) return kErrorAccessDenied;
     name = entry.hostName;
   } else {
-    if (resolved.name.find_first_of("*?") != std::string::npos) return kErrorPathNotFound;
+    if (resolved.name.find_first_of(kNotInNewNames) != std::string::npos) return kErrorPathNotFound;
     name = Cp437ToUtf8(Cp437LowerText(resolved.name));
   }
   const int directoryFd = resolved.parent.back()->Fd();
@@ -194,6 +195,7 @@ struct TextReader::State {
   std::size_t begin = 0, end = 0;
   bool ended = false;  // end of file or Ctrl-Z seen
   int error = kErrorNone;
+  std::string lineBytes;  // the line being read, as the file holds it
 
   // Makes at least one byte available; false at the end.
   bool Fill() {
@@ -259,6 +261,11 @@ int TextReader::ReadLine(std::string& line, std::size_t limit) {
   State& s = *state_;
   line.clear();
   if (s.fd < 0) return kErrorInvalidHandle;
+  // The file is UTF-8, as the files we write are: the limit counts
+  // characters, each at most four bytes.
+  const std::size_t kept = limit > (SIZE_MAX - 4) / 4 ? SIZE_MAX : 4 * (limit + 1);
+  std::string& bytes = s.lineBytes;
+  bytes.clear();
   std::size_t raw = 0;  // length of the line in the file
   char last = 0;        // its last character before the line feed
   while (s.Fill()) {
@@ -270,7 +277,7 @@ int TextReader::ReadLine(std::string& line, std::size_t limit) {
       last = data[take - 1];
       // One character past the limit is kept to tell a CR before the LF; the
       // rest of a long line is skipped.
-      if (line.size() < limit + 1) line.append(data, std::min(take, limit + 1 - line.size()));
+      if (bytes.size() < kept) bytes.append(data, std::min(take, kept - bytes.size()));
       raw += take;
     }
     s.begin += take;
@@ -280,7 +287,10 @@ int TextReader::ReadLine(std::string& line, std::size_t limit) {
     }
   }
   // CR LF, and a CR at the very end, end the line; any other CR is text.
-  if (last == '\r' && raw == line.size()) line.pop_back();
+  if (last == '\r' && raw == bytes.size()) bytes.pop_back();
+  // Typed text like a parameter: the configuration file's paths are the
+  // user's, in the terminal's UTF-8.
+  line = TypedTextToCp437(bytes);
   if (line.size() > limit) line.resize(limit);
   return s.error;
 }

@@ -13,9 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/names_internal.h"
 #include "platform/path_text.h"
 
 namespace dos {
+
+// What no new file's name may hold: the wildcards, and a character that code
+// page 437 lacks (typed, it is kUnknownTypedCharacter): a file is never
+// created under a name other than the one typed.
+inline constexpr char kNotInNewNames[] = {'*', '?', kUnknownTypedCharacter, '\0'};
 
 // One entry of a host directory as the DOS view shows it.
 struct TableEntry {
@@ -24,6 +30,12 @@ struct TableEntry {
   bool isDirectory = false;        // a directory or a link to one
   bool isLink = false;             // a symbolic link (to a file or a directory)
   bool isLinkToDirectory = false;
+  // A case twin's alias: its plain name, which a mask matches too, is in the
+  // table's `twinPlainNames` (NameTable::TwinPlainNameOf).
+  bool hasTwinPlainName = false;
+  // The inode number the directory read gave for the name (a mount point's
+  // is the one beneath it): which directory or file the name held then.
+  ino_t inode = 0;
   // What the stat of the read found, where the read made one (the ".EXE"
   // rule's, a link's target): a search of the same moment asks no more.
   bool statKnown = false;
@@ -50,6 +62,9 @@ struct NameTable {
   ino_t inode = 0;
   struct timespec modified {};  // the directory's mtime when it was read
   bool trusted = false;         // the mtime was older than the read
+  // Names of replacements' new files were passed over (a leftover, or one
+  // in the middle of its swap): the next replacement there looks at them.
+  bool holdsReservedNames = false;
   // The change counts when the read began (on whichever thread read it).
   std::uint64_t generation = 0;
   std::uint64_t entryChanges = 0;
@@ -67,6 +82,13 @@ struct NameTable {
   // Whether the stats kept in the entries may stand for a stat taken now:
   // no change of ours since, no wait for the user, and taken moments ago.
   bool StatsCurrent() const;
+
+  // The own 8.3 names of the entries that have one (hasTwinPlainName), by index:
+  // few, only the case twins that lost their name to another entry.
+  std::vector<TwinPlainName> twinPlainNames;
+  const std::string& TwinPlainNameOf(std::size_t index) const;
+  // Whether entry `index` matches `mask`, by its DOS name or its plain name.
+  bool EntryMatchesMask(std::size_t index, std::string_view mask) const;
 
   // Index of a DOS name (upper case) or -1; falls back to the host name
   // (exact, then the one case-insensitive match).

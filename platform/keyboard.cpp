@@ -10,11 +10,14 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/console_internal.h"
 #include "platform/fs_internal.h"
 #include "platform/keyboard_internal.h"
+#include "platform/names.h"
 
 namespace dos {
 namespace internal {
@@ -344,16 +347,60 @@ int ReadKey() {
 
 namespace {
 
-LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves) {
+// How many bytes a UTF-8 character that begins with `lead` has; 0 for a byte
+// that begins none.
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves, TypedLine form) {
   Keyboard& k = K();
   line.clear();
   bool mirror = QuestionsOnStandardError();
+  // The terminal sends UTF-8: each character is echoed, erased and counted
+  // as one, in code page 437, while its bytes are kept as typed.
+  std::string shown, typed, pending;
+  std::vector<std::size_t> lengths;
+  auto addCharacter = [&](char c, std::string_view bytes) {
+    if (static_cast<int>(shown.size()) >= maxLength) return;
+    shown.push_back(c);
+    typed.append(bytes);
+    lengths.push_back(bytes.size());
+    WriteText(std::string_view(&c, 1));
+    if (mirror) {
+      WriteStderr(internal::Cp437Glyph(static_cast<unsigned char>(c)));
+      k.promptOnStderr = true;
+    }
+  };
+  // One character's bytes; those that are not UTF-8 are a character each.
+  auto addTyped = [&](std::string_view bytes) {
+    const std::string converted = TypedTextToCp437(bytes);
+    if (converted.size() == 1) {
+      addCharacter(converted[0], bytes);
+    } else {
+      for (std::size_t i = 0; i < bytes.size(); ++i) addCharacter(converted[i], bytes.substr(i, 1));
+    }
+  };
+  auto endPending = [&] {
+    if (!pending.empty()) addTyped(pending);
+    pending.clear();
+  };
   for (;;) {
     int key = ReadKey();
     if (key == kEndOfInput) {
       EndPromptLine();
       return LineEnd::kEndOfInput;
     }
+    if (key >= 0x80 && !pending.empty() && (key & 0xC0) == 0x80) {
+      pending.push_back(static_cast<char>(key));
+      if (pending.size() == Utf8Length(static_cast<unsigned char>(pending[0]))) endPending();
+      k.promptCopiedAt = internal::ScreenChangeCount();
+      continue;
+    }
+    endPending();
     if (key == 27 && escapeLeaves) {
       EndPromptLine();
       k.promptCopiedAt = internal::ScreenChangeCount();
@@ -370,30 +417,30 @@ LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves) {
         EndPromptLine();
       }
       k.promptCopiedAt = internal::ScreenChangeCount();
+      line = form == TypedLine::kAsTyped ? typed : shown;
       return LineEnd::kEnter;
     }
     if (key == 8) {
-      if (line.empty()) continue;
-      line.pop_back();
+      if (shown.empty()) continue;
+      shown.pop_back();
+      typed.resize(typed.size() - lengths.back());
+      lengths.pop_back();
       int column = CursorColumn(), row = CursorRow();
       if (column > 1) {
         --column;
       } else if (row > 1) {
-        column = kScreenColumns;
+        column = ScreenColumns();
         --row;
       }
       SetCursor(column, row);
       WriteText(" ");
       SetCursor(column, row);
       if (mirror) WriteStderr("\b \b");
-    } else if (key >= 32 && static_cast<int>(line.size()) < maxLength) {
-      char c = static_cast<char>(key);
-      line.push_back(c);
-      WriteText(std::string_view(&c, 1));
-      if (mirror) {
-        WriteStderr(internal::Cp437Glyph(static_cast<unsigned char>(c)));
-        k.promptOnStderr = true;
-      }
+    } else if (key >= 0x80 && Utf8Length(static_cast<unsigned char>(key)) != 0) {
+      pending.push_back(static_cast<char>(key));
+    } else if (key >= 32) {
+      const char c = static_cast<char>(key);
+      addTyped(std::string_view(&c, 1));
     }
     // What we echoed ourselves is not a new prompt.
     k.promptCopiedAt = internal::ScreenChangeCount();
@@ -402,11 +449,13 @@ LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves) {
 
 }  // namespace
 
-bool ReadLine(std::string& line, int maxLength) {
-  return ReadEchoedLine(line, maxLength, false) == LineEnd::kEnter;
+bool ReadLine(std::string& line, int maxLength, TypedLine form) {
+  return ReadEchoedLine(line, maxLength, false, form) == LineEnd::kEnter;
 }
 
-LineEnd ReadLineOrEscape(std::string& line, int maxLength) { return ReadEchoedLine(line, maxLength, true); }
+LineEnd ReadLineOrEscape(std::string& line, int maxLength, TypedLine form) {
+  return ReadEchoedLine(line, maxLength, true, form);
+}
 
 void Delay(int milliseconds) {
   FlushScreen();

@@ -20,14 +20,23 @@ bool KeyPressed();
 // call. Before waiting, a prompt that would otherwise be invisible (screen
 // not a terminal, keys from one) is copied to standard error.
 int ReadKey();
+// What a typed line gives: its text in code page 437, as every typed text
+// that names files is taken (SETUP's answers), or its bytes as typed, for a
+// text handed on to a program that takes it as its own command line (the
+// shell's parameters).
+enum class TypedLine { kCodePage437, kAsTyped };
+
 // A line typed with echo and Backspace, at most `maxLength` characters, ended
-// by Enter (not part of the text). False at end of input.
-bool ReadLine(std::string& line, int maxLength);
+// by Enter (not part of the text). The terminal's UTF-8 is read a character
+// at a time: each is echoed and erased whole, a character code page 437
+// lacks and a byte that is not UTF-8 as `⌂` (kUnknownTypedCharacter). False
+// at end of input.
+bool ReadLine(std::string& line, int maxLength, TypedLine form = TypedLine::kCodePage437);
 // How a line read with ReadLineOrEscape ended.
 enum class LineEnd { kEnter, kEscape, kEndOfInput };
 // As ReadLine, and Esc leaves the line unanswered: a prompt that can be left
 // without doing what it asks for (the menu shell's parameters).
-LineEnd ReadLineOrEscape(std::string& line, int maxLength);
+LineEnd ReadLineOrEscape(std::string& line, int maxLength, TypedLine form = TypedLine::kCodePage437);
 void Delay(int milliseconds);
 
 }  // namespace dos

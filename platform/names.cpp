@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/names_internal.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -47,6 +48,12 @@ constexpr char16_t kCp437[256] = {
 // feed, backspace); the others are shown as their glyphs.
 bool StaysControl(unsigned char c) {
   return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13;
+}
+
+bool AllAsciiText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -280,7 +287,11 @@ std::string VisibleHostText(std::string_view text) {
   return out;
 }
 
-bool Utf8ToCp437Lossy(std::string_view text, std::string& out) {
+namespace {
+
+// UTF-8 to code page 437, `unknown` for each character the code page lacks
+// and each byte that is not valid UTF-8; true when nothing was replaced.
+bool ConvertUtf8(std::string_view text, std::string& out, char unknown) {
   out.clear();
   out.reserve(text.size());
   bool exact = true;
@@ -289,18 +300,30 @@ bool Utf8ToCp437Lossy(std::string_view text, std::string& out) {
   while (pos < text.size()) {
     char32_t cp = 0;
     if (!DecodeUtf8(text, pos, cp)) {
-      out += '_';
+      out += unknown;
       exact = false;
     } else if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (auto it = reverse.find(cp); it != reverse.end()) {
       out += static_cast<char>(it->second);
     } else {
-      out += '_';
+      out += unknown;
       exact = false;
     }
   }
   return exact;
+}
+
+}  // namespace
+
+bool Utf8ToCp437Lossy(std::string_view text, std::string& out) { return ConvertUtf8(text, out, '_'); }
+
+std::string TypedTextToCp437(std::string_view typed) {
+  std::string out;
+  // Plain ASCII, the common case, is code page 437 as it is.
+  if (AllAsciiText(typed)) return std::string(typed);
+  ConvertUtf8(typed, out, kUnknownTypedCharacter);
+  return out;
 }
 
 bool Utf8ToCp437(std::string_view text, std::string& out) { return Utf8ToCp437Lossy(text, out); }
@@ -344,14 +367,7 @@ struct NameScratch {
 };
 
 NameScratch& Scratch() {
-  thread_local NameScratch scratch;
-  return scratch;
-}
-
-bool AllAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  return internal::ThreadScratch<NameScratch>();
 }
 
 bool NeedsExe(const NameInput& e) {
@@ -407,10 +423,12 @@ bool AppendExe(char* plain, std::size_t& length) {
 
 }  // namespace
 
-void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result) {
+void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result,
+                   std::vector<TwinPlainName>* twinPlainNames) {
   NameScratch& s = Scratch();
   const std::size_t n = entries.size();
   result.resize(n);
+  if (twinPlainNames != nullptr) twinPlainNames->clear();
   s.plain.resize(n * 12);
   s.claims.clear();
   s.needAlias.clear();
@@ -434,7 +452,7 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
     std::size_t length = 0;
     bool addExe = false;
     ShortForm form = host.size() <= 12 ? AsciiShortForm(host, plain, upperAlready) : ShortForm::kNone;
-    if (form == ShortForm::kNotAscii || (form == ShortForm::kNone && host.size() > 12 && !AllAscii(host))) {
+    if (form == ShortForm::kNotAscii || (form == ShortForm::kNone && host.size() > 12 && !AllAsciiText(host))) {
       // Code page 437 beyond ASCII: converted first, then checked.
       if (!Utf8ToCp437Lossy(host, s.converted) || s.converted.empty() || s.converted.size() > 12) {
         s.needAlias.push_back(static_cast<std::uint32_t>(i));
@@ -495,6 +513,10 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
     const Claim& claim = s.claims[k];
     if (k != 0 && s.claims[k - 1].high == claim.high && (s.claims[k - 1].low >> 8) == (claim.low >> 8)) {
       s.needAlias.push_back(claim.index);
+      // Its plain name is still the name the user knows it by: a mask matches
+      // it by that as well as by its alias.
+      if (twinPlainNames != nullptr)
+        twinPlainNames->push_back(TwinPlainName{claim.index, std::string(&s.plain[claim.index * std::size_t{12}], claim.length)});
       continue;
     }
     std::string& name = result[claim.index];
@@ -519,7 +541,7 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   for (std::uint32_t i : s.needAlias) {
     const NameInput& e = entries[i];
     std::string_view converted = e.hostName;
-    if (!AllAscii(converted)) {
+    if (!AllAsciiText(converted)) {
       Utf8ToCp437Lossy(converted, s.converted);
       converted = s.converted;
     }
@@ -550,12 +572,25 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   }
 }
 
-std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries) {
+namespace {
+
+std::vector<NameInput> NameInputsOf(const std::vector<HostEntry>& entries) {
   std::vector<NameInput> inputs;
   inputs.reserve(entries.size());
   for (const HostEntry& e : entries) inputs.push_back(NameInput{e.hostName, e.isDirectory, e.isExecutable});
+  return inputs;
+}
+
+}  // namespace
+
+std::vector<std::string> MakeDosNames(const std::vector<HostEntry>& entries, std::vector<std::string>* twinPlainNames) {
   std::vector<std::string> result;
-  BuildDosNames(inputs, result);
+  std::vector<TwinPlainName> own;
+  BuildDosNames(NameInputsOf(entries), result, twinPlainNames != nullptr ? &own : nullptr);
+  if (twinPlainNames != nullptr) {
+    twinPlainNames->assign(entries.size(), std::string());
+    for (TwinPlainName& o : own) (*twinPlainNames)[o.index] = std::move(o.name);
+  }
   return result;
 }
 

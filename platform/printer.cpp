@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console_internal.h"
 #include "platform/errors.h"
+#include "platform/names.h"
 
 namespace dos {
 namespace {
@@ -40,6 +40,7 @@ int OpenPipe(const std::string& command) {
     // The spooler gets the signals as a command from a shell would.
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     ::dup2(ends[0], STDIN_FILENO);
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -86,21 +87,10 @@ int Send(const std::string& bytes) {
   return kErrorNone;
 }
 
-// The printer gets UTF-8; control characters (CR, LF, form feed) stay as
-// they are.
-std::string Encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto ch = static_cast<unsigned char>(c);
-    if (ch < 128) {
-      out.push_back(c);
-    } else {
-      out += internal::Cp437Glyph(ch);
-    }
-  }
-  return out;
-}
+// The printer gets UTF-8 as the report file does: the PC's glyphs for the
+// control range too (VGLOBAL's triangle), while CR, LF, form feed and the
+// other codes a printer acts on stay as they are.
+std::string Encode(std::string_view text) { return Cp437ToUtf8(text); }
 
 }  // namespace
 

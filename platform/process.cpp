@@ -2,17 +2,23 @@
 // programs it starts.
 #include "platform/process.h"
 
+#include <cxxabi.h>
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
+#include <typeinfo>
 
 #include "platform/console.h"
 #include "platform/console_internal.h"
@@ -23,14 +29,19 @@
 #include "platform/names.h"
 #include "platform/printer.h"
 #include "platform/process_internal.h"
-#include "platform/text_replacement.h"
+#include "platform/replacing_file.h"
 
 extern char** environ;
 
 namespace dos {
 namespace {
 
+// As the host passed them, and in code page 437.
 std::vector<std::string>& Parameters() {
+  static std::vector<std::string> parameters;
+  return parameters;
+}
+std::vector<std::string>& TypedParameters() {
   static std::vector<std::string> parameters;
   return parameters;
 }
@@ -113,6 +124,9 @@ void InstallHandlers() {
   // A broken pipe shows as EPIPE at the write, where the screen and the
   // printer tell their cases apart.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) shows as EFBIG at the write, which is a
+  // full disk for the file being written, not the end of the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   Install(SIGTSTP, OnSuspend, SA_RESTART);
   Install(SIGCONT, OnResume, SA_RESTART);
   std::atexit(RestoreTerminal);
@@ -124,7 +138,65 @@ std::string ProgramName(const char* argv0) {
   return slash != nullptr ? slash + 1 : argv0;
 }
 
+// ---- A shortage of memory ---------------------------------------------------
+
+// Memory set aside before anything else of the program is made, and given
+// back when memory has run out, so that the report of the shortage and the
+// orderly end find some. Large enough to be a mapping of its own, which
+// goes back to the system when it is freed.
+constexpr std::size_t kMemoryReserve = 256 * 1024;
+void* memoryReserve = nullptr;
+pthread_t mainThread;
+std::terminate_handler runTimeTerminate = nullptr;
+void (*shortageReport)() = nullptr;
+
+// An uncaught std::bad_alloc, or no exception at all: the run-time ends the
+// program that way when it cannot allocate the exception it is to throw.
+bool TerminatesForWantOfMemory() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type == nullptr || *type == typeid(std::bad_alloc) || *type == typeid(std::bad_array_new_length);
+}
+
+// The end that needs no memory at all: before the program has started
+// (there is no terminal to restore yet), off its own thread, or when the
+// orderly end ran out of memory too.
+[[noreturn]] void EndForWantOfMemoryAtOnce(bool restoreTerminal) {
+  if (restoreTerminal) RestoreTerminal();
+  static const char kLine[] = "Runtime error 8 allocating memory\n";
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  ::_exit(FailureExitCode(kErrorNotEnoughMemory));
+}
+
+[[noreturn]] void OnTerminate() {
+  if (!TerminatesForWantOfMemory()) {
+    // A fault of the program: the run-time reports it as it always does.
+    if (runTimeTerminate != nullptr) runTimeTerminate();
+    std::abort();
+  }
+  // Once only: a second shortage on the way out ends at once.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) EndForWantOfMemoryAtOnce(false);
+  if (!started || !pthread_equal(pthread_self(), mainThread)) EndForWantOfMemoryAtOnce(started);
+  std::free(memoryReserve);
+  memoryReserve = nullptr;
+  try {
+    if (shortageReport != nullptr) shortageReport();
+    FailCheckedOperation(kErrorNotEnoughMemory, operation::kAllocating, {});
+  } catch (...) {
+  }
+  EndForWantOfMemoryAtOnce(true);
+}
+
+// Before every other initialisation of the program, which may allocate too.
+__attribute__((constructor(101))) void PrepareForWantOfMemory() {
+  mainThread = pthread_self();
+  memoryReserve = std::malloc(kMemoryReserve);
+  runTimeTerminate = std::set_terminate(OnTerminate);
+}
+
 }  // namespace
+
+void SetShortageOfMemoryReport(void (*report)()) { shortageReport = report; }
 
 namespace internal {
 
@@ -155,6 +227,7 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
   bool haveComspec = false;
   for (char** e = hostEnvironment; e != nullptr && *e != nullptr; ++e) {
     std::string entry = *e;
+    const std::size_t equals = entry.find('=');
     if (entry.rfind("VTOOLS=/", 0) == 0) {
       std::string dosPath = DosPathOfHost(entry.substr(7));
       // A host path outside every drive stays as it was: the configuration
@@ -162,6 +235,10 @@ std::vector<std::string> MakeEnvironmentEntries(char** hostEnvironment) {
       // program that needs its DOS directory says that it is on no drive
       // (NoDriveHoldsMessage).
       if (!dosPath.empty()) entry = "VTOOLS=" + dosPath;
+    } else if (equals == std::string::npos || entry.compare(equals + 1, 1, "/") != 0) {
+      // A DOS path typed into the environment is typed text like any other;
+      // a host path goes to the host as it is.
+      entry = TypedTextToCp437(entry);
     }
     if (entry.rfind("COMSPEC=", 0) == 0) haveComspec = true;
     entries.push_back(std::move(entry));
@@ -246,6 +323,11 @@ void StartProgram(int argc, char** argv) {
   std::vector<std::string>& parameters = Parameters();
   parameters.clear();
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  // Taken into code page 437 once, here: every program compares them with
+  // the names of the DOS view.
+  std::vector<std::string>& typed = TypedParameters();
+  typed.clear();
+  for (const std::string& p : parameters) typed.push_back(TypedTextToCp437(p));
   RaiseDescriptorLimit();
   if (!InitializeDrives()) {
     // Any length: a working directory may be longer than PATH_MAX.
@@ -273,14 +355,18 @@ void StartProgram(int argc, char** argv) {
   internal::KeyboardStart();
 }
 
-int ParameterCount() { return static_cast<int>(Parameters().size()); }
+int ParameterCount() { return static_cast<int>(TypedParameters().size()); }
 
 std::string Parameter(int index) {
   if (index < 1 || index > ParameterCount()) return {};
-  return Parameters()[index - 1];
+  return TypedParameters()[index - 1];
 }
 
 std::string CommandTail(FirstParameter first) {
+  return internal::MakeCommandTail(TypedParameters(), first == FirstParameter::kSwitchOrText);
+}
+
+std::string CommandTailAsTyped(FirstParameter first) {
   return internal::MakeCommandTail(Parameters(), first == FirstParameter::kSwitchOrText);
 }
 
@@ -385,7 +471,7 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   ::posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
     sigaddset(&defaults, signalNumber);
   }
   sigemptyset(&none);

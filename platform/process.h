@@ -14,7 +14,9 @@ namespace dos {
 // the working directory it prints a one-line error and exits non-zero.
 void StartProgram(int argc, char** argv);
 
-// Parameters as the shell passed them (1-based); an index beyond the count
+// Parameters as the shell passed them (1-based), taken from the terminal's
+// UTF-8 into code page 437 (TypedTextToCp437 in names.h), so that a name
+// typed as the listing shows it is that name; an index beyond the count
 // gives the empty text.
 int ParameterCount();
 std::string Parameter(int index);
@@ -27,8 +29,11 @@ enum class FirstParameter { kSwitchOrText, kText };
 // The command tail: a blank, then the parameters joined by blanks; when no
 // parameter holds a double quote, the first one is put back between quotes,
 // unless it is a switch (a switch stays a switch). Empty when there are no
-// parameters.
+// parameters. In code page 437, as Parameter gives them.
 std::string CommandTail(FirstParameter first = FirstParameter::kSwitchOrText);
+// The same tail with the bytes as typed, for text that is handed on to
+// another program (VGLOBAL's command), which takes it as the user typed it.
+std::string CommandTailAsTyped(FirstParameter first = FirstParameter::kSwitchOrText);
 
 // The host directory of this program's own executable, links resolved (a
 // program started as /usr/bin/vshell, a link, is in /usr/lib/vantorelware);
@@ -36,7 +41,9 @@ std::string CommandTail(FirstParameter first = FirstParameter::kSwitchOrText);
 std::string OwnProgramDirectory();
 
 // The environment as the programs see it: "NAME=value" entries in host order,
-// VTOOLS given as a DOS path, and COMSPEC always present.
+// VTOOLS given as a DOS path, and COMSPEC always present. A value that is a
+// host path (beginning with "/") keeps its bytes; every other entry is taken
+// into code page 437 as typed text is.
 const std::vector<std::string>& EnvironmentEntries();
 
 // Ends the program: screen flushed (line mode writes the rows left), printer
@@ -51,6 +58,14 @@ void SetFailureExitCode(int exitCode);
 // The exit code that a failure ending with `ownCode` ends with.
 int FailureExitCode(int ownCode);
 
+// A shortage of memory that nothing caught (an allocation that failed on
+// the program's own thread, or one the run-time could not even report by an
+// exception) ends the program with "Runtime error 8 allocating memory" and
+// exit code 8: the terminal restored, the pending new file of a replacement
+// removed, the report file closed with what it holds. Memory set aside at
+// start is given back for that end. A program that reports the shortage in
+// its own words (VDUPS) names its report here; it must not return.
+void SetShortageOfMemoryReport(void (*report)());
 // Tests replace the end of a program (the hook must not return: it throws).
 // An empty hook restores the real end.
 void SetEndHook(std::function<void(int exitCode)> hook);

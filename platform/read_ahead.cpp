@@ -54,6 +54,7 @@
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
 #include "platform/search.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -84,6 +85,17 @@ struct Parent {
     --g_liveParents;
   }
 };
+
+// A descriptor of the workers' own, closed also when memory runs out for
+// its holder.
+std::shared_ptr<Parent> HoldAsParent(int fd) {
+  try {
+    return std::make_shared<Parent>(fd);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+}
 
 // The pool's mutex spins a little before it sleeps: what it guards takes
 // moments, and a worker asleep on it would cost the walk a wake-up at each
@@ -155,8 +167,9 @@ struct Pool {
   std::size_t window = 0;
   bool expand = false;  // workers queue the subdirectories of what they read
   // The mask of the visit's listing, whose matches' stats and attributes
-  // the workers fetch with the table; empty for none.
-  std::string detailsMask;
+  // the workers fetch with the table; null for none. Shared, so that a
+  // worker takes it without an allocation.
+  std::shared_ptr<const std::string> detailsMask;
   // Wake-ups only where someone waits: a broadcast to every worker for each
   // directory costs more than the reading saves.
   std::size_t idleWorkers = 0;
@@ -259,14 +272,30 @@ std::vector<std::shared_ptr<Item>> ChildItems(const std::shared_ptr<Parent>& par
   return made;
 }
 
-// With the pool's mutex held.
+// With the pool's mutex held. Each item is in all three of places, waiting
+// and items, or in none: one that memory runs out for is not queued (the
+// walk reads that directory itself), and those queued before it stand.
 void QueueItems(Pool& pool, std::vector<std::shared_ptr<Item>>& made) {
-  for (std::shared_ptr<Item>& item : made) {
-    if (!pool.places.emplace(item->lookup, item.get()).second) continue;  // the same directory twice
-    pool.waiting.insert(item.get());
-    pool.items.emplace(item->place, std::move(item));
-  }
   ++pool.changes;
+  for (std::shared_ptr<Item>& item : made) {
+    Item* const raw = item.get();
+    auto [place, fresh] = pool.places.emplace(raw->lookup, raw);
+    if (!fresh) continue;  // the same directory twice
+    std::set<Item*, EarlierPlace>::iterator wait;
+    bool waits = false;
+    try {
+      std::tie(wait, waits) = pool.waiting.insert(raw);
+      // Moved only when it is taken in.
+      if (waits && pool.items.try_emplace(raw->place, std::move(item)).second) continue;
+    } catch (...) {
+      if (waits) pool.waiting.erase(wait);
+      pool.places.erase(place);
+      throw;
+    }
+    // Another directory holds that place already.
+    if (waits) pool.waiting.erase(wait);
+    pool.places.erase(place);
+  }
 }
 
 // A moment's busy wait for `done` (up to 50 microseconds), without the
@@ -300,14 +329,17 @@ bool WorkFor(const Pool& pool) {
 }
 
 // The first directory waiting to be read, in the walk's order, now being
-// read.
+// read. It changes its state only once it is among those outstanding, so
+// that a shortage of memory here leaves it waiting, for a worker or the walk.
 std::shared_ptr<Item> BeginNext(Pool& pool) {
   if (!WorkFor(pool)) return nullptr;
   auto first = pool.waiting.begin();
-  std::shared_ptr<Item> item = pool.items.at((*first)->place);
+  auto at = pool.items.find((*first)->place);
+  if (at == pool.items.end()) return nullptr;
+  std::shared_ptr<Item> item = at->second;
+  pool.outstanding.insert(item.get());
   pool.waiting.erase(first);
   item->state = ItemState::kReading;
-  pool.outstanding.insert(item.get());
   return item;
 }
 
@@ -322,8 +354,9 @@ void CloseRetired(std::vector<int>& descriptors, std::vector<std::shared_ptr<con
 // its search would fetch them: a link followed only where the table shows
 // one.
 void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
-  for (TableEntry& entry : table.entries) {
-    if (entry.isDirectory || !MatchesMask(entry.dosName, mask)) continue;
+  for (std::size_t index = 0; index < table.entries.size(); ++index) {
+    TableEntry& entry = table.entries[index];
+    if (entry.isDirectory || !table.EntryMatchesMask(index, mask)) continue;
     if (!entry.statKnown) {
       struct stat st;
       if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -354,7 +387,14 @@ void Work(Pool& pool) {
       lock.lock();
       continue;
     }
-    std::shared_ptr<Item> item = BeginNext(pool);
+    std::shared_ptr<Item> item;
+    try {
+      item = BeginNext(pool);
+    } catch (...) {
+      // No memory to begin one: it stays waiting, and this worker waits for
+      // the next change as if there were nothing to do.
+      watched = true;
+    }
     if (!item) {
       if (!watched) {
         watched = true;
@@ -372,12 +412,13 @@ void Work(Pool& pool) {
     }
     watched = false;
     const bool expand = pool.expand;
-    const std::string detailsMask = pool.detailsMask;
+    const std::shared_ptr<const std::string> detailsMask = pool.detailsMask;
     lock.unlock();
 
     // Read as the walk's own read would; null when it cannot be opened or
     // read, or memory ran out (the walk then tries itself and meets the
-    // error as it always would).
+    // error as it always would). Nothing a worker meets may leave its
+    // thread: the walk would wait for this directory for ever.
     int fd = -1;
     std::shared_ptr<NameTable> table;
     std::vector<std::string> children;
@@ -389,16 +430,17 @@ void Work(Pool& pool) {
       if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st) != 0) fd = -1;
       if (fd >= 0) {
         table = ReadTableFrom(fd, st, false);
-        if (table && !detailsMask.empty()) FetchDetailsOfMatches(fd, *table, detailsMask);
+        if (table && detailsMask) FetchDetailsOfMatches(fd, *table, *detailsMask);
         if (table && expand && g_liveParents.load() < kMaxParents)
           for (const TableEntry& entry : table->entries)
             if (WalkEnters(entry)) children.push_back(entry.hostName);
         if (!children.empty())
-          if (const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0); own >= 0) asParent = std::make_shared<Parent>(own);
+          if (const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0); own >= 0) asParent = HoldAsParent(own);
       }
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
       table.reset();
       children.clear();
+      asParent.reset();
     }
     if (fd >= 0 && !table) {
       close(fd);
@@ -408,7 +450,7 @@ void Work(Pool& pool) {
     if (asParent) {
       try {
         childItems = ChildItems(asParent, table->device, table->inode, item->place, children);
-      } catch (const std::bad_alloc&) {
+      } catch (...) {
         // The walk queues them itself.
         childItems.clear();
       }
@@ -424,7 +466,7 @@ void Work(Pool& pool) {
         try {
           QueueItems(pool, childItems);
           item->expanded = true;
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
           // Those queued stand; the walk queues the rest itself.
         }
       }
@@ -443,6 +485,7 @@ void Work(Pool& pool) {
 
 void* RunWorker(void* pool) {
   Work(*static_cast<Pool*>(pool));
+  internal::FreeThreadScratch();
   return nullptr;
 }
 
@@ -490,6 +533,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (path.empty()) return;
   const DirHandle& directory = *path.back();
   Pool& pool = StartPool();
+  if (pool.workers.empty()) return;
   // Already queued by the worker that read this directory.
   const bool followsTheWalk =
       pool.haveLast && directory.parent &&
@@ -507,16 +551,18 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (fd < 0 || g_liveParents.load() >= kMaxParents) return;
   const int own = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (own < 0) return;
-  auto parent = std::make_shared<Parent>(own);
+  std::shared_ptr<Parent> parent = HoldAsParent(own);
   std::vector<std::shared_ptr<Item>> made = ChildItems(parent, directory.opened.st_dev, directory.opened.st_ino,
                                                        followsTheWalk ? pool.lastPlace : Place(), children);
+  std::shared_ptr<const std::string> mask;
+  if (!followsTheWalk && !detailsMask.empty()) mask = std::make_shared<const std::string>(detailsMask);
   std::lock_guard<SpinningMutex> lock(pool.mutex);
   if (!followsTheWalk) {
     // A walk the read-ahead has not followed (its start, another drive):
     // it begins again here.
     DropUpTo(pool, pool.items.end());
     pool.expand = true;
-    pool.detailsMask.assign(detailsMask);
+    pool.detailsMask = std::move(mask);
   }
   pool.expand = pool.expand && everyOneBelow;
   QueueItems(pool, made);
@@ -557,13 +603,19 @@ std::shared_ptr<Item> TakeFromPool(Pool& pool, std::unique_lock<SpinningMutex>& 
   pool.items.erase(at);
   pool.places.erase(item->lookup);
   DropTakenBefore(&item->place);
-  // What the walk is done with goes to the workers in handfuls.
+  // What the walk is done with goes to the workers in handfuls; without
+  // the memory for that, it waits for the next handful (the item is out of
+  // the pool now and must be seen through).
   if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
-    pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
-                                   g_retiredDescriptors.end());
-    g_retiredDescriptors.clear();
-    for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
-    g_retiredTables.clear();
+    try {
+      pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
+                                     g_retiredDescriptors.end());
+      g_retiredDescriptors.clear();
+      pool.retiredTables.reserve(pool.retiredTables.size() + g_retiredTables.size());
+      for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
+      g_retiredTables.clear();
+    } catch (const std::bad_alloc&) {
+    }
     ++pool.changes;
     if (pool.idleWorkers > 0) pool.work.notify_one();
   }
@@ -616,9 +668,13 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   }
   // Its place stays the walk's, whoever reads it: what is queued below it
   // follows on from there.
-  pool.haveLast = true;
-  pool.lastLookup = item->lookup;
-  pool.lastPlace = item->place;
+  try {
+    pool.lastLookup = item->lookup;
+    pool.lastPlace = item->place;
+    pool.haveLast = true;
+  } catch (const std::bad_alloc&) {
+    // What is queued below it then begins anew.
+  }
   pool.lastExpanded = false;
   // Not begun, or not read: the walk opens it itself at once.
   if (item->state != ItemState::kDone) return false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -144,7 +146,10 @@ bool LocalDateTime(time_t seconds, DateTime& out) {
     long offset = 0;
   };
   // A week per slot: thirty years of dates fit without crowding one another.
-  thread_local std::vector<Week> weeks(4096);
+  struct Weeks {
+    std::vector<Week> slots = std::vector<Week>(4096);
+  };
+  std::vector<Week>& weeks = internal::ThreadScratch<Weeks>().slots;
   const std::int64_t s = seconds;
   const std::int64_t number = s / kWeek - (s % kWeek < 0 ? 1 : 0);
   Week& week = weeks[static_cast<std::uint64_t>(number) % weeks.size()];
@@ -301,8 +306,14 @@ struct DirectorySearch::State {
     return attributes;
   }
 
+  // A case twin matches by its plain name as well as by its alias.
+  const std::string& TwinPlainName() const {
+    static const std::string kNone;
+    return position >= 0 && entry->hasTwinPlainName ? table->TwinPlainNameOf(static_cast<std::size_t>(position)) : kNone;
+  }
+
   bool Wanted() {
-    if (!mask.Matches(entry->dosName)) return false;
+    if (!mask.Matches(entry->dosName) && !(entry->hasTwinPlainName && mask.Matches(TwinPlainName()))) return false;
     // As DOS: hidden, system and directory entries only when the attribute
     // mask asks for them; there is no volume label.
     if (attributeMask == kAttributeVolume) return false;
@@ -367,6 +378,41 @@ bool DirectorySearch::IsDirectory() const { return state_->entry->isDirectory; }
 bool DirectorySearch::IsLinkToDirectory() const { return state_->entry->isLinkToDirectory; }
 bool DirectorySearch::IsLink() const { return state_->entry->isLink; }
 const std::string& DirectorySearch::HostName() const { return state_->entry->hostName; }
+const std::string& DirectorySearch::TwinPlainName() const { return state_->TwinPlainName(); }
+
+DirectoryLook::DirectoryLook() = default;
+DirectoryLook::~DirectoryLook() = default;
+
+void DirectoryLook::Take() {
+  table_.reset();
+  indexed_ = false;
+  hostNames_.clear();
+  inodes_.clear();
+  const HandlePath path = CurrentHandlePath();
+  if (path.empty()) return;
+  // The walk has just read or checked the directory: that look stands.
+  table_ = TableOf(*path.back(), nullptr, Freshness::kAsLastChecked);
+}
+
+bool DirectoryLook::Showed(const DirectorySearch& search) const {
+  const DirectorySearch::State& s = *search.state_;
+  if (!table_ || !s.table || !s.HasEntry() || s.position < 0) return true;
+  // Nothing changed since the look: the very same listing.
+  if (s.table == table_) return true;
+  if (s.table->device != table_->device || s.table->inode != table_->inode) return true;
+  if (!indexed_) {
+    for (const TableEntry& entry : table_->entries) {
+      if (!entry.isDirectory || entry.isLinkToDirectory) continue;
+      hostNames_.push_back(entry.hostName);
+      inodes_.push_back(entry.inode);
+    }
+    std::sort(hostNames_.begin(), hostNames_.end());
+    std::sort(inodes_.begin(), inodes_.end());
+    indexed_ = true;
+  }
+  return std::binary_search(hostNames_.begin(), hostNames_.end(), s.entry->hostName) ||
+         std::binary_search(inodes_.begin(), inodes_.end(), static_cast<std::uint64_t>(s.entry->inode));
+}
 
 int ChangeIntoFoundDirectory(const DirectorySearch& search) {
   const DirectorySearch::State& s = *search.state_;

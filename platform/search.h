@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -20,11 +21,46 @@ struct DateTime {
   int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
-// Whether an 8.3 DOS name matches a DOS mask, as the directory search matches:
+// Whether an 8.3 DOS name matches a DOS mask, as the directory search matches
+// one name (an entry with an TwinPlainName is matched by each of its two names):
 // name and extension parts matched separately, "?" any character (or the
 // padding), "*" the rest of its part. An empty mask, or one with more than one
 // dot, matches nothing.
 bool MatchesMask(std::string_view dosName, std::string_view mask);
+
+struct NameTable;
+class DirectorySearch;
+
+// The subdirectories of the current directory at one moment. A tree walk
+// takes it as it begins a directory's visit, so that of the subdirectories
+// its search finds after the visit it walks only those that stood there then:
+// what the visit made (a command that makes a directory in each directory it
+// runs in) is not walked, what it removed is not found, and one it renamed is
+// walked under its new name.
+class DirectoryLook {
+ public:
+  DirectoryLook();
+  ~DirectoryLook();
+  DirectoryLook(const DirectoryLook&) = delete;
+  DirectoryLook& operator=(const DirectoryLook&) = delete;
+
+  // Looks at the current directory of the current drive now. Without a look
+  // (never taken, or the directory could not be read) every subdirectory
+  // stood there.
+  void Take();
+  // Whether the directory that the search's current entry is stood in the
+  // directory when the look was taken: a directory under the same host name,
+  // or the same directory under another.
+  bool Showed(const DirectorySearch& search) const;
+
+ private:
+  std::shared_ptr<const NameTable> table_;
+  // The look's subdirectories, sorted, made when a search first finds the
+  // directory changed since.
+  mutable bool indexed_ = false;
+  mutable std::vector<std::string> hostNames_;
+  mutable std::vector<std::uint64_t> inodes_;
+};
 
 // One search: FindFirst, then FindNext until it returns kErrorNoMoreFiles (18)
 // or kErrorPathNotFound (3, the directory cannot be read). Entries come sorted
@@ -46,6 +82,14 @@ class DirectorySearch {
   int FindNext();
 
   const std::string& Name() const;   // 8.3, upper case
+  // The entry's own host name as an 8.3 name, upper case, where it is one
+  // and Name() is an alias only because another entry of the directory
+  // claimed that name first (`readme.txt` beside `README.TXT` is
+  // README~1.TXT, its plain name README.TXT); empty otherwise. The search
+  // finds an entry whose plain name matches the mask as well as one whose
+  // Name() does, so that a case twin is found, changed and kept like the
+  // name the user knows it by.
+  const std::string& TwinPlainName() const;
   bool IsDirectory() const;
   // A symbolic link to a directory: shown as a directory, never descended
   // into by a tree walk.
@@ -70,6 +114,7 @@ class DirectorySearch {
  private:
   int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen);
   friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
+  friend class DirectoryLook;
   struct State;
   std::unique_ptr<State> state_;
 };

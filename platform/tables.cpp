@@ -29,6 +29,8 @@
 #include "platform/fs_internal.h"
 #include "platform/names_internal.h"
 #include "platform/replace.h"
+#include "platform/search.h"
+#include "platform/thread_scratch.h"
 
 namespace dos {
 
@@ -183,14 +185,16 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
     std::vector<bool> executable;
     std::vector<NameInput> inputs;
     std::vector<std::string> names;
+    std::vector<TwinPlainName> twinPlainNames;
     std::vector<SortKey> order;
+    std::vector<char> buffer = std::vector<char>(256 * 1024);
   };
-  thread_local Scratch scratch;
+  Scratch& scratch = internal::ThreadScratch<Scratch>();
   std::vector<TableEntry>& entries = scratch.entries;
   std::vector<bool>& executable = scratch.executable;
   entries.clear();
   executable.clear();
-  thread_local std::vector<char> buffer(256 * 1024);
+  std::vector<char>& buffer = scratch.buffer;
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -202,7 +206,10 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       if (pseudo != nullptr && pseudo->count(name) != 0) continue;
-      if (name[0] == '.' && IsReplaceTemporaryName(name)) continue;
+      if (name[0] == '.' && IsReplaceTemporaryName(name)) {
+        table->holdsReservedNames = true;
+        continue;
+      }
       bool isExecutable = false, isLink = false, isLinkToDirectory = false;
       unsigned char type = d->d_type;
       struct stat st;
@@ -235,6 +242,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       }
       TableEntry& entry = entries.emplace_back();
       entry.hostName.assign(name);
+      entry.inode = d->d_ino;
       entry.isDirectory = type == DT_DIR;
       entry.isLink = isLink;
       entry.isLinkToDirectory = isLinkToDirectory;
@@ -256,7 +264,9 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   for (std::size_t i = 0; i < n; ++i)
     inputs[i] = NameInput{entries[i].hostName, entries[i].isDirectory, executable[i]};
   std::vector<std::string>& names = scratch.names;
-  BuildDosNames(inputs, names);
+  std::vector<TwinPlainName>& twinPlainNames = scratch.twinPlainNames;
+  BuildDosNames(inputs, names, &twinPlainNames);
+  for (const TwinPlainName& own : twinPlainNames) entries[own.index].hasTwinPlainName = true;
 
   // Sorted through small keys, the entries then moved once into place.
   std::vector<SortKey>& order = scratch.order;
@@ -273,7 +283,30 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   table->entries.reserve(n);
   for (const SortKey& key : order) table->entries.push_back(std::move(entries[key.index]));
   entries.clear();
+  if (!twinPlainNames.empty()) {
+    // Where each twin went in the sorted table, in the table's order.
+    std::sort(twinPlainNames.begin(), twinPlainNames.end(),
+              [](const TwinPlainName& a, const TwinPlainName& b) { return a.index < b.index; });
+    for (std::size_t place = 0; place < n; ++place) {
+      if (!table->entries[place].hasTwinPlainName) continue;
+      auto it = std::lower_bound(twinPlainNames.begin(), twinPlainNames.end(), order[place].index,
+                                 [](const TwinPlainName& o, std::uint32_t index) { return o.index < index; });
+      table->twinPlainNames.push_back(TwinPlainName{static_cast<std::uint32_t>(place), std::move(it->name)});
+    }
+  }
   return table;
+}
+
+const std::string& NameTable::TwinPlainNameOf(std::size_t index) const {
+  static const std::string kNone;
+  auto it = std::lower_bound(twinPlainNames.begin(), twinPlainNames.end(), index,
+                             [](const TwinPlainName& o, std::size_t i) { return o.index < i; });
+  return it != twinPlainNames.end() && it->index == index ? it->name : kNone;
+}
+
+bool NameTable::EntryMatchesMask(std::size_t index, std::string_view mask) const {
+  const TableEntry& entry = entries[index];
+  return MatchesMask(entry.dosName, mask) || (entry.hasTwinPlainName && MatchesMask(TwinPlainNameOf(index), mask));
 }
 
 long NameTable::Find(std::string_view dosName) const {
@@ -296,7 +329,12 @@ void NameTable::BuildHostIndex() const {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       byHost_.emplace(entries[i].hostName, i);
       std::string converted;
-      Utf8ToCp437Lossy(entries[i].hostName, converted);
+      // Only a name that code page 437 holds whole can be typed in full: a
+      // character it lacks never matches (typed, it is a DEL), and so
+      // neither "_" nor a typed DEL finds the name that has one.
+      if (!Utf8ToCp437Lossy(entries[i].hostName, converted) ||
+          converted.find(kUnknownTypedCharacter) != std::string::npos)
+        continue;
       auto [slot, fresh] = upper.emplace(Cp437UpperText(converted), static_cast<long>(i));
       if (!fresh) slot->second = -1;  // ambiguous
     }

@@ -7,7 +7,7 @@
 namespace dos {
 
 bool TerminalSize(int& columns, int& rows) {
-  if (!ScreenIsTerminal()) return false;
+  if (::isatty(STDOUT_FILENO) != 1) return false;
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
   columns = size.ws_col;

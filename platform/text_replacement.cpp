@@ -1,71 +1,74 @@
-// A text file written beside its target and renamed over it when complete.
+// A text file written beside its target and put in its place when complete,
+// through the platform's one new file beside a target (replacing_file.h).
 #include "platform/text_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/drives.h"
 #include "platform/errors.h"
 #include "platform/fs_internal.h"
 #include "platform/names.h"
+#include "platform/replacing_file.h"
 
 namespace dos {
 namespace {
 
-// The new file of the one replacement in progress, for the ways out that run
-// no destructors (a signal, exit): its directory and its name.
-volatile sig_atomic_t pendingDirectory = -1;
-char pendingName[NAME_MAX + 1];
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The host name a DOS name typed for a host directory stands for: the entry
+// of that very name, else the one entry that has it in another case (DOS
+// names have no case), else the name in lower case, as every file made
+// under a DOS name is made.
+std::string HostNameInDirectory(int directoryFd, const std::string& dosName) {
+  struct stat st;
+  if (fstatat(directoryFd, dosName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
+  const std::string wanted = AsciiUpper(dosName);
+  std::vector<std::string> found;
+  int fd = openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* directory = fd >= 0 ? fdopendir(fd) : nullptr) {
+    while (const dirent* entry = readdir(directory)) {
+      if (AsciiUpper(entry->d_name) == wanted) found.emplace_back(entry->d_name);
+    }
+    closedir(directory);
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  return found.size() == 1 ? found[0] : AsciiLower(dosName);
+}
 
 }  // namespace
 
-namespace internal {
-
-void HoldPendingNewFile(int directoryFd, const char* name) {
-  std::strncpy(pendingName, name, NAME_MAX);
-  pendingName[NAME_MAX] = '\0';
-  pendingDirectory = directoryFd;
-}
-
-void ReleasePendingNewFile() { pendingDirectory = -1; }
-
-EndingSignalsHeld::EndingSignalsHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signalNumber);
-  ::sigprocmask(SIG_BLOCK, &set, &previous_);
-}
-
-EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
-void RemovePendingReplacement() {
-  int directory = pendingDirectory;
-  if (directory < 0) return;
-  pendingDirectory = -1;
-  ::unlinkat(directory, pendingName, 0);
-}
-
-}  // namespace internal
-
 struct TextReplacement::State {
   int directoryFd = -1;
-  int fd = -1;
   std::string hostPath;
   std::string name;     // the target's host name in its directory
-  std::string newName;  // the new file's
   std::string pending;  // lines not yet written
+  internal::ReplacingFile file;
 
   int Flush() {
     std::size_t done = 0;
     while (done < pending.size()) {
-      ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
+      ssize_t n = ::write(file.Fd(), pending.data() + done, pending.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return DosErrorFromErrno(errno, true);
       if (n == 0) return kErrorDiskFull;
@@ -75,10 +78,40 @@ struct TextReplacement::State {
     return kErrorNone;
   }
 
-  void CloseAll() {
-    if (fd >= 0) ::close(fd);
+  // The target as it is now, as a file created or emptied would meet it: a
+  // directory, FIFO, socket or device is refused, and so is a file the user
+  // could not have written in place (a read-only one included, as DOS
+  // refuses to empty it, whoever asks), or whose owner and group the new
+  // file cannot keep. A symbolic link is replaced itself, never written
+  // through. `found` tells whether there is one, `st` is its stat; with
+  // `keepMetadata` the new file gets what a regular target has.
+  int LookAtTarget(bool& found, struct stat& st, bool keepMetadata) {
+    found = false;
+    if (::fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT ? kErrorNone : DosErrorFromErrno(errno, true);
+    }
+    found = true;
+    if (S_ISLNK(st.st_mode)) return kErrorNone;
+    if (!S_ISREG(st.st_mode)) return kErrorAccessDenied;
+    int fd = ::openat(directoryFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return DosErrorFromErrno(errno, true);
+    struct stat opened;
+    int error = kErrorNone;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+        !internal::MayReplace(fd, opened, false)) {
+      error = kErrorAccessDenied;
+    } else if (int e = file.TakeOwner(opened); e != 0) {
+      error = DosErrorFromErrno(e, true);
+    } else if (keepMetadata) {
+      if (int e = file.KeepMetadata(fd, hostPath, opened, std::nullopt); e != 0) error = DosErrorFromErrno(e, true);
+    }
+    ::close(fd);
+    return error;
+  }
+
+  void CloseDirectory() {
     if (directoryFd >= 0) ::close(directoryFd);
-    fd = directoryFd = -1;
+    directoryFd = -1;
   }
 };
 
@@ -90,74 +123,64 @@ int TextReplacement::Begin(std::string_view path) {
   State& s = *state_;
   if (path.empty() || path.back() == '\\' || path.back() == '/') return kErrorPathNotFound;
   int error = kErrorNone;
-  std::string host = path[0] == '/' ? std::string(path) : HostPathForCreate(path, &error);
+  const bool hostForm = path[0] == '/';
+  std::string host = hostForm ? std::string(path) : HostPathForCreate(path, &error);
   if (host.empty()) return error != kErrorNone ? error : kErrorPathNotFound;
   std::size_t slash = host.rfind('/');
   std::string directory = slash == 0 ? "/" : host.substr(0, slash);
   s.name = host.substr(slash + 1);
-  if (s.name.empty() || s.name.size() + 24 > NAME_MAX) return kErrorPathNotFound;
+  if (s.name.empty() || s.name.size() > NAME_MAX) return kErrorPathNotFound;
 
   s.directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (s.directoryFd < 0) return DosErrorFromErrno(errno, true, true);
+  if (hostForm) s.name = HostNameInDirectory(s.directoryFd, s.name);
+  s.hostPath = JoinHost(directory, s.name);
+  internal::RemoveOwnLeftovers(s.directoryFd);
+  if (int e = s.file.Create(s.directoryFd, 0666); e != 0) {
+    s.CloseDirectory();
+    return DosErrorFromErrno(e, true);
+  }
+  bool found = false;
   struct stat st;
-  if (::fstatat(s.directoryFd, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-    s.CloseAll();
-    return kErrorAccessDenied;
+  if (int e = s.LookAtTarget(found, st, false); e != kErrorNone) {
+    Abandon();
+    return e;
   }
-  // A name of our own beside the target, never one that is there already
-  // (O_EXCL), so nothing of anyone else's is written; made and held with the
-  // ending signals held back, so that no signal leaves it behind.
-  internal::EndingSignalsHeld held;
-  for (int attempt = 0;; ++attempt) {
-    s.newName = "." + s.name + ".new" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    s.fd = ::openat(s.directoryFd, s.newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (s.fd >= 0) break;
-    if (errno != EEXIST || attempt == 100) {
-      int failure = errno;
-      s.CloseAll();
-      return DosErrorFromErrno(failure, true);
-    }
-  }
-  internal::HoldPendingNewFile(s.directoryFd, s.newName.c_str());
-  s.hostPath = host;
   return kErrorNone;
 }
 
 int TextReplacement::WriteLine(std::string_view text) {
   State& s = *state_;
-  if (s.fd < 0) return kErrorInvalidHandle;
+  if (s.file.Fd() < 0) return kErrorInvalidHandle;
   s.pending += Cp437ToUtf8(text);
-  s.pending += '\n';
+  s.pending += "\r\n";
   return s.pending.size() >= 8192 ? s.Flush() : kErrorNone;
 }
 
 int TextReplacement::Commit() {
   State& s = *state_;
-  if (s.fd < 0) return kErrorInvalidHandle;
+  if (s.file.Fd() < 0) return kErrorInvalidHandle;
   int error = s.Flush();
-  if (error == kErrorNone && ::fsync(s.fd) != 0 && errno != EINVAL) error = DosErrorFromErrno(errno, true);
-  if (::close(s.fd) != 0 && errno != EINTR && error == kErrorNone) error = DosErrorFromErrno(errno, true);
-  s.fd = -1;
-  if (error == kErrorNone &&
-      ::renameat(s.directoryFd, s.newName.c_str(), s.directoryFd, s.name.c_str()) != 0) {
-    error = DosErrorFromErrno(errno, true);
+  // The target as it is by now: the new file keeps what it has.
+  bool found = false;
+  struct stat st;
+  if (error == kErrorNone) error = s.LookAtTarget(found, st, true);
+  if (error == kErrorNone) {
+    if (int e = s.file.PutInPlace(s.name, found ? &st : nullptr); e != 0) error = DosErrorFromErrno(e, true);
   }
   if (error != kErrorNone) {
     Abandon();
     return error;
   }
-  internal::ReleasePendingNewFile();
-  s.CloseAll();
+  s.CloseDirectory();
   DirectoriesChanged();
   return kErrorNone;
 }
 
 void TextReplacement::Abandon() {
   State& s = *state_;
-  if (s.directoryFd < 0) return;
-  internal::ReleasePendingNewFile();
-  ::unlinkat(s.directoryFd, s.newName.c_str(), 0);
-  s.CloseAll();
+  s.file.Discard();
+  s.CloseDirectory();
   s.pending.clear();
 }
 

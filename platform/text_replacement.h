@@ -1,6 +1,8 @@
 #pragma once
 // A text file that replaces another only once it is complete: the lines go to
-// a new file beside the target, and Commit renames that over the target. Until
+// the platform's new file beside the target (replacing_file.h, as VREP's
+// copies do), and Commit puts that in the target's place, with the target's
+// owner, group, mode, access control list and extended attributes. Until
 // then the target stays as it was, and a replacement that is not committed
 // (abandoned, the program ended or interrupted) leaves no file behind.
 #include <memory>
@@ -16,14 +18,19 @@ class TextReplacement {
   TextReplacement(const TextReplacement&) = delete;
   TextReplacement& operator=(const TextReplacement&) = delete;
 
-  // Starts the new content of `path`: a DOS path (a new file's host name in
-  // lower case), or on this platform a host path beginning with "/". A
-  // replacement begun before is abandoned first. Errors as creating the file
-  // would give them: 3 when its directory is missing, 5 for a directory.
+  // Starts the new content of `path`: a DOS path, or on this platform a host
+  // directory beginning with "/" and a DOS name (the file of that name in
+  // any case, else a new one in lower case, as under a DOS path). A
+  // replacement begun before is abandoned first. Errors as creating or
+  // emptying the file would give them: 3 when its directory is missing, 5
+  // for a directory, a FIFO or device, a read-only file (whoever asks), or
+  // a file the user could not have written.
   int Begin(std::string_view path);
-  // Code page 437 texts, written as UTF-8 with the host's line end.
+  // Code page 437 texts, written as UTF-8, each line ended by CR LF as the
+  // configuration file's lines are.
   int WriteLine(std::string_view text);
-  // Writes everything out and renames the new file over the target.
+  // Writes everything out and puts the new file in the target's place,
+  // with what the target has by then.
   int Commit();
   void Abandon();
   // The target's host path, once begun.
@@ -33,16 +40,5 @@ class TextReplacement {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-namespace internal {
-// The named new file of a replacement in progress (SETUP's file, VREP's copy
-// where the file system has no unnamed files), which every way out of the
-// program removes: a signal, an error exit, a normal end. One at a time.
-void HoldPendingNewFile(int directoryFd, const char* name);
-void ReleasePendingNewFile();
-// Removes it; only system calls that a signal handler may make. The
-// program's ways out call it.
-void RemovePendingReplacement();
-}  // namespace internal
 
 }  // namespace dos

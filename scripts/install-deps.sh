@@ -1,27 +1,44 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages a target needs, when they are missing, without
+# their recommendations: only what the build and the tests use.
+#   sh scripts/install-deps.sh [build|test|deb|fuzz|bench|mutants]     (default: test)
 set -eu
-# cups, its PDF backend and poppler-utils serve the print-queue test.
-packages="g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev groff-base man-db bsdextrautils cups printer-driver-cups-pdf poppler-utils"
-# `install-deps.sh fuzz`: clang and its libFuzzer runtime instead.
-[ "${1:-}" = fuzz ] && packages="clang libclang-rt-14-dev"
-# `install-deps.sh bench`: the peers the benchmarks time (fdfind).
-[ "${1:-}" = bench ] && packages="fd-find"
-# `install-deps.sh mutants`: the mutation run's script.
-[ "${1:-}" = mutants ] && packages="python3"
+# The build: a compiler, CMake and Ninja (the Makefile's generator).
+build="g++ cmake ninja-build"
+# The package: Debian's own tools (build-essential is what
+# dpkg-buildpackage checks for before it starts).
+deb="build-essential debhelper dpkg-dev fakeroot"
+case "${1:-test}" in
+  build) packages=$build ;;
+  deb) packages="$build $deb" ;;
+  # The tests: GoogleTest and libvterm for the screen runner; groff, man and
+  # col for the manual pages; CUPS with its PDF queue and pdfinfo for the
+  # print-queue test; lintian for the package test.
+  test) packages="$build pkg-config libgtest-dev libvterm-dev groff-base man-db bsdextrautils
+                  printer-driver-cups-pdf poppler-utils $deb lintian" ;;
+  # clang and its libFuzzer runtime.
+  fuzz) packages="clang libclang-rt-14-dev" ;;
+  # The peers the benchmarks time (fdfind).
+  bench) packages="fd-find" ;;
+  # The mutation run's script.
+  mutants) packages="python3" ;;
+  *) echo "usage: install-deps.sh [build|test|deb|fuzz|bench|mutants]" >&2; exit 2 ;;
+esac
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"
+install="apt-get install -y -q --no-install-recommends$missing"
 if [ "$(id -u)" = 0 ]; then
   run=""
 elif command -v sudo >/dev/null 2>&1; then
   run="sudo"
 else
-  echo "Missing packages. Run as root: apt-get update && apt-get install -y$missing" >&2
+  echo "Missing packages. Run as root: apt-get update && $install" >&2
   exit 1
 fi
 $run apt-get update -q
-DEBIAN_FRONTEND=noninteractive $run apt-get install -y -q $missing
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $run $install

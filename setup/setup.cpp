@@ -27,7 +27,10 @@ struct Answers {
 };
 
 Text DefaultFileName;
+// As the pages show it (code page 437), and as it is created: a DOS path in
+// code page 437, a host path with the bytes as typed, for the host.
 Text DefaultFilePath;
+Text CreatedPath;
 // The new content goes beside the existing file and replaces it only once the
 // user has confirmed the summary, so that an interrupted SETUP leaves the old
 // file as it was.
@@ -49,6 +52,21 @@ void EmptyLine() { dos::WriteLineEnd(); }
   dos::EndProgram(1);
 }
 
+// Each page is a DOS screen of up to 22 rows of 80 columns, read whole
+// before its key: on a smaller terminal its first lines would scroll away
+// unseen. Where the screen is a file there is nothing to fit.
+constexpr int kSmallestColumns = 80;
+constexpr int kSmallestRows = 24;
+
+void RefuseSmallTerminal() {
+  int columns = 0, rows = 0;
+  if (!dos::TerminalSize(columns, rows)) return;
+  if (columns >= kSmallestColumns && rows >= kSmallestRows) return;
+  dos::WriteErrorLine("SETUP needs a terminal of at least 80 columns and 24 rows; this one has " +
+                      std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.");
+  dos::EndProgram(1);
+}
+
 int WaitForKey() {
   int key = dos::ReadKey();
   if (key == dos::kEndOfInput) InputEnded();
@@ -66,9 +84,11 @@ bool AskYesNo(const Text& prompt) {
   return IsYes(key);
 }
 
-Text ReadAnswerLine(int limit) {
+// The answers name files: code page 437, as every typed name is taken,
+// unless the caller needs them as typed.
+Text ReadAnswerLine(int limit, dos::TypedLine form = dos::TypedLine::kCodePage437) {
   Text line;
-  if (!dos::ReadLine(line, limit)) InputEnded();
+  if (!dos::ReadLine(line, limit, form)) InputEnded();
   return line;
 }
 
@@ -96,14 +116,18 @@ void AskFilePlace() {
     EmptyLine();
     Line("Enter name for default file ( Ex: VTOOLS.CFG ) ");
     Write("==>");
-    DefaultFileName = ReadAnswerLine(kNameLimit);
+    DefaultFileName = ReadAnswerLine(kNameLimit, dos::TypedLine::kAsTyped);
     EmptyLine();
     Line("Enter the drive and path for default file ( Ex: C:\\VT ) ");
     Line("NOTE: To use the utility shell included, the default ");
     Line("      file MUST be in the same directory as Vantorelware.");
     Write("==>");
-    Text directory = ReadAnswerLine(kPathLimit);
-    DefaultFilePath = JoinPath(directory, DefaultFileName);
+    Text directory = ReadAnswerLine(kPathLimit, dos::TypedLine::kAsTyped);
+    const Text typedPath = JoinPath(directory, DefaultFileName);
+    // A host path goes to the host with the bytes typed; a DOS path names
+    // the DOS view's names.
+    DefaultFilePath = dos::TypedTextToCp437(typedPath);
+    CreatedPath = !typedPath.empty() && typedPath[0] == '/' ? typedPath : DefaultFilePath;
     EmptyLine();
     EmptyLine();
     Line(DefaultFilePath);
@@ -135,7 +159,7 @@ constexpr Preference kPreferences[] = {
 
 Answers AskPreferences() {
   Answers answers;
-  int error = ConfigurationFile.Begin(DefaultFilePath);
+  int error = ConfigurationFile.Begin(CreatedPath);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kCreating, DefaultFilePath);
 
   TitlePage();
@@ -256,14 +280,15 @@ void ClosingPage() {
 int main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   if (AsksForHelp(dos::Parameter(1))) {
-    dos::WritePlainOutput(UsageText(*FindProgramHelp("setup")));
+    dos::WritePlainOutput(UsageText(*FindProgramHelp("vantorelware-setup")));
     dos::EndProgram(0);
   }
   // No question is asked.
   if (AsksForVersion(dos::Parameter(1))) {
-    dos::WritePlainOutput(VersionText(FindProgramHelp("setup")->program));
+    dos::WritePlainOutput(VersionText(FindProgramHelp("vantorelware-setup")->program));
     dos::EndProgram(0);
   }
+  RefuseSmallTerminal();
   AskFilePlace();
   Answers answers = AskPreferences();
   while (!ConfirmSummary(answers)) answers = AskPreferences();

@@ -188,7 +188,8 @@ void RunEntry(const Text& name) {
   SetColour(14);
   dos::ClearToEndOfLine();
   Text typed;
-  const dos::LineEnd end = dos::ReadLineOrEscape(typed, kParameterLineLimit);
+  // As typed: the program started takes it as its own command line.
+  const dos::LineEnd end = dos::ReadLineOrEscape(typed, kParameterLineLimit, dos::TypedLine::kAsTyped);
   SetBackground(kBlue);
 
   // Esc goes back to the menu and starts nothing, as does the end of input

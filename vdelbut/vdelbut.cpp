@@ -74,14 +74,18 @@ bool MatchMask(const Text& mask, const Text& name) {
   return true;
 }
 
+// True when the entry is one of the files to keep: by the name the search
+// shows, or by its plain name where that name is an alias's because a case
+// twin claimed it (`readme.txt` beside `README.TXT`), so that no file goes
+// merely because another one differs from it in case.
+bool KeepsEntry(const Text& mask, const Text& name, const Text& ownName) {
+  return MatchMask(mask, name) || (!ownName.empty() && MatchMask(mask, ownName));
+}
+
 namespace {
 
-// Nothing is deleted without a yes; the user is told why the run ended.
-[[noreturn]] void EndWithoutAnswer() {
-  ScreenLineEnd();
-  SetColour(12);
-  ScreenLine("ERROR: No answer given: end of keyboard input");
-  ErrorExit();
+bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
+  return KeepsEntry(mask, search.Name(), search.TwinPlainName());
 }
 
 // Y or N, in upper case; every other key is passed over. The end of the keys
@@ -106,10 +110,9 @@ void DeleteWarning() {
   if (Settings.Non_Stop) return;
   const int column = dos::CursorColumn();
   ScreenLineEnd();
+  // Where the screen is a file the warning also goes to standard error, as
+  // every warning does, so the question asked there has it above.
   ScreenLine("WARNING: Files Will Be Deleted.");
-  // Where the question is asked on standard error (the screen in a file), the
-  // warning that it answers goes with it.
-  if (dos::QuestionsOnStandardError()) dos::WriteErrorLine("WARNING: Files Will Be Deleted.");
   ScreenLineEnd();
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
@@ -151,7 +154,7 @@ bool AFileMatches(const Text& mask) {
   dos::DirectorySearch search;
   for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
-    if (!search.IsDirectory() && MatchMask(mask, search.Name())) return true;
+    if (!search.IsDirectory() && Keeps(mask, search)) return true;
   }
   return false;
 }
@@ -192,11 +195,12 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   listing.isListed = [&](dos::DirectorySearch& search) {
     // The run's own report file is its output, not one of the files the
     // directory held, under whatever name or drive the report named it.
-    return !search.IsDirectory() && !MatchMask(mask, search.Name()) && !search.IsFileOfThisRun();
+    return !search.IsDirectory() && !Keeps(mask, search) && !search.IsFileOfThisRun();
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);
-    FileEntryLine(entry, false, false);
+    // "  Deleted" or "  Skipped" follows on the line.
+    FileEntryLine(entry, false, false, 9);
     const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
     // Nothing of the file is changed first: a read-only file that goes is
     // simply unlinked, and its other hard links keep their permissions.

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "lib/directories.h"
@@ -33,31 +36,87 @@ Walk Search;
 // A drive of a million files must fit, so nothing is kept per file that the
 // report does not need. A directory's path is stored once and each file
 // refers to it by number; directories are numbered in the order they are
-// visited, so for one name the numbers are the walk order (a name occurs once
-// in a directory). A name is kept once, in the 12 bytes an 8.3 name takes,
-// padded with zero bytes: byte order of the padded names is the order of the
-// names, the shorter first on a common prefix. Size, date and attributes are
-// what costs to fetch, and only repeated names are listed: a later occurrence
-// of a name already seen is fetched while its directory is searched; the
-// first occurrence of a name is fetched only if the name turns out to repeat,
-// by searching its directory again after the walk.
+// visited, so for one name the numbers are the walk order. Files are grouped
+// by their own names (dos::OwnName), never by aliases, which are numbered per
+// directory: one name may occur twice in a directory (README.TXT and
+// readme.txt). A name is kept once. Size, date and attributes are what costs
+// to fetch, and only repeated names are listed: a later occurrence of a name
+// already seen is fetched while its directory is searched; the first
+// occurrence of a name is fetched only if the name turns out to repeat, by
+// searching its directory again after the walk.
 
 constexpr std::size_t kNameBytes = 12;
 
-struct PackedName {
+// A name of up to 12 bytes (every name that needs no alias) is kept in its
+// 12 bytes, padded with zero bytes. A longer one is kept in LongNames, and
+// the 12 bytes say where: a zero byte (no name begins with one), its length
+// and its place.
+struct StoredName {
   char bytes[kNameBytes];
 };
 
-bool operator<(const PackedName& a, const PackedName& b) { return std::memcmp(a.bytes, b.bytes, kNameBytes) < 0; }
-bool operator==(const PackedName& a, const PackedName& b) { return std::memcmp(a.bytes, b.bytes, kNameBytes) == 0; }
+// Long names, in blocks that never move, so that the store grows without
+// copying what it holds.
+class LongNameStore {
+ public:
+  std::uint64_t Add(std::string_view name) {
+    if (blocks_.empty() || used_ + name.size() > kBlockBytes) {
+      blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+      used_ = 0;
+    }
+    const std::uint64_t place = (blocks_.size() - 1) * kBlockBytes + used_;
+    std::memcpy(blocks_.back().get() + used_, name.data(), name.size());
+    used_ += name.size();
+    return place;
+  }
+  std::string_view At(std::uint64_t place, std::size_t length) const {
+    return std::string_view(blocks_[place / kBlockBytes].get() + place % kBlockBytes, length);
+  }
+  void Clear() {
+    std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+    used_ = 0;
+  }
 
-PackedName Pack(const Text& name) {
-  PackedName packed{};
-  std::memcpy(packed.bytes, name.data(), std::min(name.size(), kNameBytes));
-  return packed;
+ private:
+  // A host name has at most 255 bytes; with "/" and ".EXE" it fits many
+  // times.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+};
+LongNameStore LongNames;
+
+StoredName Store(std::string_view name) {
+  StoredName stored{};
+  if (name.size() <= kNameBytes) {
+    std::memcpy(stored.bytes, name.data(), name.size());
+    return stored;
+  }
+  const auto length = static_cast<std::uint16_t>(name.size());
+  const std::uint64_t place = LongNames.Add(name);
+  std::memcpy(stored.bytes + 2, &length, sizeof length);
+  std::memcpy(stored.bytes + 4, &place, sizeof place);
+  return stored;
 }
 
-Text Unpack(const PackedName& name) { return Text(name.bytes, strnlen(name.bytes, kNameBytes)); }
+std::string_view ViewOf(const StoredName& stored) {
+  if (stored.bytes[0] != 0) return std::string_view(stored.bytes, strnlen(stored.bytes, kNameBytes));
+  std::uint16_t length;
+  std::uint64_t place;
+  std::memcpy(&length, stored.bytes + 2, sizeof length);
+  std::memcpy(&place, stored.bytes + 4, sizeof place);
+  return LongNames.At(place, length);
+}
+
+// The order of the name lines: byte order of what they show, the shorter
+// first on a common prefix. Only a name code page 437 cannot hold shows
+// other than it is kept.
+bool ShownBefore(std::string_view a, std::string_view b) {
+  if (!a.starts_with('/') && !b.starts_with('/')) return a < b;
+  const Text shownA = dos::ShownOwnName(a);
+  const Text shownB = dos::ShownOwnName(b);
+  return shownA != shownB ? shownA < shownB : a < b;
+}
 
 // What a location line shows besides the directory, in 16 bytes.
 struct Details {
@@ -69,38 +128,45 @@ struct Details {
 
 // One distinct name and the directory of its first occurrence.
 struct NameEntry {
-  PackedName name;
+  StoredName name;
   std::uint32_t firstDirectory;
 };
 
-// Every occurrence after the first, in walk order.
+// Every occurrence after the first, in walk order. `name` is the index in
+// Names, or, for a file whose DOS name is not its own name (an alias, a
+// case twin's), kAliased and the index in Aliases.
+constexpr std::uint32_t kAliased = 0x80000000u;
 struct LaterOccurrence {
-  std::uint32_t name;  // index in Names
+  std::uint32_t name;
   std::uint32_t directory;
   Details details;
+};
+
+// The DOS name of such a file, with its name's index in Names.
+struct AliasedOccurrence {
+  std::uint32_t name;
+  StoredName dosName;
 };
 
 // Paths as the location lines show them, ending in a backslash.
 std::vector<Text> Directories;
 std::vector<NameEntry> Names;
 std::vector<LaterOccurrence> Later;
+std::vector<AliasedOccurrence> Aliases;
 // Open addressing over Names: index + 1, 0 for a free slot. A power of two.
 std::vector<std::uint32_t> Slots;
 
-std::uint64_t HashOf(const PackedName& name) {
-  std::uint64_t head;
-  std::uint32_t tail;
-  std::memcpy(&head, name.bytes, 8);
-  std::memcpy(&tail, name.bytes + 8, 4);
-  std::uint64_t h = (head ^ (static_cast<std::uint64_t>(tail) << 29)) * 0x9e3779b97f4a7c15ULL;
-  return h ^ (h >> 31);
+std::uint32_t NameOf(const LaterOccurrence& later) {
+  return (later.name & kAliased) != 0 ? Aliases[later.name & ~kAliased].name : later.name;
 }
 
+std::uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
 // The slot holding `name`, or the free slot where it belongs.
-std::size_t SlotOf(const PackedName& name) {
+std::size_t SlotOf(std::string_view name, std::uint64_t hash) {
   const std::size_t mask = Slots.size() - 1;
-  std::size_t slot = HashOf(name) & mask;
-  while (Slots[slot] != 0 && !(Names[Slots[slot] - 1].name == name)) slot = (slot + 1) & mask;
+  std::size_t slot = hash & mask;
+  while (Slots[slot] != 0 && ViewOf(Names[Slots[slot] - 1].name) != name) slot = (slot + 1) & mask;
   return slot;
 }
 
@@ -109,7 +175,9 @@ void GrowSlots() {
   old.swap(Slots);
   Slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
   for (std::uint32_t index : old) {
-    if (index != 0) Slots[SlotOf(Names[index - 1].name)] = index;
+    if (index == 0) continue;
+    const std::string_view name = ViewOf(Names[index - 1].name);
+    Slots[SlotOf(name, HashOf(name))] = index;
   }
 }
 
@@ -141,7 +209,10 @@ DirectoryEntry EntryOf(const Text& directory, const Details& details) {
   std::vector<Text>().swap(Directories);
   std::vector<NameEntry>().swap(Names);
   std::vector<LaterOccurrence>().swap(Later);
+  std::vector<AliasedOccurrence>().swap(Aliases);
   std::vector<std::uint32_t>().swap(Slots);
+  LongNames.Clear();
+  ShowHeldWalkWarnings();
   SetColour(12);
   ScreenLineEnd();
   ScreenLineEnd();
@@ -202,14 +273,20 @@ void UpdateFilesCounted(bool walkEnded) {
 void AddOccurrence(dos::DirectorySearch& search, std::uint32_t directory) {
   FilesCounted += 1;
   if ((FilesCounted & 255) == 0) UpdateFilesCounted(false);
-  const PackedName name = Pack(search.Name());
+  const Text own = dos::OwnName(search);
+  const std::uint64_t hash = HashOf(own);
   if ((Names.size() + 1) * 10 > Slots.size() * 7) GrowSlots();
-  const std::size_t slot = SlotOf(name);
+  const std::size_t slot = SlotOf(own, hash);
   if (Slots[slot] != 0) {
-    Later.push_back(LaterOccurrence{Slots[slot] - 1, directory, DetailsOf(search)});
+    std::uint32_t name = Slots[slot] - 1;
+    if (search.Name() != own) {
+      Aliases.push_back(AliasedOccurrence{name, Store(search.Name())});
+      name = static_cast<std::uint32_t>(Aliases.size() - 1) | kAliased;
+    }
+    Later.push_back(LaterOccurrence{name, directory, DetailsOf(search)});
     return;
   }
-  Names.push_back(NameEntry{name, directory});
+  Names.push_back(NameEntry{Store(own), directory});
   Slots[slot] = static_cast<std::uint32_t>(Names.size());
 }
 
@@ -236,8 +313,10 @@ void VisitDirectory(const Text& path, const Text& mask) {
 
 // Indexes into Names of the names that repeat, in name order.
 std::vector<std::uint32_t> Repeated;
-// For each entry of Repeated, its first occurrence's details.
+// For each entry of Repeated, its first occurrence's details, and its DOS
+// name where that is not the name line's (empty where it is).
 std::vector<Details> FirstDetails;
+std::vector<StoredName> FirstDosNames;
 
 // Puts the repeated names in order and the later occurrences in the order of
 // their names, each name's in walk order.
@@ -246,17 +325,35 @@ void OrderRepeatedNames() {
   // Rank of each name among the repeated ones; 0 for a name seen once.
   std::vector<std::uint32_t> rank(Names.size(), 0);
   for (const LaterOccurrence& later : Later) {
-    if (rank[later.name] == 0) {
-      rank[later.name] = 1;
-      Repeated.push_back(later.name);
+    const std::uint32_t name = NameOf(later);
+    if (rank[name] == 0) {
+      rank[name] = 1;
+      Repeated.push_back(name);
     }
   }
-  std::sort(Repeated.begin(), Repeated.end(),
-            [](std::uint32_t a, std::uint32_t b) { return Names[a].name < Names[b].name; });
+  std::sort(Repeated.begin(), Repeated.end(), [](std::uint32_t a, std::uint32_t b) {
+    return ShownBefore(ViewOf(Names[a].name), ViewOf(Names[b].name));
+  });
   for (std::size_t i = 0; i < Repeated.size(); ++i) rank[Repeated[i]] = static_cast<std::uint32_t>(i);
-  for (LaterOccurrence& later : Later) later.name = rank[later.name];
-  std::sort(Later.begin(), Later.end(), [](const LaterOccurrence& a, const LaterOccurrence& b) {
-    return a.name != b.name ? a.name < b.name : a.directory < b.directory;
+  for (LaterOccurrence& later : Later) {
+    if ((later.name & kAliased) != 0) {
+      AliasedOccurrence& aliased = Aliases[later.name & ~kAliased];
+      aliased.name = rank[aliased.name];
+    } else {
+      later.name = rank[later.name];
+    }
+  }
+  // Within a directory the walk took a name's files in the order of their
+  // DOS names, as the search returns them.
+  auto dosNameOf = [](const LaterOccurrence& later) {
+    return (later.name & kAliased) != 0 ? ViewOf(Aliases[later.name & ~kAliased].dosName)
+                                        : ViewOf(Names[Repeated[later.name]].name);
+  };
+  std::sort(Later.begin(), Later.end(), [&dosNameOf](const LaterOccurrence& a, const LaterOccurrence& b) {
+    const std::uint32_t nameA = NameOf(a), nameB = NameOf(b);
+    if (nameA != nameB) return nameA < nameB;
+    if (a.directory != b.directory) return a.directory < b.directory;
+    return dosNameOf(a) < dosNameOf(b);
   });
 }
 
@@ -266,10 +363,13 @@ Text WithoutTrailingBackslash(const Text& directory) {
 }
 
 // The first occurrences of the repeated names, fetched directory by
-// directory. The current directories of the drives are put back afterwards.
-// A file that has gone since the walk keeps empty details.
+// directory: the first file of the name in the directory's order, with the
+// DOS name it has there now. The current directories of the drives are put
+// back afterwards. A file that has gone since the walk keeps empty details.
 void FetchFirstOccurrences() {
   FirstDetails.assign(Repeated.size(), Details{});
+  FirstDosNames.assign(Repeated.size(), StoredName{});
+  std::vector<bool> found(Repeated.size(), false);
   struct Wanted {
     std::uint32_t directory;
     std::uint32_t repeated;  // index in Repeated
@@ -300,14 +400,18 @@ void FetchFirstOccurrences() {
       for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
            result = search.FindNext()) {
         if (search.IsDirectory()) continue;
-        const PackedName name = Pack(search.Name());
-        auto found = std::lower_bound(wanted.begin() + static_cast<long>(i), wanted.begin() + static_cast<long>(end),
-                                      name, [](const Wanted& w, const PackedName& n) {
-                                        return Names[Repeated[w.repeated]].name < n;
-                                      });
-        if (found != wanted.begin() + static_cast<long>(end) && Names[Repeated[found->repeated]].name == name) {
-          FirstDetails[found->repeated] = DetailsOf(search);
-        }
+        const Text own = dos::OwnName(search);
+        auto first = wanted.begin() + static_cast<long>(i);
+        auto last = wanted.begin() + static_cast<long>(end);
+        auto match = std::lower_bound(first, last, own, [](const Wanted& w, const Text& name) {
+          return ShownBefore(ViewOf(Names[Repeated[w.repeated]].name), name);
+        });
+        if (match == last || ViewOf(Names[Repeated[match->repeated]].name) != own) continue;
+        // A case twin later in the directory is a later occurrence.
+        if (found[match->repeated]) continue;
+        found[match->repeated] = true;
+        FirstDetails[match->repeated] = DetailsOf(search);
+        if (search.Name() != own) FirstDosNames[match->repeated] = Store(search.Name());
       }
     }
     i = end;
@@ -324,27 +428,38 @@ void FetchFirstOccurrences() {
 
 // Rows a line takes on the screen: a line of 80 columns fills its row, and
 // the line end then takes the next.
-int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::kScreenColumns) + 1; }
+int RowsOf(const Text& line) { return static_cast<int>(line.size() / dos::ScreenColumns()) + 1; }
 
-// One group's lines, counted for paging. A group that fits the rest of the
-// page is counted at once; one that does not is counted line by line, so that
-// it pauses where the page is full, as often as needed, instead of scrolling
-// past unseen.
+// One group's lines, counted for paging. A group that does not fit the rest
+// of the page moves whole to the next one (the prompt comes before its name
+// line); only a group longer than a page is counted line by line, so that it
+// pauses where the page is full, as often as needed, instead of scrolling
+// past unseen. Lines are counted as lines: the rows a wrapped one takes
+// beyond its first are the screen's to count.
 class GroupPaging {
  public:
-  explicit GroupPaging(int rows) : byLine_(!Settings.Non_Stop && LineCount + rows > kLinesPerScreen) {
-    if (!byLine_) PageControl(rows);
+  GroupPaging(int lines, int rows) : byLine_(rows > LinesPerScreen()) {
+    if (!byLine_) PageControlForBlock(lines, rows);
   }
-  void BeforeLine(const Text& line) {
-    if (byLine_) PageControl(RowsOf(line));
+  void BeforeLine() {
+    if (byLine_) PageControl(1);
   }
 
  private:
   bool byLine_;
 };
 
-Text LocationLine(std::uint32_t directory, const Details& details) {
-  return FileEntryReportText(EntryOf(Directories[directory], details));
+// A location line names the file's directory; where the file's DOS name
+// there is not the name line (an alias, a case twin's), it names the file
+// by its DOS path instead, so that it can be found in the DOS view.
+Text LocationLine(std::uint32_t directory, const StoredName& dosName, const Details& details) {
+  const Text& path = Directories[directory];
+  if (dosName.bytes[0] == 0) return FileEntryReportText(EntryOf(path, details));
+  return FileEntryReportText(EntryOf(path + Text(ViewOf(dosName)), details));
+}
+
+StoredName DosNameOf(const LaterOccurrence& later) {
+  return (later.name & kAliased) != 0 ? Aliases[later.name & ~kAliased].dosName : StoredName{};
 }
 
 void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_iterator later,
@@ -353,36 +468,36 @@ void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_itera
   const std::int64_t count = 1 + (laterEnd - later);
   NamesDuplicated += 1;
   DuplicateFileNames += count;
-  const Text nameLine = Unpack(entry.name);
+  const Text nameLine = dos::ShownOwnName(ViewOf(entry.name));
 
-  // The rows of a group matter only where a page can be full; elsewhere the
-  // lines are counted as lines.
+  // The rows of a group matter only where a page can be full.
   int rows = static_cast<int>(count) + 1;
   if (!Settings.Non_Stop && dos::ScreenIsTerminal()) {
-    rows = RowsOf(nameLine) + RowsOf(LocationLine(entry.firstDirectory, FirstDetails[repeated]));
+    rows = RowsOf(nameLine) +
+           RowsOf(LocationLine(entry.firstDirectory, FirstDosNames[repeated], FirstDetails[repeated]));
     for (auto occurrence = later; occurrence != laterEnd; ++occurrence) {
-      rows += RowsOf(LocationLine(occurrence->directory, occurrence->details));
+      rows += RowsOf(LocationLine(occurrence->directory, DosNameOf(*occurrence), occurrence->details));
     }
   }
   ClearCurrentLine();
-  GroupPaging paging(rows);
+  GroupPaging paging(static_cast<int>(count) + 1, rows);
 
-  paging.BeforeLine(nameLine);
+  paging.BeforeLine();
   SetColour(11);
   ScreenLine(nameLine);
   if (Settings.Print) PrinterLine(nameLine);
   if (Settings.Report) ReportLine(nameLine);
-  auto writeLocation = [&paging](std::uint32_t directory, const Details& details) {
-    const Text line = LocationLine(directory, details);
-    paging.BeforeLine(line);
+  auto writeLocation = [&paging](std::uint32_t directory, const StoredName& dosName, const Details& details) {
+    const Text line = LocationLine(directory, dosName, details);
+    paging.BeforeLine();
     SetColour(14);
     Bytes += details.size;
     ScreenLine(line);
     if (Settings.Report) ReportLine(line);
     if (Settings.Print) PrinterLine(line);
   };
-  writeLocation(entry.firstDirectory, FirstDetails[repeated]);
-  for (; later != laterEnd; ++later) writeLocation(later->directory, later->details);
+  writeLocation(entry.firstDirectory, FirstDosNames[repeated], FirstDetails[repeated]);
+  for (; later != laterEnd; ++later) writeLocation(later->directory, DosNameOf(*later), later->details);
 }
 
 void ReportDuplicates() {
@@ -390,10 +505,13 @@ void ReportDuplicates() {
     dos::SetCursor(1, row);
     dos::ClearToEndOfLine();
   }
+  // Written during the walk they would have gone into the frame, and been
+  // cleared with it.
+  ShowHeldWalkWarnings();
   auto later = Later.cbegin();
   for (std::size_t repeated = 0; repeated < Repeated.size(); ++repeated) {
     auto end = later;
-    while (end != Later.cend() && end->name == repeated) ++end;
+    while (end != Later.cend() && NameOf(*end) == repeated) ++end;
     ReportGroup(repeated, later, end);
     later = end;
   }
@@ -452,9 +570,11 @@ void Run() {
   Directories.clear();
   Names.clear();
   Later.clear();
+  Aliases.clear();
   Slots.clear();
   Repeated.clear();
   FirstDetails.clear();
+  FirstDosNames.clear();
 
   TakeParameterOne();
   FilesCounted = 0;
@@ -465,6 +585,7 @@ void Run() {
   Search.mask = "*.*";
   Search.visitDirectory = VisitDirectory;
 
+  HoldWalkWarnings();
   ShowProgressIndicator();
   if (Settings.AllDrives) {
     WalkAllDrives(Search);
@@ -482,6 +603,8 @@ void Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Also where the run-time cannot even throw for the shortage.
+  dos::SetShortageOfMemoryReport(NotEnoughMemory);
   try {
     dos::StartProgram(argc, argv);
     Run();

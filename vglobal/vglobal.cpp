@@ -19,7 +19,10 @@ const Text kMessageIndent = "       ";
 // More than a screenful: the paging prompt comes before every directory.
 constexpr int kLinesPerDirectory = 30;
 
+// The command as typed, handed to the interpreter byte for byte, and as the
+// screen and the report show it.
 Text Command;
+Text CommandShown;
 Text StartDirectory;
 // Start path and the directories-searched figure, lent to the walker; the
 // mask stays empty.
@@ -92,10 +95,10 @@ bool OnlySwitchesBefore(const Text& text) {
 }
 
 // The text between the first two double quotes of the tail, its letter case
-// kept. A tail with fewer than two runs no command at all, even when its
+// kept; taken from the tail as typed, its bytes are what the interpreter
+// gets. A tail with fewer than two runs no command at all, even when its
 // words all passed as switches.
-Text TakeQuotedCommand() {
-  const Text tail = CommandTail();
+Text TakeQuotedCommand(const Text& tail) {
   const std::size_t open = tail.find('"');
   const std::size_t close = open == Text::npos ? Text::npos : tail.find('"', open + 1);
   if (close == Text::npos || !OnlySwitchesBefore(tail.substr(0, open))) InvalidCommand();
@@ -123,13 +126,14 @@ void VisitDirectory(const Text& directory, const Text&) {
   PageControl(kLinesPerDirectory);
   LineToAllSinks("");
   const Text heading = kArrow + "Executing command in directory ";
+  MakeRoomForLine(static_cast<int>(heading.size() + directory.size()));
   SetColour(12);
   ScreenWrite(heading);
   SetColour(11);
   ScreenLine(directory);
   CopyLine(heading + directory);
   SetColour(14);
-  LineToAllSinks(kArrow + Command);
+  LineToAllSinks(kArrow + CommandShown);
 
   // Looked up for every directory, as DOS did; beside the interpreter's start
   // it costs nothing.
@@ -190,7 +194,8 @@ int main(int argc, char** argv) {
   InitSettings(kVglobal, -1, -1);
   CommandTailSwitches();
   ApplySettingLine("Subdirectories=yes");
-  Command = TakeQuotedCommand();
+  Command = TakeQuotedCommand(CommandTailAsTyped());
+  CommandShown = TakeQuotedCommand(CommandTail());
 
   SetColour(15);
   LineToAllSinks("");

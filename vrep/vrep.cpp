@@ -18,12 +18,15 @@ Text Argument;
 Text SourcePath;
 Text StartDirectory;
 std::int64_t FilesReplaced = 0;
-// The start path, the source name as the mask, and the directories-searched
-// figure, lent to the walker.
+// Copies that were found and not replaced (refused, failed): the run then
+// ends with 1, since a failure is not reported as success.
+std::int64_t FilesNotReplaced = 0;
+// The start path, the source's own name as the mask, and the
+// directories-searched figure, lent to the walker.
 Walk Search;
 
 // kSource: the source itself, reached by another path; passed over.
-enum class ReplaceOutcome { kReplaced, kRefused, kCopyFailed, kSource };
+enum class ReplaceOutcome { kReplaced, kRefused, kDirectoryNotWritable, kSourceChanged, kCopyFailed, kSource };
 
 // A full disk ends the whole run; the target stays as it was, since the copy
 // never reached it.
@@ -43,6 +46,10 @@ ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::Repla
       return ReplaceOutcome::kReplaced;
     case dos::ReplaceResult::kRefused:
       return ReplaceOutcome::kRefused;
+    case dos::ReplaceResult::kDirectoryNotWritable:
+      return ReplaceOutcome::kDirectoryNotWritable;
+    case dos::ReplaceResult::kSourceChanged:
+      return ReplaceOutcome::kSourceChanged;
     case dos::ReplaceResult::kCopyFailed:
       return ReplaceOutcome::kCopyFailed;
     case dos::ReplaceResult::kSource:
@@ -54,9 +61,11 @@ ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::Repla
 }
 
 // A read-only target is replaced only with Override; the replaced file gets
-// the source's attribute byte with Transferr, else keeps its own.
-ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
+// the source's attribute byte with Transferr, else keeps its own. The target
+// is the file of that host name that the search found.
+ReplaceOutcome ReplaceTarget(const Text& source, const Text& target, const Text& targetHostName) {
   dos::ReplaceOptions options;
+  options.hostName = targetHostName;
   options.overrideReadOnly = Settings.Override;
   options.minimumFreeSpace = kFreeSpaceThreshold;
   std::uint8_t sourceAttributes = 0;
@@ -67,9 +76,12 @@ ReplaceOutcome ReplaceTarget(const Text& source, const Text& target) {
 }
 
 // The refused and copy-failed lines go to the screen only, uncounted, in
-// the colour of errors (blinking black on black could not be read).
+// the colour of errors (blinking black on black could not be read). A copy
+// not replaced because of its directory, or of a source that changed while
+// it was copied, says why after the refusal's words.
 void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
   const Text shown = DirectoryHeading(directory) + sourceName;
+  if (outcome != ReplaceOutcome::kReplaced && outcome != ReplaceOutcome::kSource) ++FilesNotReplaced;
   // The walk's question stays on its row after the answer: each line starts
   // on a row of its own.
   if (outcome != ReplaceOutcome::kSource) ClearCurrentLine();
@@ -85,6 +97,14 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
       SetColour(12);
       ScreenLine(shown + "  File not replaced.");
       break;
+    case ReplaceOutcome::kDirectoryNotWritable:
+      SetColour(12);
+      ScreenLine(shown + "  File not replaced: directory not writable.");
+      break;
+    case ReplaceOutcome::kSourceChanged:
+      SetColour(12);
+      ScreenLine(shown + "  File not replaced: source changed during copy.");
+      break;
     case ReplaceOutcome::kCopyFailed:
       SetColour(12);
       ScreenLine(DirectoryHeading(directory) + "    :File not copied over itself");
@@ -94,18 +114,34 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
   }
 }
 
-void VisitDirectory(const Text& directory, const Text& sourceName) {
+// Every file of the source's own name is a copy, whatever DOS name its
+// directory gives it: an alias is numbered per directory, so LONGNA~1.TXT
+// here may be another file, and a copy may be LONGNA~2.TXT here, or a case
+// twin's README~1.TXT beside README.TXT.
+void VisitDirectory(const Text& directory, const Text& sourceOwnName) {
   if (!Settings.SubDirectories) ChangeDirectoryChecked(directory);
-  const Text target = DirectoryHeading(dos::CurrentDirectory()) + sourceName;
+  const Text here = DirectoryHeading(dos::CurrentDirectory());
 
   dos::DirectorySearch search;
-  if (search.FindFirst(sourceName, dos::kAttributeAll) != dos::kErrorNone) return;
-  if (target == SourcePath || search.IsDirectory()) return;
-  // A name the DOS view made up (an alias) may stand for another file here.
-  if (!dos::HasNameOfSource(search, SourcePath)) return;
-  // A link is never written through: passed over as not replaced.
-  const ReplaceOutcome outcome = search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target);
-  ShowOutcome(outcome, directory, sourceName);
+  for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
+       result = search.FindNext()) {
+    if (search.IsDirectory() || dos::OwnName(search) != sourceOwnName) continue;
+    const Text target = here + search.Name();
+    if (target == SourcePath) continue;
+    // A link is never written through: passed over as not replaced.
+    const ReplaceOutcome outcome =
+        search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target, search.HostName());
+    ShowOutcome(outcome, directory, search.Name());
+  }
+}
+
+// The source as the DOS view names it, also when typed by its long host
+// name, and its own name, which its copies share.
+Text ResolveSource(const PathParts& parts) {
+  Text ownName, dosName;
+  if (dos::OwnNameOfPath(SourcePath, ownName, dosName) != dos::kErrorNone) return parts.name;
+  SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + dosName;
+  return ownName;
 }
 
 // No pause, no form feed: the run ends at once.
@@ -157,16 +193,17 @@ int main(int argc, char** argv) {
   SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + parts.name;
   // A switch typed first, and a switch typed straight after the name.
   RefuseSwitchCharacter(parts.directory, parts.name, Argument);
+  const Text sourceOwnName = ResolveSource(parts);
   CheckSourceExists();
 
   FilesReplaced = 0;
   Search.directories = 0;
   StartDirectory = dos::CurrentDirectory();
   Search.startPath = StartDirectory;
-  Search.mask = parts.name;
+  Search.mask = sourceOwnName;
   Search.visitDirectory = VisitDirectory;
 
   RunSearchMode(Search);
   ShowTotals();
-  dos::EndProgram(0);
+  dos::EndProgram(FilesNotReplaced > 0 ? 1 : 0);
 }

@@ -13,6 +13,8 @@ namespace {
 // A directory of the walk that cannot be entered ends the run at once: no
 // bell, no form feed, no pause; the exit code of an error.
 [[noreturn]] void EndAtInvalidDirectory(const Text& directory) {
+  // What was skipped before is said first, also where a program held it.
+  ShowHeldWalkWarnings();
   ScreenLineEnd();
   SetColour(12);
   ScreenLineEnd();
@@ -102,7 +104,12 @@ void WalkEntered(Walk& walk, const Text& directory) {
         [&directory](const Text& name) { return !IsExcluded(SubdirectoryPath(directory, name)); },
         ExcludeList.count == 0, walk.visitListsMatchDetails ? std::string_view(walk.mask) : std::string_view());
 
+  // The walk goes over the tree as it stood when the visit began: a
+  // directory the visit makes here (VGLOBAL's command) is not walked, or a
+  // command that makes one in every directory would never end.
+  dos::DirectoryLook asVisited;
   if (AskEnterDirectory(directory)) {
+    asVisited.Take();
     walk.visitDirectory(directory, walk.mask);
   } else {
     walk.directories -= 1;
@@ -119,6 +126,8 @@ void WalkEntered(Walk& walk, const Text& directory) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
+    // Made by the visit: neither walked nor counted.
+    if (!asVisited.Showed(search)) continue;
     // Found, and counted as an excluded one is; its files are the other
     // drive's, listed once under that drive.
     if (IsRootOfAnotherWalkedDrive(search, walk)) {
@@ -160,11 +169,11 @@ bool AskEnterDirectory(const Text& directory) {
     dos::Delay(150);
     if (!dos::KeyPressed()) continue;
     int key = dos::ReadKey();
-    if (key == dos::kEndOfInput) ErrorExit();
+    if (key == dos::kEndOfInput) EndWithoutAnswer();
     if (key == 0) {
       // An extended key: its scan code would read as a letter (Del is 83,
       // "S"), so it is swallowed whole.
-      if (dos::ReadKey() == dos::kEndOfInput) ErrorExit();
+      if (dos::ReadKey() == dos::kEndOfInput) EndWithoutAnswer();
       continue;
     }
     answer = (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;

@@ -12,7 +12,9 @@
 // A program's work in one directory. Called with that directory current; it
 // must leave it current, because the walker then searches it for
 // subdirectories. That search sees what the visit changed through the
-// platform or by a program it started; it takes the visit's own look at the
+// platform or by a program it started (a directory removed or renamed), but
+// a directory the visit made is not walked: the walk goes over the tree as it
+// stood when each visit began. It takes the visit's own look at the
 // directory when nothing of the kind happened moments before.
 using VisitDirectoryFunction = void (*)(const Text& directory, const Text& mask);
 

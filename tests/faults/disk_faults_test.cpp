@@ -161,8 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The first deletion fails, and the run ends at it.
         DiskCase{"VdelbutOnTheDisk", "vdelbut", {"D:\\*.KEP", "/N"}, "", false, 19,
                  "Runtime error 19 deleting D:\\OLD.TXT\n", true, ""},
-        // Each change is refused with its warning; the run ends with 1.
-        DiskCase{"VflagChangesOnTheDisk", "vflag", {"D:\\*.*", "+R", "+H", "/N"}, "", false, 1, "", false, ""},
+        // Each change is refused with its warning, which standard error
+        // gets too; the run ends with 1.
+        DiskCase{"VflagChangesOnTheDisk", "vflag", {"D:\\*.*", "+R", "+H", "/N"}, "", false, 1,
+                 "WARNING: Attribute change refused, requested: RH---A\n"
+                 "WARNING: Attribute change refused, requested: RH---A\n"
+                 "WARNING: Attribute change refused, requested: RH---A\n",
+                 false, ""},
         DiskCase{"VflagReport", "vflag", {"*.*", "/N", "/R=D:\\REPORT.TXT"}, "", false, 19,
                  "Runtime error 19 creating D:\\REPORT.TXT\n", true, ""},
         DiskCase{"SetupFile", "setup", {}, kSetupKeys, false, 19, "Runtime error 19 creating D:\\VTOOLS.CFG\n", true, ""}));

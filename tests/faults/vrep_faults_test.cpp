@@ -185,7 +185,8 @@ TEST(VrepFaults, AReadOnlyDiskReplacesNothing) {
   EXPECT_TRUE(HasLine(result.output, "D:\\A\\FILE.DAT  File not replaced.")) << result.output;
   EXPECT_TRUE(HasLine(result.output, "D:\\B\\FILE.DAT  File not replaced.")) << result.output;
   EXPECT_TRUE(HasLine(result.output, "Total Number of files replaced :               0")) << result.output;
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  // Copies that were found and not replaced: not a success.
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(faults::Picture(drives.d.Root()), before);
 }
@@ -272,8 +273,11 @@ TEST(VrepFaults, AConcurrentWriterNeverMakesItChangeAnythingOutsideTheTree) {
     vt_test::RunResult result = faults::RunOn("vrep", "C=" + drive.Root(), tree, {"C:\\SRC\\FILE.DAT", "/N"});
     stop = true;
     writer.join();
+    // 1 when a copy was not replaced (a link swapped in is refused).
+    const bool notReplaced = Contains(result.output, "File not replaced") || Contains(result.output, "File not copied");
     if (result.timedOut || result.exitCode < 0 || result.exitCode >= 128 ||
-        (result.exitCode != 0 && result.error.rfind("Runtime error ", 0) != 0)) {
+        (result.exitCode == 1 && !notReplaced) ||
+        (result.exitCode > 1 && result.error.rfind("Runtime error ", 0) != 0)) {
       ++unexpected;
       ADD_FAILURE() << "run " << runs << " exit " << result.exitCode << "\n" << result.output << result.error;
     }

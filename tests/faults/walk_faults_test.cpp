@@ -69,7 +69,12 @@ TEST_P(DirectoryRemovedDuringTheWalk, EndsAsTheWalkFindsTheTree) {
   if (c.alsoShown[0] != '\0') {
     EXPECT_TRUE(HasLine(result.output, c.alsoShown)) << result.output;
   }
-  EXPECT_EQ(result.error, "");
+  // Output to a pipe: the warning of the walk and the error message are on
+  // standard error too, and nothing else is.
+  std::string messages;
+  if (c.alsoShown[0] != '\0') messages += std::string(c.alsoShown) + "\n";
+  if (c.exitCode == 1) messages += kInvalidDirectory + "\n" + c.endLine + "\n";
+  EXPECT_EQ(result.error, messages);
   EXPECT_TRUE(outside.Exists("secret"));
 }
 
@@ -129,10 +134,25 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
     const char* program = walkers[run % 3].program;
     const std::vector<std::string>& arguments = walkers[run % 3].arguments;
     vt_test::RunResult result = faults::RunOn(program, "C=" + tree.Root(), tree.Root(), arguments);
-    const bool totals = result.exitCode == 0 && Contains(result.output, "Total number of directories searched:");
+    // VREP ends with 1 when a copy it found was not replaced (here: its
+    // directory removed under it).
+    const bool notReplaced = std::string(program) == "vrep" && (Contains(result.output, "File not copied") ||
+                                                                Contains(result.output, "File not replaced"));
+    const bool totals = (result.exitCode == 0 || (result.exitCode == 1 && notReplaced)) &&
+                        Contains(result.output, "Total number of directories searched:");
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
     if (invalid) ++ended;
-    if (!(totals || invalid) || !result.error.empty() || result.timedOut) {
+    // A directory swapped for something else between its listing and its
+    // entry is skipped with a warning, and one removed ends the walk with the
+    // invalid directory; output to a pipe also gives each on standard error,
+    // and nothing else may be there.
+    bool onlyMessages = true;
+    for (const std::string& line : Lines(result.error)) {
+      const bool warning = line.starts_with("WARNING: Access denied, directory skipped: C:\\SUB");
+      const bool error = line == kInvalidDirectory || line.starts_with("       Directory:C:\\SUB");
+      onlyMessages = onlyMessages && (warning || error) && HasLine(result.output, line);
+    }
+    if (!(totals || invalid) || !onlyMessages || result.timedOut) {
       ++unexpected;
       ADD_FAILURE() << program << " run " << run << " exit " << result.exitCode << "\n"
                     << result.output << result.error;

@@ -30,7 +30,9 @@ TEST_P(VersionOptionTest, PrintsTheNameAndVersionAndDoesNothingElse) {
   options.input = "y\r\r\r\r";
   vt_test::RunResult result = vt_test::Run(program, options);
   EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-  EXPECT_EQ(result.output, program + " (Vantorelware) 2.01\n") << result.error;
+  // SETUP names itself as it is installed, vantorelware-setup.
+  const std::string name = program == "setup" ? "vantorelware-setup" : program;
+  EXPECT_EQ(result.output, name + " (Vantorelware) 2.01\n") << result.error;
   EXPECT_EQ(result.error, "");
   EXPECT_FALSE(tree.Exists("ran"));
   EXPECT_TRUE(tree.Exists("sub/a.txt"));

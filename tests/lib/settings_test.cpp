@@ -1,10 +1,31 @@
 // Setting lines, paths, the environment rule and the exclusion list.
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "lib/settings.h"
 #include "tests/lib/lib_test_support.h"
+
+namespace {
+
+// The platform's waits, counted instead of waited for while a test asks:
+// whether a program waits is seen without a clock.
+bool CountingWaits = false;
+int WaitsCounted = 0;
+
+}  // namespace
+
+extern "C" int nanosleep(const struct timespec* request, struct timespec* remaining) {
+  if (CountingWaits) {
+    ++WaitsCounted;
+    return 0;
+  }
+  return static_cast<int>(::syscall(SYS_nanosleep, request, remaining));
+}
 
 namespace {
 
@@ -88,6 +109,23 @@ TEST_F(LibTest, ExclusionLinesAddAndClear) {
   EXPECT_EQ(ExcludeList.count, 0);
 }
 
+// The second after each exclusion over the tenth is for someone reading the
+// screen. Where the screen is a file nobody is, and 26 exclusions must not
+// hold a script for 16 seconds.
+TEST_F(LibTest, LineModeDoesNotWaitAfterAnExclusionOverTheTenth) {
+  for (int i = 0; i < 10; ++i) ApplySettingLine("E=\\D" + std::to_string(i));
+  ::testing::internal::CaptureStderr();
+  WaitsCounted = 0;
+  CountingWaits = true;
+  for (int i = 10; i < 26; ++i) ApplySettingLine("E=\\D" + std::to_string(i));
+  CountingWaits = false;
+  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(WaitsCounted, 0);
+  EXPECT_EQ(ExcludeList.count, 10);
+  // Each dropped exclusion is still told.
+  EXPECT_NE(warnings.find("Exclusion Skipped:\\D25\n"), std::string::npos) << warnings;
+}
+
 TEST_F(LibTest, EleventhExclusionWarnsAndIsDropped) {
   for (int i = 0; i < 10; ++i) ApplySettingLine("E=\\D" + std::to_string(i));
   // The screen here is no terminal: the warning goes to standard error too.
@@ -109,10 +147,12 @@ TEST_F(LibTest, EleventhExclusionWarnsAndIsDropped) {
   EXPECT_EQ(ExcludeList.entries[0], "\\AFTER");
 }
 
-TEST_F(LibTest, UpperCaseTextChangesOnlyLettersAToZ) {
-  std::string text = "az AZ 09 \x81\xe9 c:\\temp";
+// As the DOS view upper-cases names: the accented letters that have both
+// forms in code page 437 too (ü 0x81 is Ü 0x9A), every other code stays.
+TEST_F(LibTest, UpperCaseTextUpperCasesAsTheDosViewDoes) {
+  std::string text = "az AZ 09 \x81\x82\x84\x86\x87\x91\x94\xa4 \xe9\xa0 c:\\temp";
   UpperCaseText(text);
-  EXPECT_EQ(text, "AZ AZ 09 \x81\xe9 C:\\TEMP");
+  EXPECT_EQ(text, "AZ AZ 09 \x9a\x90\x8e\x8f\x80\x92\x99\xa5 \xe9\xa0 C:\\TEMP");
 }
 
 struct EnvironmentCase {

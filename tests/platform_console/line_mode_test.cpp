@@ -25,6 +25,12 @@ std::string Lines(const std::string& prefix, int from, int to) {
   return text;
 }
 
+std::string Repeated(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
 struct LineCase {
   const char* name;
   std::vector<std::string> steps;
@@ -54,7 +60,18 @@ const LineCase kLineCases[] = {
      "second\n" + Lines("x", 1, 30)},
     {"ClearedScreenDiscardsItsRows", {"lines:10:gone", "clear", "text:kept"}, "kept\n"},
     {"ClearAfterScrolledRowsKeepsThoseOut", {"lines:30:L", "clear", "text:end"}, Lines("L", 1, 6) + "end\n"},
-    {"WrapsAtColumn80", {"text:" + std::string(85, 'w')}, std::string(80, 'w') + "\n" + std::string(5, 'w') + "\n"},
+    // The screen wraps at column 80; a line wider than that is written
+    // whole, so that a reader (grep) finds it as it was written.
+    {"LongLineWrittenWhole", {"text:" + std::string(85, 'w')}, std::string(85, 'w') + "\n"},
+    {"LineOfExactlyARowIsOneLine", {"repeat:80:a", "line", "text:b"}, std::string(80, 'a') + "\nb\n"},
+    {"LineOfExactlyARowAtTheEnd", {"text:x", "line", "repeat:80:a"}, "x\n" + std::string(80, 'a') + "\n"},
+    {"BlanksWhereTheLineWrapsKept", {"repeat:78:a", "text:  b"}, std::string(78, 'a') + "  b\n"},
+    {"ScrolledWrappedLineStaysWhole", {"lines:30:L", "repeat:170:p", "line", "text:e"},
+     Lines("L", 1, 30) + std::string(170, 'p') + "\ne\n"},
+    // A row written over from column 1 is a line of its own: the line above
+    // it no longer runs on into it.
+    {"RowBelowAWrapWrittenOver", {"repeat:85:a", "line", "at:1,2", "eol", "text:new"},
+     std::string(80, 'a') + "\nnew\n"},
     {"BellTakesNoCell", {"text:a%07b"}, "ab\n"},
     {"Cp437ShownAsUtf8", {"text:%C4%B3%10%82"}, "─│►é\n"},
     {"RowsAboveTheCursorAreLines", {"at:1,3", "text:x"}, "\n\nx\n"},
@@ -71,14 +88,10 @@ const LineCase kLineCases[] = {
     {"ScrolledOffRowsOfAClearedLineDropped", {"text:a", "line", "repeat:2100:p", "clearline", "text:x"},
      "a\nx\n"},
     {"ScrolledOffRowsOfAnEndedLineWritten", {"repeat:2010:p", "line", "text:next"},
-     [] {
-       std::string rows;
-       for (int i = 0; i < 25; ++i) rows += std::string(80, 'p') + "\n";
-       return rows + std::string(10, 'p') + "\nnext\n";
-     }()},
+     std::string(2010, 'p') + "\nnext\n"},
     // Text that reaches column 80 wraps: the line takes the row below too.
     {"WrappedRowsCounted", {"repeat:170:p", "rows", "repeat:80:q", "clearline", "rows"},
-     std::string(80, 'p') + "\n" + std::string(80, 'p') + "\n" + std::string(10, 'p') + "W:2,3\nW:2,1\n"},
+     std::string(170, 'p') + "W:2,3\nW:2,1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LineMode, testing::ValuesIn(kLineCases),
@@ -117,6 +130,12 @@ const KeyInputCase kKeyInputCases[] = {
     {"PollingWaitEnds", {"pressed", "pressed"}, "q", "P:113\nP:-1\n"},
     {"LineWithBackspace", {"keyline", "keyline"}, "abx\bc\nnext\n", "abc\nL:abc\nnext\nL:next\n"},
     {"LineAtEndOfInput", {"keyline"}, "partial", "partialL:EOF\n"},
+    // A typed line is UTF-8: each character is echoed, erased and counted as
+    // one, in code page 437; what it lacks and a byte that is not UTF-8 are ⌂.
+    {"LineOfUtf8", {"keyline"}, "caf\xc3\xa9\b\xc3\x89 \xe2\x82\xac\xe9!\n",
+     "caf\xc3\x89 \u2302\u2302!\nL:caf\xc3\x89 \u2302\u2302!\n"},
+    {"LineLimitCountsCharacters", {"keyline"}, Repeated("\xc3\xa9", 25) + "\n",
+     Repeated("\xc3\xa9", 20) + "\nL:" + Repeated("\xc3\xa9", 20) + "\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PipeKeys, testing::ValuesIn(kKeyInputCases),
@@ -125,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(Table, PipeKeys, testing::ValuesIn(kKeyInputCases),
 TEST(Parameters, TailGivenAsDosWouldPassIt) {
   vt_test::RunResult result = Probe({"tail", "Y,N"});
   EXPECT_EQ(result.output, "T:[ \"tail\" Y,N]\n?:Y,N\n");
+}
+
+// Parameters are taken from UTF-8 into code page 437 once: shown again, they
+// are what was typed, where code page 437 has the character.
+TEST(Parameters, TypedBeyondAsciiTheyAreCodePage437) {
+  vt_test::RunResult result = Probe({"tail", "caf\xc3\xa9", "\xe2\x82\xac"});
+  // (The probe's own "?:" lines show its steps' bytes unconverted.)
+  EXPECT_EQ(result.output.rfind("T:[ \"tail\" caf\xc3\xa9 \u2302]\n", 0), 0u) << result.output;
 }
 
 TEST(EnvironmentView, VtoolsHostPathBecomesItsDosPath) {
@@ -206,6 +233,17 @@ TEST(Printer, FileGetsCrLfAndFormFeedAppended) {
   EXPECT_EQ(result.exitCode, 0) << result.error;
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(probe::ReadFile(dir / "lpt1.txt"), "old page\nHello\r\n──\r\n\f");
+}
+
+// The control range reaches the printer as the screen and the report file
+// show it (VGLOBAL's triangle, an escape in a file name), never as a code
+// that the printer would act on; tab, CR, LF and form feed stay codes.
+TEST(Printer, ControlRangeGetsThePcGlyphs) {
+  probe::TempDir dir;
+  vt_test::RunResult result =
+      Probe({"print:%10 %1B[1mX%09Y%01%7F", "printraw:%0C"}, "", {{"VPRINTER", dir / "lpt1.txt"}});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(probe::ReadFile(dir / "lpt1.txt"), "\u25BA \u2190[1mX\tY\u263A\u2302\r\n\f");
 }
 
 TEST(Printer, OpenedOnlyAtTheFirstWrite) {

@@ -65,6 +65,63 @@ TEST(TerminalScreen, ColoursMapToTheAnsiPalette) {
   ExpectTerminalGivenBack(*screen);
 }
 
+// Select Graphic Rendition sequences that choose a colour or blinking: every
+// one but a reset (0) and reverse video (7).
+int ColourSequences(const std::string& raw) {
+  int count = 0;
+  for (std::size_t at = raw.find("\x1b["); at != std::string::npos; at = raw.find("\x1b[", at + 2)) {
+    const std::size_t end = raw.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || raw[end] != 'm') continue;
+    const std::string parameters = raw.substr(at + 2, end - at - 2) + ";";
+    for (std::size_t start = 0, semicolon; (semicolon = parameters.find(';', start)) != std::string::npos;
+         start = semicolon + 1) {
+      const std::string parameter = parameters.substr(start, semicolon - start);
+      if (parameter != "" && parameter != "0" && parameter != "7") {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+struct ColourCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool coloured;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalColours : public testing::TestWithParam<ColourCase> {};
+
+// NO_COLOR set to anything but nothing, as the no-color convention has it,
+// and a dumb terminal get no colour whatever the program asks for.
+TEST_P(TerminalColours, NoColorAndADumbTerminalGetNone) {
+  vt_test::ScreenSession screen(probe::Path(), {"fg:12", "bg:1", "text:R", "fg:139", "text:C", "key:1"},
+                                GetParam().environment, "");
+  ASSERT_TRUE(screen.WaitFor("RC"));
+  const bool coloured = GetParam().coloured;
+  EXPECT_EQ(screen.Cell(1, 1).foreground, coloured ? 9 : -1);
+  EXPECT_EQ(screen.Cell(1, 1).background, coloured ? 4 : -1);
+  EXPECT_EQ(screen.Cell(2, 1).blink, coloured);
+  screen.Type("x");
+  EXPECT_EQ(screen.WaitForExit(), 0);
+  EXPECT_EQ(ColourSequences(screen.RawOutput()) > 0, coloured) << screen.RawOutput();
+  EXPECT_TRUE(screen.TerminalInNormalMode());
+}
+
+const ColourCase kColourCases[] = {
+    {"Coloured", {}, true},
+    {"NoColor", {{"NO_COLOR", "1"}}, false},
+    {"NoColorOfAnyValue", {{"NO_COLOR", "no"}}, false},
+    {"NoColorEmptyIsUnset", {{"NO_COLOR", ""}}, true},
+    {"DumbTerminal", {{"TERM", "dumb"}}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalColours, testing::ValuesIn(kColourCases),
+                         [](const testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+
 TEST(TerminalScreen, LineEndOnRow25Scrolls) {
   auto screen = Start({"lines:30:L", "text:" + std::string(85, 'w'), "key:1"});
   ASSERT_TRUE(screen->WaitFor(std::string(5, 'w')));

@@ -54,8 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A Ctrl-Z ends the file.
                       ReaderCase{"one\r\n\x1atwo\r\n", {"one"}}, ReaderCase{"one\x1a", {"one"}},
                       ReaderCase{"\x1a", {}},
-                      // NUL and other bytes are characters.
-                      ReaderCase{std::string("a\0b\xff\n", 5), {std::string("a\0b\xff", 4)}}));
+                      // NUL is a character; a byte that is not UTF-8 is one
+                      // that code page 437 lacks.
+                      ReaderCase{std::string("a\0b\xff\n", 5), {std::string("a\0b\x7f", 4)}},
+                      // The file is UTF-8, the lines code page 437.
+                      ReaderCase{"E=C:\\Caf\xc3\xa9\r\nR=\xe2\x82\xac.TXT\n", {"E=C:\\Caf\x82", "R=\x7f.TXT"}}));
 
 TEST_F(Files, LongLinesAreCutAndTheRestSkipped) {
   std::string longLine(100000, 'x');
@@ -63,6 +66,14 @@ TEST_F(Files, LongLinesAreCutAndTheRestSkipped) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(255, 'x'));
   EXPECT_EQ(lines[1], "next");
+}
+
+// The limit counts characters, not the bytes of their UTF-8.
+TEST_F(Files, TheLimitCountsCharacters) {
+  std::string accented;
+  for (int i = 0; i < 300; ++i) accented += "\xc3\xa9";
+  std::vector<std::string> lines = ReadAll(accented + "\r\n" + std::string(10, '\xc3') + "\n" + "\xc3\xa9\xc3\xa9\r\n", 4);
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(4, '\x82'), std::string(4, '\x7f'), "\x82\x82"}));
 }
 
 TEST_F(Files, ALineOfExactlyTheLimitKeepsItsEnd) {

@@ -86,6 +86,50 @@ INSTANTIATE_TEST_SUITE_P(
                   {"README~1.EXE", "README~1.DOC", "README~2.EXE"},
                   {true, false, false}}));
 
+// The plain name of an entry whose DOS name is an alias because a twin claimed
+// that name first: the name it would be shown as alone, the one the user
+// knows it by. Every other entry has none.
+struct OwnNameCase {
+  const char* name;
+  std::vector<std::string> hosts;
+  std::vector<std::string> dosNames;
+  std::vector<std::string> twinPlainNames;
+  std::vector<bool> executable = {};
+};
+
+void PrintTo(const OwnNameCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnNames : public ::testing::TestWithParam<OwnNameCase> {};
+
+TEST_P(OwnNames, AreTheNamesTwinsLostTheirClaimTo) {
+  const OwnNameCase& c = GetParam();
+  std::vector<HostEntry> entries;
+  for (std::size_t i = 0; i < c.hosts.size(); ++i)
+    entries.push_back({c.hosts[i], false, i < c.executable.size() && c.executable[i]});
+  std::vector<std::string> twinPlainNames;
+  EXPECT_EQ(dos::MakeDosNames(entries, &twinPlainNames), c.dosNames);
+  EXPECT_EQ(twinPlainNames, c.twinPlainNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, OwnNames,
+    ::testing::Values(
+        OwnNameCase{"UpperCaseTwinKeepsTheName", {"readme.txt", "README.TXT", "other.txt"},
+                    {"README~1.TXT", "README.TXT", "OTHER.TXT"}, {"README.TXT", "", ""}},
+        OwnNameCase{"MixedCaseTwinsByteOrder", {"report.TXT", "Report.txt"}, {"REPORT~1.TXT", "REPORT.TXT"},
+                    {"REPORT.TXT", ""}},
+        OwnNameCase{"ThreeTwins", {"a.txt", "A.txt", "A.TXT"}, {"A~2.TXT", "A~1.TXT", "A.TXT"}, {"A.TXT", "A.TXT", ""}},
+        OwnNameCase{"BeyondAscii", {"caf\xc3\xa9.txt", "CAF\xc3\x89.TXT"}, {"CAF\x90~1.TXT", "CAF\x90.TXT"},
+                    {"CAF\x90.TXT", ""}},
+        // A name that is no 8.3 name, or holds what code page 437 lacks, has
+        // only its alias.
+        OwnNameCase{"NoShortForm", {"longfilename.txt", "\xe2\x82\xac.txt", "bad\xff.txt"},
+                    {"LONGFI~1.TXT", "_~1.TXT", "BAD_~1.TXT"}, {"", "", ""}},
+        OwnNameCase{"TrailingDotTwin", {"data", "data."}, {"DATA", "DATA~1"}, {"", "DATA"}},
+        OwnNameCase{"ProgramBesideItsExe", {"vfind", "VFIND.EXE"}, {"VFIND~1.EXE", "VFIND.EXE"}, {"VFIND.EXE", ""},
+                    {true, false}}),
+    [](const ::testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
+
 TEST(ExecutableNames, GainExeWithoutADot) {
   std::vector<HostEntry> entries = {
       {"vfind", false, true}, {"run.sh", false, true}, {"tool", true, true}, {"data", false, false},
@@ -215,6 +259,29 @@ TEST(CodePage437, BoxDrawingAndGlyphs) {
   EXPECT_EQ(dos::Cp437ToUtf8("\x10"), "\xe2\x96\xba");                                  // ►
   EXPECT_EQ(dos::Cp437ToUtf8("\x1b"), "\xe2\x86\x90");  // no raw escape reaches a terminal
   EXPECT_EQ(dos::Cp437ToUtf8("a\tb\r\n"), "a\tb\r\n");
+}
+
+// Typed text: one code per character; what code page 437 lacks, and every
+// byte that is not UTF-8 (a Latin-1 terminal's é), is DEL, which no name
+// holds.
+TEST(CodePage437, TypedTextTakesEachCharacterToOneCode) {
+  struct TypedCase {
+    std::string typed, cp437;
+  };
+  const TypedCase cases[] = {
+      {"plain *.TXT", "plain *.TXT"},
+      {"caf\xc3\xa9.txt", "caf\x82.txt"},
+      {"CAF\xc3\x89.TXT", "CAF\x90.TXT"},
+      {"\xe2\x82\xac.txt", "\x7f.txt"},
+      {"caf\xe9.txt", "caf\x7f.txt"},
+      {"\xc0\xaf", "\x7f\x7f"},
+      {"\xe2\x82", "\x7f\x7f"},
+      {"\xe2\x95\x94\xe2\x96\xba", "\xc9\x10"},
+  };
+  for (const TypedCase& c : cases) EXPECT_EQ(dos::TypedTextToCp437(c.typed), c.cp437) << c.typed;
+  EXPECT_EQ(dos::kUnknownTypedCharacter, '\x7f');
+  // The one upper case of the DOS view.
+  EXPECT_EQ(dos::Cp437UpperText("caf\x82 \x81 z"), "CAF\x90 \x9a Z");
 }
 
 TEST(CodePage437, RefusesWhatItLacks) {

@@ -54,6 +54,44 @@ TEST_F(Search, SortedByDosNameWithDotsFirstOutsideTheRoot) {
   EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"LONGER.TXT", "ZEBRA.TXT"}));
 }
 
+// A case twin is found by its plain name as well as by its alias, whatever the
+// mask; an entry without a twin only by its DOS name.
+TEST_F(Search, ACaseTwinMatchesByItsOwnNameAndItsAlias) {
+  tree.File("readme.txt").File("README.TXT").File("Report.txt").File("report.TXT").File("caf\xc3\xa9.txt");
+  tree.File("CAF\xc3\x89.TXT").File("longfilename.txt");
+  StartInTree();
+  EXPECT_EQ(List(), (std::vector<std::string>{"CAF\x90.TXT", "CAF\x90~1.TXT", "LONGFI~1.TXT", "README.TXT",
+                                              "README~1.TXT", "REPORT.TXT", "REPORT~1.TXT"}));
+  EXPECT_EQ(List("README.TXT"), (std::vector<std::string>{"README.TXT", "README~1.TXT"}));
+  EXPECT_EQ(List("readme.txt"), (std::vector<std::string>{"README.TXT", "README~1.TXT"}));
+  EXPECT_EQ(List("README~1.TXT"), (std::vector<std::string>{"README~1.TXT"}));
+  EXPECT_EQ(List("RE*.TXT"), (std::vector<std::string>{"README.TXT", "README~1.TXT", "REPORT.TXT", "REPORT~1.TXT"}));
+  EXPECT_EQ(List("REP?RT.*"), (std::vector<std::string>{"REPORT.TXT", "REPORT~1.TXT"}));
+  EXPECT_EQ(List("caf\x82.txt"), (std::vector<std::string>{"CAF\x90.TXT", "CAF\x90~1.TXT"}));
+  EXPECT_EQ(List("LONGFILE.TXT"), (std::vector<std::string>{}));
+  dos::DirectorySearch search;
+  ASSERT_EQ(search.FindFirst("README~1.TXT"), dos::kErrorNone);
+  EXPECT_EQ(search.TwinPlainName(), "README.TXT");
+  EXPECT_EQ(search.HostName(), "readme.txt");
+  ASSERT_EQ(search.FindFirst("README.TXT"), dos::kErrorNone);
+  EXPECT_EQ(search.TwinPlainName(), "");
+  EXPECT_EQ(search.HostName(), "README.TXT");
+}
+
+// A character code page 437 lacks, typed, matches no name: neither the name
+// that has it (shown as its alias) nor one with "_" in its place.
+TEST_F(Search, ATypedCharacterCodePage437LacksMatchesNothing) {
+  tree.File("\xe2\x82\xac.txt").File("_.txt").Directory("\xe2\x82\xac dir").Directory("_ dir");
+  StartInTree();
+  EXPECT_EQ(List("\x7f.TXT"), (std::vector<std::string>{}));
+  EXPECT_EQ(List("?.TXT"), (std::vector<std::string>{"_.TXT"}));
+  EXPECT_EQ(dos::ChangeDirectory("\x7f DIR"), dos::kErrorPathNotFound);
+  // Typed in full, a long host name is found only when code page 437 holds
+  // all of it.
+  EXPECT_EQ(dos::ChangeDirectory("_ DIR"), dos::kErrorNone);
+  EXPECT_EQ(dos::CurrentDirectory(0).substr(2), "\\_DIR~1");
+}
+
 TEST_F(Search, DotEntriesAreDirectories) {
   tree.Directory("dir");
   StartInTree();

@@ -4,6 +4,11 @@
 # vfind and vdirrun printing to it. Each job must complete and leave a PDF
 # with the pages that the form feeds give.
 #
+# The PDF backend reads its settings from /etc/cups only, so the test runs in
+# a mount namespace of its own, where /etc/cups and the backend's spool and
+# log directories are empty private mounts: nothing of the machine's CUPS
+# configuration is read or written, and the test checks that afterwards.
+#
 #   sh cups_queue_test.sh BIN_DIR
 # Exits 77 (skipped) where no cupsd can be started here.
 set -eu
@@ -25,20 +30,49 @@ for tool in cupsd lpadmin lpstat lp pdfinfo; do
 done
 [ -x /usr/lib/cups/backend/cups-pdf ] || skip "the cups-pdf backend is not installed"
 
+# Every file of the machine's that CUPS and the backend keep their settings,
+# spool and logs in: names, modes, sizes, times and contents.
+host_state() {
+  for path in /etc/cups /var/spool/cups-pdf /var/log/cups; do
+    [ -e "$path" ] || continue
+    find "$path" -exec ls -ld --time-style=+%s.%N {} \; -type f -exec cksum {} \;
+  done
+}
+
+if [ "${VT_CUPS_PRIVATE_MOUNTS:-}" != yes ]; then
+  command -v unshare >/dev/null 2>&1 || skip "unshare is not installed"
+  unshare --mount --propagation private true 2>/dev/null || skip "no mount namespace can be made here"
+  before=$(host_state)
+  status=0
+  VT_CUPS_PRIVATE_MOUNTS=yes unshare --mount --propagation private sh "$0" "$bin" || status=$?
+  after=$(host_state)
+  if [ "$before" != "$after" ]; then
+    printf 'FAILED: the machine'"'"'s CUPS files changed.\nBefore:\n%s\nAfter:\n%s\n' "$before" "$after"
+    exit 1
+  fi
+  exit $status
+fi
+# Inside the namespace: empty private directories over the machine's (the
+# settings are written into the first, the others are the backend's
+# defaults, should it fall back on them).
+for path in /etc/cups /var/spool/cups-pdf /var/log/cups; do
+  [ -d "$path" ] || continue
+  mount -t tmpfs -o mode=0755 vantorelware-test "$path" || skip "cannot mount a private $path"
+done
+
 work=$(mktemp -d /tmp/vt-cups.XXXXXX)
 queue=vantorelware_test_$$
 # The backend reads its settings for a queue named in its URI from /etc/cups
-# only; the file is ours and goes with the queue.
+# only: here the private mount.
 backend_settings=/etc/cups/cups-pdf-$queue.conf
 cupsd_pid=""
 cleanup() {
   [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
-  rm -f "$backend_settings"
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-mkdir -p "$work/spool" "$work/cache" "$work/state" "$work/log" "$work/ppd" "$work/out" "$work/tree"
+mkdir -p "$work/spool" "$work/spool-pdf" "$work/cache" "$work/state" "$work/log" "$work/ppd" "$work/out" "$work/tree"
 chmod 0777 "$work/out"
 cat > "$work/cupsd.conf" <<CONF
 Listen $work/cups.sock
@@ -66,7 +100,8 @@ AccessLog $work/log/access_log
 PageLog $work/log/page_log
 SystemGroup root
 CONF
-printf 'Out %s\nAnonDirName %s\nLabel 1\n' "$work/out" "$work/out" > "$backend_settings"
+printf 'Out %s\nAnonDirName %s\nSpool %s\nLog %s\nLabel 1\n' "$work/out" "$work/out" "$work/spool-pdf" "$work/log" \
+  > "$backend_settings"
 
 export CUPS_SERVER="$work/cups.sock"
 cupsd -f -c "$work/cupsd.conf" -s "$work/cups-files.conf" </dev/null >"$work/log/cupsd.out" 2>&1 &

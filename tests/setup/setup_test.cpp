@@ -2,7 +2,12 @@
 // and the summary on the screen (libvterm), answers from a pipe, the file it
 // writes, and the old file kept until the summary is confirmed.
 #include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <memory>
 #include <ostream>
@@ -107,12 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "yyyyC:\\TEMP\rC:\\DOS\r\ryC:\\REPORT.FIL\r",
                    {"Color Monitor.", "Ask permission to enter each directory.", "ALWAYS print a report.",
                     "ALWAYS write report to disk.", "ALWAYS Exclude directories given."},
-                   "MONO=NO\nQUESTION=YES\nPRINT=YES\nEXCLUDE=C:\\TEMP\nEXCLUDE=C:\\DOS\nREPORT=C:\\REPORT.FIL\n"},
+                   "MONO=NO\r\nQUESTION=YES\r\nPRINT=YES\r\nEXCLUDE=C:\\TEMP\r\nEXCLUDE=C:\\DOS\r\n"
+                   "REPORT=C:\\REPORT.FIL\r\n"},
         AnswerCase{"UpperCaseYesAndValuesAsTyped",
                    "YnnYc:\\temp\\\r\rn",
                    {"Color Monitor.", "Do not ask permission to enter directories.", "Print report only when requested.",
                     "Write report to disk only when requested.", "ALWAYS Exclude directories given."},
-                   "MONO=NO\nEXCLUDE=c:\\temp\\\n"},
+                   "MONO=NO\r\nEXCLUDE=c:\\temp\\\r\n"},
         AnswerCase{"AReportWithoutAPathWritesNothing", "nnnny\r", kAllNo, ""},
         AnswerCase{"SkippingWithoutADirectoryWritesNothing", "nnny\rn", kAllNo, ""},
         AnswerCase{"AnyOtherKeyIsNo", "\rq2 \t", kAllNo, ""},
@@ -121,18 +127,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "nnynn",
                    {"No color monitor.", "Do not ask permission to enter directories.", "ALWAYS print a report.",
                     "Write report to disk only when requested.", "No directories to always be excluded."},
-                   "PRINT=YES\n"},
+                   "PRINT=YES\r\n"},
         AnswerCase{"AReportFileButNoPrint",
                    "nnnnyC:\\R.TXT\r",
                    {"No color monitor.", "Do not ask permission to enter directories.", "Print report only when requested.",
                     "ALWAYS write report to disk.", "No directories to always be excluded."},
-                   "REPORT=C:\\R.TXT\n"},
+                   "REPORT=C:\\R.TXT\r\n"},
         AnswerCase{"ColourAndQuestionApart",
                    "nynnn",
                    {"No color monitor.", "Ask permission to enter each directory.", "Print report only when requested.",
                     "Write report to disk only when requested.", "No directories to always be excluded."},
-                   "QUESTION=YES\n"}),
+                   "QUESTION=YES\r\n"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+// SETUP's pages are read whole before their keys: a terminal they do not fit
+// is refused before any question, one of 80x24 (the closing page's 22 rows
+// and room for a long path) is not.
+TEST_F(SetupTest, ATerminalItsPagesDoNotFitIsRefused) {
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{23, 80}, vt_test::TerminalSize{24, 79},
+                                     vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
+    vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), size);
+    EXPECT_EQ(session.WaitForExit(), 1) << size.rows << "x" << size.columns;
+    EXPECT_NE(session.RawOutput().find("SETUP needs a terminal of at least 80 columns and 24 rows"),
+              std::string::npos)
+        << session.RawOutput();
+    EXPECT_EQ(session.RawOutput().find("Creating default file"), std::string::npos);
+    EXPECT_TRUE(session.TerminalInNormalMode());
+  }
+  vt_test::TerminalSize common;
+  common.rows = 24;
+  vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), common);
+  EXPECT_TRUE(session.WaitFor("Creating default file...")) << session.Text();
+  session.Signal(SIGTERM);
+  session.WaitForExit();
+}
 
 TEST_F(SetupTest, AKeyWithTwoCodesAnswersTwoQuestions) {
   auto session = OpenSetup();
@@ -149,7 +177,7 @@ TEST_F(SetupTest, AKeyWithTwoCodesAnswersTwoQuestions) {
   EXPECT_EQ(Trimmed(session->Row(3)), "ALWAYS print a report.");
   session->Type("yx");
   EXPECT_EQ(session->WaitForExit(), 0) << session->Text();
-  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "PRINT=YES\n");
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "PRINT=YES\r\n");
 }
 
 TEST_F(SetupTest, TheFirstPageAsksForTheNameAndThePlace) {
@@ -219,7 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "SET VTOOLS=C:\\VT\\ABCDEFGHIJKLMNOP", "vt/abcdefghijklmnop"},
         PlaceCase{"NoDirectoryIsTheRoot", "SUITE.CFG", "", "SET VTOOLS=\\SUITE.CFG", "suite.cfg"},
         PlaceCase{"AHostDirectoryIsJoinedWithASlash", "vtools.cfg", "@", "SET VTOOLS=@/vtools.cfg", "vt/vtools.cfg"},
-        PlaceCase{"AHostDirectoryEndingInASlash", "Suite.Cfg", "@/", "SET VTOOLS=@/Suite.Cfg", "vt/Suite.Cfg"}),
+        PlaceCase{"AHostDirectoryEndingInASlash", "Suite.Cfg", "@/", "SET VTOOLS=@/Suite.Cfg", "vt/suite.cfg"},
+        // A DOS name, created in lower case whatever form the directory has.
+        PlaceCase{"ADosNameInAHostDirectoryIsLowerCase", "VTOOLS.CFG", "@", "SET VTOOLS=@/VTOOLS.CFG",
+                  "vt/vtools.cfg"}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupTest, NAtTheSummaryAsksAgainAndOnlyTheLastAnswersReplaceTheOldFile) {
@@ -235,12 +266,12 @@ TEST_F(SetupTest, NAtTheSummaryAsksAgainAndOnlyTheLastAnswersReplaceTheOldFile) 
   session->Type("n");
   ASSERT_TRUE(session->WaitFor("No color monitor.")) << session->Text();
   EXPECT_EQ(Trimmed(session->Row(2)), "Ask permission to enter each directory.");
-  // Still the old file, and the new content beside it.
+  // Still the old file; the new content has no name beside it yet.
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\OLD\n");
-  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
   session->Type("y");
   ASSERT_TRUE(session->WaitFor("Default file created.")) << session->Text();
-  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "QUESTION=YES\n");
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "QUESTION=YES\r\n");
   EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
   session->Type("x");
   EXPECT_EQ(session->WaitForExit(), 0);
@@ -284,7 +315,6 @@ TEST_F(SetupTest, CtrlCAtTheSummaryLeavesTheOldFileAndNothingBesideIt) {
   auto session = OpenSetup();
   session->Type(PlaceKeys() + "nyynn");
   ASSERT_TRUE(session->WaitFor("No color monitor.")) << session->Text();
-  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
   session->Type("\x03");
   EXPECT_EQ(session->WaitForExit(), 128 + 2);
   EXPECT_TRUE(session->TerminalInNormalMode());
@@ -301,6 +331,8 @@ TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
       {"NoSuchDirectory", PlaceKeys("VTOOLS.CFG", "C:\\NOPE"), 3},
       {"NoName", PlaceKeys("", "C:\\VT"), 3},
       {"ADirectoryOfThatName", PlaceKeys("WORK", "C:\\"), 5},
+      // A DOS name with a character code page 437 lacks names nothing.
+      {"CharacterCodePage437Lacks", PlaceKeys("\xe2\x82\xac.CFG", "C:\\VT"), 3},
   };
   for (const Case& c : cases) {
     vt_test::RunResult result = RunPiped(c.keys + "nnnnny");
@@ -350,11 +382,41 @@ TEST_F(SetupTest, TheExportLineIsAShellWordForAnyDirectoryName) {
   }
 }
 
+// Answers typed beyond ASCII are the names the DOS view shows: the DOS
+// directory typed as shown, an exclusion as on the host; the file holds them
+// in UTF-8 and the utilities find them. A host directory is created as typed.
+TEST_F(SetupTest, AnswersBeyondAsciiNameWhatTheUtilitiesFind) {
+  tree_.Directory("r\xc3\xa9glages").File("work/a.txt", 1).File("work/\xc3\xa9lan/b.txt", 1);
+  vt_test::RunResult setup =
+      RunPiped(PlaceKeys("VT.CFG", "C:\\R\xc3\x89GLAGES") + "nnnyC:\\WORK\\\xc3\xa9lan\r\rn" + "y" + "x");
+  ASSERT_EQ(setup.exitCode, 0) << setup.output << setup.error;
+  ASSERT_TRUE(tree_.Exists("r\xc3\xa9glages/vt.cfg")) << setup.output;
+  EXPECT_EQ(tree_.Read("r\xc3\xa9glages/vt.cfg"), "EXCLUDE=C:\\WORK\\\xc3\xa9lan\r\n");
+  EXPECT_TRUE(vt_test::HasLine(setup.output, "SET VTOOLS=C:\\R\xc3\x89GLAGES\\VT.CFG")) << setup.output;
+
+  vt_test::RunOptions options;
+  options.arguments = {"*.TXT", "/N"};
+  options.environment = {{"VDRIVES", "C=" + tree_.Root()}, {"VTOOLS", "C:\\R\xc3\xa9glages\\vt.cfg"}};
+  options.workingDirectory = tree_.HostPath("work");
+  vt_test::RunResult found = vt_test::Run("vfind", options);
+  EXPECT_EQ(found.exitCode, 0) << found.output << found.error;
+  EXPECT_NE(found.output.find("A.TXT"), std::string::npos) << found.output;
+  EXPECT_EQ(found.output.find("B.TXT"), std::string::npos) << found.output;
+
+  // A host directory is the host's: its bytes as typed, even what code page
+  // 437 lacks, shown as ⌂.
+  tree_.Directory("\xe2\x82\xac uro");
+  setup = RunPiped(PlaceKeys("vt.cfg", tree_.HostPath("\xe2\x82\xac uro")) + "nnnnn" + "y" + "x");
+  ASSERT_EQ(setup.exitCode, 0) << setup.output << setup.error;
+  EXPECT_TRUE(tree_.Exists("\xe2\x82\xac uro/vt.cfg"));
+  EXPECT_TRUE(vt_test::HasLine(setup.output, "SET VTOOLS=" + tree_.HostPath("\u2302 uro") + "/vt.cfg")) << setup.output;
+}
+
 TEST_F(SetupTest, TheUtilitiesReadTheFileItWrites) {
   tree_.File("work/a.txt", 1).File("work/skip/b.txt", 1).File("work/keep/c.txt", 1);
   vt_test::RunResult setup = RunPiped(PlaceKeys() + "nnnyC:\\WORK\\SKIP\r\rn" + "y" + "x");
   ASSERT_EQ(setup.exitCode, 0) << setup.output << setup.error;
-  ASSERT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\WORK\\SKIP\n");
+  ASSERT_EQ(tree_.Read("vt/vtools.cfg"), "EXCLUDE=C:\\WORK\\SKIP\r\n");
 
   vt_test::RunOptions options;
   options.arguments = {"*.TXT", "/N"};
@@ -365,6 +427,134 @@ TEST_F(SetupTest, TheUtilitiesReadTheFileItWrites) {
   EXPECT_NE(found.output.find("A.TXT"), std::string::npos) << found.output;
   EXPECT_NE(found.output.find("C.TXT"), std::string::npos) << found.output;
   EXPECT_EQ(found.output.find("B.TXT"), std::string::npos) << found.output;
+}
+
+// An extended attribute as stored, or "" when the file has none.
+std::string Attribute(const std::string& path, const char* name) {
+  char buffer[256];
+  ssize_t n = lgetxattr(path.c_str(), name, buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+}
+
+// An access control list in the kernel's form: the owner rw-, user 1000 r--,
+// the group r--, the mask r--, others nothing.
+std::string AccessControlList() {
+  std::string list;
+  auto add32 = [&list](unsigned value) {
+    for (int i = 0; i < 4; ++i) list += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  auto entry = [&](unsigned tag, unsigned permissions, unsigned id) {
+    add32(tag | permissions << 16);
+    add32(id);
+  };
+  add32(2);  // version
+  entry(0x01, 6, 0xffffffff);
+  entry(0x02, 4, 1000);
+  entry(0x04, 4, 0xffffffff);
+  entry(0x10, 4, 0xffffffff);
+  entry(0x20, 0, 0xffffffff);
+  return list;
+}
+
+// Root rewrites a user's file: it stays the user's, as an emptied file
+// would, and nobody gains access to it.
+TEST_F(SetupTest, RootKeepsTheOwnerGroupModeAccessListAndAttributesOfAUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  tree_.TextFile("vt/vtools.cfg", "EXCLUDE=C:\\OLD\n").Mode("vt/vtools.cfg", 0640);
+  const std::string file = tree_.HostPath("vt/vtools.cfg");
+  ASSERT_EQ(lchown(file.c_str(), 65534, 65534), 0);
+  const std::string list = AccessControlList(), comment = "the user's note", dos = "0x22";
+  if (setxattr(file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0 ||
+      setxattr(file.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0 ||
+      setxattr(file.c_str(), "user.DOSATTRIB", dos.data(), dos.size(), 0) != 0) {
+    GTEST_SKIP() << "no access control lists or user attributes here";
+  }
+  vt_test::RunResult result = RunPiped(PlaceKeys() + "ynnnn" + "y" + "x");
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\r\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Attribute(file, "system.posix_acl_access"), list);
+  EXPECT_EQ(Attribute(file, "user.comment"), comment);
+  EXPECT_EQ(Attribute(file, "user.DOSATTRIB"), dos);
+}
+
+// DOS refuses to empty a read-only file, for every user; so does SETUP.
+TEST_F(SetupTest, AReadOnlyFileIsNotRewritten) {
+  tree_.TextFile("vt/vtools.cfg", "MONO=NO\n").Mode("vt/vtools.cfg", 0444);
+  vt_test::RunResult result = RunPiped(PlaceKeys() + "nnnnn" + "y" + "x");
+  EXPECT_EQ(result.exitCode, 5) << result.output << result.error;
+  EXPECT_EQ(result.error.rfind("Runtime error 5 creating C:\\VT\\VTOOLS.CFG", 0), 0u) << result.error;
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\n");
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+}
+
+// A DOS name has no case: in a host directory it finds the file that has
+// it in any case, which is replaced under its own name.
+TEST_F(SetupTest, AHostDirectorysFileInAnotherCaseIsReplacedUnderItsOwnName) {
+  tree_.TextFile("vt/VTOOLS.CFG", "MONO=NO\n");
+  vt_test::RunResult result = RunPiped(PlaceKeys("vtools.cfg", tree_.HostPath("vt")) + "nnnnn" + "y" + "x");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"VTOOLS.CFG"});
+  EXPECT_EQ(tree_.Read("vt/VTOOLS.CFG"), "");
+}
+
+// A SIGKILL cannot be caught: the new file has no name until the moment of
+// the swap, so there is nothing to leave behind.
+TEST_F(SetupTest, ASigkillAtTheSummaryLeavesNothingBesideTheOldFile) {
+  tree_.TextFile("vt/vtools.cfg", "MONO=NO\n");
+  auto session = OpenSetup();
+  session->Type(PlaceKeys() + "nyynn");
+  ASSERT_TRUE(session->WaitFor("No color monitor.")) << session->Text();
+  session->Signal(SIGKILL);
+  EXPECT_EQ(session->WaitForExit(), 128 + SIGKILL);
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\n");
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+}
+
+// Where the file system has no unnamed files the new file has a reserved
+// name from the start, and a SIGKILL leaves it: it is not listed, and the
+// next SETUP there removes it, so leftovers do not pile up.
+TEST_F(SetupTest, ALeftoverOfASigkillIsNotListedAndTheNextRunRemovesIt) {
+  tree_.TextFile("vt/vtools.cfg", "MONO=NO\n");
+  Environment environment = Env();
+  environment.push_back({"LD_PRELOAD", VT_NO_UNNAMED_FILES});
+  environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  {
+    vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, environment, tree_.HostPath("work"));
+    session.Type(PlaceKeys() + "nyynn");
+    ASSERT_TRUE(session.WaitFor("No color monitor.")) << session.Text();
+    session.Signal(SIGKILL);
+    EXPECT_EQ(session.WaitForExit(), 128 + SIGKILL);
+  }
+  ASSERT_EQ(HostNames(tree_.HostPath("vt")).size(), 2u);
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\n");
+
+  vt_test::RunOptions find;
+  find.arguments = {"*.*"};
+  find.environment = Env();
+  find.workingDirectory = tree_.HostPath("vt");
+  vt_test::RunResult listed = vt_test::Run("vfind", find);
+  EXPECT_TRUE(vt_test::HasLine(listed.output, "Total number of matching files:                1")) << listed.output;
+
+  vt_test::RunOptions again;
+  again.environment = environment;
+  again.workingDirectory = tree_.HostPath("work");
+  again.input = PlaceKeys() + "nnnnn" + "y" + "x";
+  vt_test::RunResult result = vt_test::Run("setup", again);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "");
+}
+
+// The configuration file's lines end in CR LF, each of them, the last too.
+TEST_F(SetupTest, EveryLineOfTheFileEndsInCrLf) {
+  vt_test::RunResult result = RunPiped(PlaceKeys() + "yynyC:\\TEMP\r\rn" + "y" + "x");
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\r\nQUESTION=YES\r\nEXCLUDE=C:\\TEMP\r\n");
 }
 
 }  // namespace

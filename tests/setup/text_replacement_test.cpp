@@ -25,9 +25,8 @@ TEST(TextReplacementTest, TheTargetChangesOnlyAtCommit) {
   ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
   ASSERT_EQ(file.WriteLine("MONO=NO"), dos::kErrorNone);
   EXPECT_EQ(tree.Read("vt/old.cfg"), "OLD\n");
-  EXPECT_EQ(HostNames(tree.HostPath("vt")).size(), 2u);
   ASSERT_EQ(file.Commit(), dos::kErrorNone);
-  EXPECT_EQ(tree.Read("vt/old.cfg"), "MONO=NO\n");
+  EXPECT_EQ(tree.Read("vt/old.cfg"), "MONO=NO\r\n");
   EXPECT_EQ(HostNames(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
 }
 
@@ -39,7 +38,6 @@ TEST(TextReplacementTest, BeginningAgainOrAbandoningLeavesNothingBeside) {
     ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
     ASSERT_EQ(file.WriteLine("FIRST"), dos::kErrorNone);
     ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
-    EXPECT_EQ(HostNames(tree.HostPath("vt")).size(), 2u);
     file.Abandon();
     EXPECT_EQ(HostNames(tree.HostPath("vt")), std::vector<std::string>{"old.cfg"});
     ASSERT_EQ(file.Begin(tree.HostPath("vt/old.cfg")), dos::kErrorNone);
@@ -60,7 +58,7 @@ TEST(TextReplacementTest, ALinkAtTheTargetIsReplacedAndItsTargetKept) {
   struct stat st;
   ASSERT_EQ(lstat(tree.HostPath("vt/vtools.cfg").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(tree.Read("vt/vtools.cfg"), "MONO=NO\n");
+  EXPECT_EQ(tree.Read("vt/vtools.cfg"), "MONO=NO\r\n");
 }
 
 TEST(TextReplacementTest, ErrorsAreThoseOfCreatingTheFile) {

@@ -416,6 +416,28 @@ TEST(VshellScreenTest, MonoShowsTheSelectionInReverseVideoAndNothingColoured) {
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 
+// NO_COLOR and a dumb terminal overrule the configuration's MONO=NO: the
+// shell draws as in Mono, its selection in reverse video.
+TEST(VshellScreenTest, NoColorAndADumbTerminalDrawAsMonoWhateverTheConfigurationSays) {
+  for (const auto& asked : {std::pair<std::string, std::string>{"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
+    Suite suite({"vfind", "vflag"}, "MONO=NO\n");
+    Environment environment = suite.Env();
+    environment.push_back(asked);
+    vt_test::ScreenSession session(vt_test::ProgramPath("vshell"), {}, environment, suite.Work());
+    ASSERT_TRUE(WaitForSelection(session, "VFIND")) << asked.first << "\n" << session.Text();
+    for (int column = 5; column <= 13; ++column) EXPECT_TRUE(session.Cell(column, 6).reverse) << asked.first;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        vt_test::ScreenCell cell = session.Cell(column, row);
+        ASSERT_EQ(cell.foreground, -1) << asked.first << " " << column << "," << row;
+        ASSERT_EQ(cell.background, -1) << asked.first << " " << column << "," << row;
+      }
+    }
+    session.Type("\x1b");
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+}
+
 struct LeaveCase {
   const char* name;
   std::vector<std::string> programs;
@@ -466,10 +488,12 @@ TEST(VshellScreenTest, TheFirstParameterIsASwitch) {
 }
 
 TEST(VshellScreenTest, ATerminalSmallerThanTheScreenIsRefused) {
-  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79}}) {
+  // Also one too small for any screen, where the utilities write lines.
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79},
+                                     vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
     Suite suite({"vfind"});
     auto session = OpenShell(suite, {}, size);
-    EXPECT_NE(session->WaitForExit(), 0) << size.rows << "x" << size.columns;
+    EXPECT_EQ(session->WaitForExit(), 1) << size.rows << "x" << size.columns;
     EXPECT_NE(session->RawOutput().find("at least 80 columns and 25 rows"), std::string::npos) << session->RawOutput();
     EXPECT_EQ(session->RawOutput().find("EXIT"), std::string::npos);
     EXPECT_TRUE(session->TerminalInNormalMode());
@@ -572,8 +596,23 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AQuotedCommand", "vglobal", "\"ls -l\" /N", {"\"ls -l\"", "/N", "/Z"}},
         CommandLineCase{"BlanksInsideQuotesAreKept", "vglobal", "\"echo a   b\" /n", {"\"echo a   b\"", "/n", "/Z"}},
         CommandLineCase{"ASlashCIsAWordLikeAnyOther", "vglobal", "/c ls", {"/c", "ls", "/Z"}},
-        CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}}),
+        CommandLineCase{"NothingIsCut", "vfind", std::string(200, 'a') + ".TXT", {std::string(200, 'a') + ".TXT", "/Z"}},
+        // The terminal's UTF-8 goes on as typed: the program converts its
+        // command line itself.
+        CommandLineCase{"TextBeyondAsciiAsTyped", "vfind", "caf\xc3\xa9.txt \xc3\x9c", {"caf\xc3\xa9.txt", "\xc3\x9c", "/Z"}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// Each character typed is echoed and erased whole; what code page 437 lacks,
+// and a byte that is not UTF-8, is echoed as ⌂ and passed on as typed.
+TEST(VshellLineModeTest, TypedCharactersAreEchoedAndErasedWholeAndPassedOnAsTyped) {
+  Suite suite({"vfind"});
+  vt_test::RunResult result = RunPiped(suite, "\rcaf\xc3\xa9\x08\xc3\x89 \xe2\x82\xac \xe9\x08\xe9\r");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> recorded = suite.Recorded("vfind");
+  EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
+            (std::vector<std::string>{"caf\xc3\x89", "\xe2\x82\xac", "\xe9", "/Z"}));
+  EXPECT_NE(result.output.find("   Parameters: caf\xc3\x89 \u2302 \u2302\n"), std::string::npos) << result.output;
+}
 
 // The typed tail reaches VGLOBAL as typed: its quoted command keeps its runs
 // of blanks.

@@ -1,7 +1,7 @@
 #pragma once
 // The environment that Run and ScreenSession give a program: the host's less
-// the suite's own settings (VTOOLS, VDRIVES, VPRINTER), VPRINTER=/dev/null,
-// then the test's own entries.
+// the suite's own settings (VTOOLS, VDRIVES, VPRINTER) and NO_COLOR,
+// VPRINTER=/dev/null, then the test's own entries.
 #include <string>
 #include <utility>
 #include <vector>

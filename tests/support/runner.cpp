@@ -36,7 +36,10 @@ std::vector<std::string> CleanEnvironment(const std::vector<std::pair<std::strin
     std::size_t equals = entry.find('=');
     if (equals == std::string::npos) continue;
     std::string name = entry.substr(0, equals);
-    if (name == "VTOOLS" || name == "VDRIVES" || name == "VPRINTER" || (name == "TERM" && !keepTerm)) continue;
+    if (name == "VTOOLS" || name == "VDRIVES" || name == "VPRINTER" || name == "NO_COLOR" ||
+        (name == "TERM" && !keepTerm)) {
+      continue;
+    }
     if (!values.count(name)) order.push_back(name);
     values[name] = entry.substr(equals + 1);
   }

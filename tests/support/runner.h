@@ -10,8 +10,8 @@ namespace vt_test {
 struct RunOptions {
   std::vector<std::string> arguments;
   // Added to (or replacing in) a clean environment: the host environment less
-  // VTOOLS, VDRIVES and VPRINTER, with TERM removed and VPRINTER set to
-  // /dev/null unless given here.
+  // VTOOLS, VDRIVES, VPRINTER and NO_COLOR, with TERM removed and VPRINTER
+  // set to /dev/null unless given here.
   std::vector<std::pair<std::string, std::string>> environment;
   std::string workingDirectory;
   std::string input;          // bytes on standard input, then end of input

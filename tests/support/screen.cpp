@@ -107,6 +107,8 @@ struct ScreenSession::State {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::string raw;
+  int rows = kRows;
+  int columns = kColumns;
   bool backgroundColourErase = true;
   WithoutBackgroundErase withoutErase;
 
@@ -175,6 +177,8 @@ ScreenSession::ScreenSession(const std::string& program, const std::vector<std::
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.backgroundColourErase = terminalSize.backgroundColourErase;
+  s.rows = terminalSize.rows;
+  s.columns = terminalSize.columns;
   s.vt = vterm_new(terminalSize.rows, terminalSize.columns);
   vterm_set_utf8(s.vt, 1);
   s.screen = vterm_obtain_screen(s.vt);
@@ -234,6 +238,22 @@ bool ScreenSession::WaitFor(std::string_view text, int timeoutMilliseconds) {
     }
   }
 }
+
+bool ScreenSession::WaitForOutput(std::string_view text, int occurrences, int timeoutMilliseconds) {
+  long long deadline = NowMilliseconds() + timeoutMilliseconds;
+  for (;;) {
+    int found = 0;
+    for (std::size_t at = state_->raw.find(text); at != std::string::npos; at = state_->raw.find(text, at + 1)) {
+      ++found;
+    }
+    if (found >= occurrences) return true;
+    long long left = deadline - NowMilliseconds();
+    if (left <= 0 || !state_->Pump(static_cast<int>(left < 50 ? left : 50))) return false;
+  }
+}
+
+int ScreenSession::Rows() const { return state_->rows; }
+int ScreenSession::Columns() const { return state_->columns; }
 
 std::string ScreenSession::Row(int row) {
   std::string text;

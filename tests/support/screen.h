@@ -17,7 +17,7 @@ struct ScreenCell {
 };
 
 // The pseudo-terminal's size; Text still reads 80x25 (blank beyond), Row
-// reads 80 columns of any row.
+// reads 80 columns of any row; Cell reads any cell of the terminal.
 struct TerminalSize {
   int rows = 25;
   int columns = 80;
@@ -37,6 +37,13 @@ class ScreenSession {
   void Type(std::string_view keys);
   // Reads output until the text is on the screen; false after the timeout.
   bool WaitFor(std::string_view text, int timeoutMilliseconds = 5000);
+  // Reads output until `text` has arrived `occurrences` times in all: the
+  // bytes, not the screen, so that a prompt that comes again is told from
+  // the one before it. False after the timeout or once the program ended.
+  bool WaitForOutput(std::string_view text, int occurrences, int timeoutMilliseconds = 5000);
+  // The terminal's size.
+  int Rows() const;
+  int Columns() const;
   std::string Row(int row);            // 1-based, 80 characters
   std::string Text();                  // all 25 rows, '\n' between
   ScreenCell Cell(int column, int row);  // 1-based

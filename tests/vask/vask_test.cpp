@@ -110,7 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "xz",
                 0,
                 {"Continue? ( Y,N )", "ERROR : No answer given: end of keyboard input"}},
-        AskCase{"NoParameters", {}, "Y", 0, {"ERROR: No Paramaters Given."}}),
+        AskCase{"NoParameters", {}, "Y", 0, {"ERROR: No Paramaters Given."}},
+        // The question is shown as typed (code page 437 lacks the euro: ⌂);
+        // the responses stay ASCII letters and digits, so an accented one
+        // is refused and an accented key answers nothing.
+        AskCase{"QuestionBeyondAsciiShownAsTyped", {"Caf\xc3\xa9 ou th\xc3\xa9 \xe2\x82\xac?", "C,T"},
+                "\xc3\xa9t", 2, {"Caf\xc3\xa9 ou th\xc3\xa9 \u2302? ( C,T )T"}},
+        AskCase{"AccentedResponseRefused", {"Caf\xc3\xa9?", "\xc3\xa9,N"}, "N", 0, {"ERROR : Invalid responses"}}),
     [](const ::testing::TestParamInfo<AskCase>& info) { return std::string(info.param.name); });
 
 struct StartUpCase {

@@ -1,5 +1,7 @@
 // VDELBUT's decision of what to keep, against a table of masks and names and
-// against a second reading of the rule over a million random 8.3 names.
+// against a second reading of the rule over a million random 8.3 names, and
+// over a million entries of random directories with case twins and names
+// beyond ASCII, typed as a terminal sends them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +9,13 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/names.h"
 #include "platform/search.h"
 
 bool MatchMask(const std::string& mask, const std::string& name);
+bool KeepsEntry(const std::string& mask, const std::string& name, const std::string& ownName);
 
 namespace {
 
@@ -102,6 +107,121 @@ TEST(MatchMask, AgreesWithASecondReadingOfTheRuleAndWithTheSearch) {
   // Both answers occur often enough to mean something.
   EXPECT_GT(kept, 50000);
   EXPECT_LT(kept, 950000);
+}
+
+// One piece of a host name or a typed mask, as a terminal sends it: ASCII,
+// letters beyond it that code page 437 has in both cases (é É), one it
+// lacks (€) and a byte that is not UTF-8 (a Latin-1 é).
+std::string RandomPieces(std::mt19937& random, std::size_t minLength, std::size_t maxLength,
+                         const std::vector<std::string>& pieces) {
+  std::string text;
+  const std::size_t length = minLength + random() % (maxLength - minLength + 1);
+  for (std::size_t i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+// The name with some of its letters in the other case: ASCII, and é (C3 A9)
+// and É (C3 89).
+std::string FlipSomeCases(std::mt19937& random, std::string name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (random() % 2 != 0) continue;
+    char& c = name[i];
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 32);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + 32);
+    } else if (c == '\xc3' && i + 1 < name.size() && (name[i + 1] == '\xa9' || name[i + 1] == '\x89')) {
+      name[i + 1] = name[i + 1] == '\xa9' ? '\x89' : '\xa9';
+    }
+  }
+  return name;
+}
+
+// The plain name as the rule states it, worked out apart from the name table:
+// the host name in code page 437, upper-cased as the DOS view upper-cases,
+// where that is a valid 8.3 name.
+std::string OwnShortForm(const std::string& hostName) {
+  std::string converted;
+  if (!dos::Utf8ToCp437(hostName, converted)) return "";
+  converted = dos::Cp437UpperText(converted);
+  return dos::IsValidShortName(converted) ? converted : "";
+}
+
+TEST(KeepsEntry, KeepsATwinAsItsOwnNameOverAMillionEntriesOfRandomDirectories) {
+  std::mt19937 random(20261221);
+  const std::vector<std::string> namePieces = {"a", "A", "b", "B", "1", "~", "\xc3\xa9", "\xc3\x89"};
+  const std::vector<std::string> rarePieces = {"\xe2\x82\xac", "\xe9", "c"};
+  const std::vector<std::string> maskPieces = {"a", "A", "B", "1", "~", "?", "?", "*", "\xc3\xa9", "\xc3\x89", "\xe9"};
+  long entries = 0, wrong = 0, ownWrong = 0, searchWrong = 0, twins = 0, beyondAscii = 0, kept = 0, twinsKeptByOwn = 0;
+  while (entries < 1000000) {
+    std::vector<dos::HostEntry> directory;
+    const std::size_t size = 1 + random() % 4;
+    while (directory.size() < size) {
+      std::string name = RandomPieces(random, 1, 3, namePieces);
+      if (random() % 8 == 0) name += rarePieces[random() % rarePieces.size()];
+      if (random() % 3 != 0) name += "." + RandomPieces(random, 1, 2, namePieces);
+      // Often beside its case twin: the same name with other letters
+      // upper-cased or lower-cased (é and É included).
+      std::vector<std::string> names = {name};
+      if (random() % 2 == 0) names.push_back(FlipSomeCases(random, name));
+      for (const std::string& candidate : names) {
+        bool repeated = false;
+        for (const dos::HostEntry& e : directory) repeated = repeated || e.hostName == candidate;
+        if (!repeated) directory.push_back({candidate, false, false});
+      }
+    }
+    std::vector<std::string> twinPlainNames;
+    const std::vector<std::string> dosNames = dos::MakeDosNames(directory, &twinPlainNames);
+    for (std::size_t i = 0; i < directory.size(); ++i, ++entries) {
+      // Typed, taken into code page 437 and upper-cased as the program takes
+      // its argument.
+      std::string typed;
+      if (random() % 3 == 0) {
+        // A name of the directory as the user might type it: in either case,
+        // a letter or two perhaps a "?".
+        typed = FlipSomeCases(random, directory[random() % directory.size()].hostName);
+        for (char& c : typed)
+          if (c != '.' && static_cast<unsigned char>(c) < 0x80 && random() % 6 == 0) c = '?';
+      } else {
+        typed = RandomPieces(random, 0, 4, maskPieces);
+        if (random() % 4 != 0) typed += "." + RandomPieces(random, 0, 3, maskPieces);
+      }
+      const std::string mask = dos::Cp437UpperText(dos::TypedTextToCp437(typed));
+      const std::string own = OwnShortForm(directory[i].hostName);
+      const bool twin = !own.empty() && own != dosNames[i];
+      twins += twin;
+      const std::string& host = directory[i].hostName;
+      beyondAscii += std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      if ((twinPlainNames[i] == (twin ? own : "")) == false && ++ownWrong <= 5)
+        ADD_FAILURE() << "plain name of " << directory[i].hostName << ": " << twinPlainNames[i];
+      const bool keptHere = KeepsEntry(mask, dosNames[i], twinPlainNames[i]);
+      const bool expected =
+          KeptBySecondReading(mask, dosNames[i]) || (!own.empty() && KeptBySecondReading(mask, own));
+      if (keptHere != expected && ++wrong <= 5)
+        ADD_FAILURE() << "mask " << mask << " entry " << directory[i].hostName << " shown " << dosNames[i];
+      // The existence test and the listing use the search, which must keep
+      // what the decision keeps.
+      const std::size_t dot = mask.find('.');
+      if (!mask.empty() && (dot == std::string::npos || mask.find('.', dot + 1) == std::string::npos)) {
+        const bool searched =
+            dos::MatchesMask(dosNames[i], mask) || (!twinPlainNames[i].empty() && dos::MatchesMask(twinPlainNames[i], mask));
+        if (searched != keptHere && ++searchWrong <= 5)
+          ADD_FAILURE() << "search: mask " << mask << " entry " << directory[i].hostName;
+      }
+      kept += keptHere;
+      twinsKeptByOwn += twin && keptHere && !MatchMask(mask, dosNames[i]);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(ownWrong, 0);
+  EXPECT_EQ(searchWrong, 0);
+  // Twins, names beyond ASCII and both answers occur often enough to mean
+  // something, and twins are kept by their plain names.
+  EXPECT_GT(twins, 50000);
+  EXPECT_GT(beyondAscii, 100000);
+  EXPECT_GT(twinsKeptByOwn, 20000);
+  EXPECT_GT(kept, 30000);
+  EXPECT_LT(kept, 970000);
 }
 
 }  // namespace

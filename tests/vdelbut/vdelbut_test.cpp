@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -157,7 +158,51 @@ INSTANTIATE_TEST_SUITE_P(
                    "LONGNA~3.TXT",
                    {"LONGNA~1.TXT  Deleted", "LONGNA~2.TXT  Deleted", "LONGNA~4.TXT  Deleted"},
                    {"longname3.txt"}},
-        DeleteCase{"LowerCaseMask", {"a.com", "b.exe"}, "a.com", {"B.EXE  Deleted"}, {"a.com"}}),
+        DeleteCase{"LowerCaseMask", {"a.com", "b.exe"}, "a.com", {"B.EXE  Deleted"}, {"a.com"}},
+        // A case twin is kept by the name it shares with its twin (its own
+        // name), whichever of the two the user typed, as well as by its
+        // alias; the alias alone keeps only the twin that holds it.
+        DeleteCase{"CaseTwinKeptByTheLowerCaseName",
+                   {"README.TXT", "readme.txt", "other.txt"},
+                   "readme.txt",
+                   {"OTHER.TXT  Deleted"},
+                   {"README.TXT", "readme.txt"}},
+        DeleteCase{"CaseTwinKeptByTheUpperCaseName",
+                   {"README.TXT", "readme.txt", "other.txt"},
+                   "README.TXT",
+                   {"OTHER.TXT  Deleted"},
+                   {"README.TXT", "readme.txt"}},
+        DeleteCase{"MixedCaseTwinsBothKept",
+                   {"Report.txt", "report.TXT", "other.txt"},
+                   "Report.txt",
+                   {"OTHER.TXT  Deleted"},
+                   {"Report.txt", "report.TXT"}},
+        DeleteCase{"CaseTwinsKeptByAWildcard",
+                   {"Report.txt", "report.TXT", "other.txt"},
+                   "REP*.TXT",
+                   {"OTHER.TXT  Deleted"},
+                   {"Report.txt", "report.TXT"}},
+        DeleteCase{"TwinAliasKeepsOnlyItsOwner",
+                   {"README.TXT", "readme.txt"},
+                   "README~1.TXT",
+                   {"README.TXT  Deleted"},
+                   {"readme.txt"}},
+        // A name beyond ASCII typed as the terminal sends it, in either case.
+        DeleteCase{"AccentedNameTypedInLowerCase",
+                   {"caf\xc3\xa9.txt", "other.txt"},
+                   "caf\xc3\xa9.txt",
+                   {"OTHER.TXT  Deleted"},
+                   {"caf\xc3\xa9.txt"}},
+        DeleteCase{"AccentedNameTypedAsShown",
+                   {"caf\xc3\xa9.txt", "other.txt"},
+                   "CAF\xc3\x89.TXT",
+                   {"OTHER.TXT  Deleted"},
+                   {"caf\xc3\xa9.txt"}},
+        DeleteCase{"AccentedCaseTwinsBothKept",
+                   {"CAF\xc3\x89.TXT", "caf\xc3\xa9.txt", "other.txt"},
+                   "caf\xc3\xa9.txt",
+                   {"OTHER.TXT  Deleted"},
+                   {"CAF\xc3\x89.TXT", "caf\xc3\xa9.txt"}}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 TEST(Vdelbut, HiddenAndSystemFilesGoLikeAnyOtherAndReadOnlyOnesOnlyWithOverride) {
@@ -436,6 +481,44 @@ TEST(Vdelbut, TheListingAndTheAbortAreShownInTheirColours) {
   EXPECT_EQ(session.WaitForExit(), kErrorExitCode);
 }
 
+// On a terminal of 66 columns an entry line fits its row but not with
+// "  Deleted" after it: the page makes room for both rows, so every deleted
+// file's line is seen whole at a prompt or at the end.
+TEST(Vdelbut, OnANarrowTerminalEveryDeletedLineIsSeenWhole) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt");
+  for (int i = 10; i < 40; ++i) tree.File("f" + std::to_string(i) + ".dat", i);
+  vt_test::TerminalSize size;
+  size.rows = 20;
+  size.columns = 66;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdelbut"), {"KEEP.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root(), size);
+  ASSERT_TRUE(session.WaitFor("Continue? (Y/N)")) << session.Text();
+  session.Type("y");
+  auto screen = [&session] {
+    std::string text;
+    for (int row = 1; row <= session.Rows(); ++row) {
+      for (int column = 1; column <= session.Columns(); ++column) text += session.Cell(column, row).text;
+    }
+    return text;
+  };
+  std::vector<std::string> pages;
+  for (int prompt = 1; session.WaitForOutput("Press 'N' for non-stop", prompt, 10000); ++prompt) {
+    pages.push_back(screen());
+    session.Type(" ");
+  }
+  ASSERT_EQ(session.WaitForExit(), 0);
+  pages.push_back(screen());
+  for (int i = 10; i < 40; ++i) {
+    // "    F10.DAT", its letters, size, date and time, then "  Deleted".
+    const std::regex line("    F" + std::to_string(i) + "\\.DAT +-----A +" + std::to_string(i) +
+                          " +[0-9/]+ +[0-9]+:[0-9]+:[ap]  Deleted");
+    const bool seen = std::any_of(pages.begin(), pages.end(),
+                                  [&line](const std::string& page) { return std::regex_search(page, line); });
+    EXPECT_TRUE(seen) << "F" << i << ".DAT never seen whole";
+  }
+}
+
 // Bad input: the error's text, exit code 1, and the tree as it was.
 struct BadInputCase {
   const char* name;
@@ -482,7 +565,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"MaskNamesOnlyASubdirectory", {"PROJ", "/N"},
                      {"ERROR: File not found to match  specified filemask.", "       PROJ"}, kErrorExitCode},
         // A directory that cannot be entered is a failed checked operation.
-        BadInputCase{"MissingDirectory", {"NOPE\\*.TXT", "/N"}, {"Runtime error 3 changing to C:\\NOPE"}, 3}),
+        BadInputCase{"MissingDirectory", {"NOPE\\*.TXT", "/N"}, {"Runtime error 3 changing to C:\\NOPE"}, 3},
+        // What code page 437 lacks, and a byte that is not UTF-8 (a Latin-1
+        // terminal's é), keep no file: shown as ⌂, they match none.
+        BadInputCase{"CharacterCodePage437Lacks", {"\xe2\x82\xac*.*", "/N"},
+                     {"ERROR: File not found to match  specified filemask.", "       \xe2\x8c\x82*.*"}, kErrorExitCode},
+        BadInputCase{"ByteThatIsNotUtf8", {"a\xe9.txt", "/N"},
+                     {"ERROR: File not found to match  specified filemask.", "       A\xe2\x8c\x82.TXT"},
+                     kErrorExitCode}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 // Runs VDELBUT as uid 65534, where root's disregard of permissions would hide

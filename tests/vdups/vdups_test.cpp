@@ -1,5 +1,6 @@
 // VDUPS run as a user runs it, on fixture trees mapped as drives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runner.h"
 #include "tests/support/screen.h"
@@ -150,6 +152,76 @@ TEST(VdupsTest, HiddenAndSystemFilesCountButDirectoriesNever) {
   }
   EXPECT_TRUE(hiddenSystemShown) << result.output;
 }
+
+// Files are grouped by their own names, as DOS compares names, never by the
+// aliases that each directory numbers for itself. A location line whose file
+// has another DOS name there than the name line names the file by its DOS
+// path.
+struct OwnNameCase {
+  const char* name;
+  std::vector<std::pair<const char*, unsigned>> files;  // host path and mode
+  std::vector<Group> groups;
+};
+
+void PrintTo(const OwnNameCase& row, std::ostream* out) { *out << row.name; }
+
+class VdupsOwnNameTest : public ::testing::TestWithParam<OwnNameCase> {};
+
+TEST_P(VdupsOwnNameTest, GroupsFilesByTheirOwnNamesAndShowsEachOnesDosName) {
+  const OwnNameCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  for (const auto& [path, mode] : row.files) tree.File(path, 0, mode);
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(Groups(result.output), row.groups) << result.output;
+  long long duplicates = 0;
+  for (const Group& group : row.groups) duplicates += static_cast<long long>(group.directories.size());
+  EXPECT_EQ(Total(result.output, kNamesLabel), static_cast<long long>(row.groups.size())) << result.output;
+  EXPECT_EQ(Total(result.output, kDuplicatesLabel), duplicates) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VdupsOwnNameTest,
+    ::testing::Values(
+        // B's "Long file aaaa.txt" took LONGFI~1.TXT there: the two files of
+        // one name have two aliases, and A's "Long file zzz.txt" shares B's
+        // alias without being a copy of anything.
+        OwnNameCase{"LongNamePairs",
+                    {{"a/Long file name.txt", 0644},
+                     {"a/Long file zzz.txt", 0644},
+                     {"b/Long file aaaa.txt", 0644},
+                     {"b/Long file name.txt", 0644}},
+                    {{"LONG FILE NAME.TXT", {"C:\\A\\LONGFI~1.TXT", "C:\\B\\LONGFI~2.TXT"}}}},
+        OwnNameCase{"LongNamesDifferingInCase",
+                    {{"a/My Notes.txt", 0644}, {"b/MY NOTES.TXT", 0644}, {"c/my notes.txt", 0644}},
+                    {{"MY NOTES.TXT", {"C:\\A\\MYNOTE~1.TXT", "C:\\B\\MYNOTE~1.TXT", "C:\\C\\MYNOTE~1.TXT"}}}},
+        // readme.txt beside README.TXT is README~1.TXT: the same name, twice
+        // in B, in the directory's order.
+        OwnNameCase{"CaseTwins",
+                    {{"a/README.TXT", 0644}, {"b/readme.txt", 0644}, {"b/README.TXT", 0644}},
+                    {{"README.TXT", {"C:\\A\\", "C:\\B\\", "C:\\B\\README~1.TXT"}}}},
+        OwnNameCase{"CaseTwinsNamedInLowerCaseOnly",
+                    {{"a/Report.txt", 0644}, {"b/report.TXT", 0644}, {"b/REPORT.TXT", 0644}},
+                    {{"REPORT.TXT", {"C:\\A\\", "C:\\B\\", "C:\\B\\REPORT~1.TXT"}}}},
+        // Characters beyond ASCII: "é" is in code page 437 and its upper case
+        // is "É"; a snowman is not, and two names that differ only there are
+        // two names, although both show as CAF_ and get the same alias.
+        OwnNameCase{"CharactersBeyondAscii",
+                    {{"a/caf\u00e9.txt", 0644},
+                     {"b/CAF\u00c9.TXT", 0644},
+                     {"a/caf\u2603.txt", 0644},
+                     {"b/CAF\u2603.TXT", 0644},
+                     {"c/caf\u2605.txt", 0644}},
+                    {{"CAF_.TXT", {"C:\\A\\CAF_~1.TXT", "C:\\B\\CAF_~1.TXT"}},
+                     {"CAF\u00c9.TXT", {"C:\\A\\", "C:\\B\\"}}}},
+        // An executable without a dot is TOOL.EXE, as today; a plain file
+        // named tool is another name.
+        OwnNameCase{"ExecutablesAsToday",
+                    {{"a/tool", 0755}, {"b/tool", 0755}, {"c/tool", 0644}, {"d/tool.exe", 0644}},
+                    {{"TOOL.EXE", {"C:\\A\\", "C:\\B\\", "C:\\D\\"}}}},
+        // A name that ends in dots is shown without them, and is that name.
+        OwnNameCase{"TrailingDots", {{"a/data.", 0644}, {"b/data", 0644}}, {{"DATA", {"C:\\A\\", "C:\\B\\"}}}}),
+    [](const ::testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
 
 // Drive C holds C:\WORK (current, with its own pair) and a pair at the root;
 // drive D a pair at its root, its current directory D:\DEEP.
@@ -320,6 +392,213 @@ TEST(VdupsTest, AGroupLongerThanAPagePausesWhereThePageIsFull) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// ---------------------------------------------------------------------------
+// The walk's warnings. Written while the progress frame stood, they went into
+// its rows and were cleared with it: the totals left out what was skipped
+// without a word.
+
+const std::string kPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+const std::string kLockedWarning = "WARNING: Access denied, directory skipped: C:\\LOCKED";
+const std::string kUnreadableWarning = "WARNING: Access denied, directory skipped: C:\\OPEN";
+
+// One directory that may not be entered, one that may be entered but not
+// read (mode 711), and a pair of names.
+void MakeTreeWithSkippedDirectories(vt_test::FixtureTree& tree) {
+  tree.File("x.txt").File("a/x.txt").File("locked/x.txt").File("open/x.txt").File("open/below/x.txt");
+  tree.Mode("locked", 0).Mode("open", 0711);
+}
+
+TEST(VdupsTest, EveryWarningOfTheWalkReachesTheOutputAndStandardError) {
+  vt_test::FixtureTree tree;
+  MakeTreeWithSkippedDirectories(tree);
+  vt_test::AsOrdinaryUser user("vdups", {});
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(tree.Root(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(vt_test::HasLine(result.output, kLockedWarning)) << result.output;
+  EXPECT_TRUE(vt_test::HasLine(result.output, kUnreadableWarning)) << result.output;
+  const std::vector<Group> expected = {{"X.TXT", {"C:\\", "C:\\A\\"}}};
+  EXPECT_EQ(Groups(result.output), expected) << result.output;
+  EXPECT_EQ(result.error, kLockedWarning + "\n" + kUnreadableWarning + "\n");
+
+  // Started in the directory that cannot be read: nothing is counted, and
+  // the warning says why.
+  result = user.Run(tree.Root(), {}, tree.HostPath("open"));
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(vt_test::HasLine(result.output, kUnreadableWarning)) << result.output;
+  EXPECT_EQ(result.error, kUnreadableWarning + "\n");
+  EXPECT_EQ(Total(result.output, kFilesLabel), 0) << result.output;
+}
+
+TEST(VdupsTest, TheWalksWarningsStayOnTheScreenAboveTheListing) {
+  vt_test::FixtureTree tree;
+  MakeTreeWithSkippedDirectories(tree);
+  vt_test::AsOrdinaryUser user("vdups", {});
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  std::string program = vt_test::ProgramPath("vdups");
+  std::vector<std::string> arguments;
+  if (geteuid() == 0) {
+    arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    program = "/usr/bin/setpriv";
+  }
+  vt_test::ScreenSession session(program, arguments, {{"VDRIVES", "C=" + tree.Root()}}, tree.Root());
+  ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+  // Where the frame was, before the groups.
+  EXPECT_EQ(session.Row(9).rfind(kLockedWarning, 0), 0u) << session.Text();
+  EXPECT_EQ(session.Row(10).rfind(kUnreadableWarning, 0), 0u) << session.Text();
+  EXPECT_EQ(session.Row(11).rfind("X.TXT ", 0), 0u) << session.Text();
+}
+
+// ---------------------------------------------------------------------------
+// Paging of the groups.
+
+// A group that does not fit the rest of the page moves whole to the next
+// one. Group A.TXT (a name line and 10 locations) leaves 6 of the page's 23
+// counted rows; group B.TXT then takes 6 rows (it fits exactly) or 7 (one
+// more location, or a location line that wraps: one row too many).
+struct GroupFitCase {
+  const char* name;
+  int locations;  // of B.TXT
+  bool wrapped;   // B.TXT's last location line is 81 columns wide
+  bool movesToTheNextPage;
+};
+
+void PrintTo(const GroupFitCase& row, std::ostream* out) { *out << row.name; }
+
+class VdupsGroupFitTest : public ::testing::TestWithParam<GroupFitCase> {};
+
+// A directory path (with its backslash) of `length` characters, the first
+// component unique by `number`: C:\NN______\ and as many components as needed.
+std::string HostDirectoryOfLength(int number, int length) {
+  std::string host = "n" + std::to_string(number);
+  host.resize(8, 'x');
+  int shown = 3 + 9;  // C:\ and the first component with its backslash
+  while (length - shown > 9) {
+    host += "/yyyyyyyy";
+    shown += 9;
+  }
+  if (length - shown >= 2) {
+    host += "/" + std::string(static_cast<std::size_t>(length - shown - 1), 'z');
+  }
+  return host;
+}
+
+TEST_P(VdupsGroupFitTest, AGroupThatDoesNotFitTheRestOfThePageMovesWhole) {
+  const GroupFitCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  for (int i = 0; i < 10; ++i) tree.File("a" + std::to_string(i) + "/a.txt");
+  for (int i = 0; i < row.locations; ++i) {
+    const bool last = i == row.locations - 1;
+    // A path of 33 characters makes a location line of 81 columns.
+    tree.File((row.wrapped && last ? HostDirectoryOfLength(90 + i, 33) : "b" + std::to_string(i)) + "/b.txt");
+  }
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor(kPrompt)) << session.Text();
+  std::string beforePrompt = session.Text();
+  beforePrompt = beforePrompt.substr(0, beforePrompt.find(kPrompt));
+  const bool groupBShown = beforePrompt.find("\nB.TXT ") != std::string::npos;
+  if (row.movesToTheNextPage) {
+    // The prompt comes right after A.TXT's last location, before B.TXT's
+    // name line.
+    EXPECT_FALSE(groupBShown) << session.Text();
+    int promptRow = 25;
+    while (promptRow > 1 && session.Row(promptRow).rfind(kPrompt, 0) != 0) --promptRow;
+    EXPECT_EQ(session.Row(promptRow - 1).rfind("    C:\\A9\\ ", 0), 0u) << session.Text();
+    session.Type(" ");
+    ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
+  } else {
+    // The whole group is on the page; the prompt comes for the totals.
+    EXPECT_TRUE(groupBShown) << session.Text();
+    EXPECT_EQ(session.Text().find("Total number of files counted"), std::string::npos) << session.Text();
+    session.Type(" ");
+    ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
+  }
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, VdupsGroupFitTest,
+    ::testing::Values(GroupFitCase{"FitsExactly", 5, false, false},
+                      GroupFitCase{"OneLocationTooMany", 6, false, true},
+                      GroupFitCase{"OneWrappedRowTooMany", 5, true, true}),
+    [](const ::testing::TestParamInfo<GroupFitCase>& info) { return std::string(info.param.name); });
+
+// A group longer than a page is split where the page is full; a location
+// line that wraps takes the rows it takes, counted once. With the banner's
+// six rows, the first page holds the name line and 16 lines of one row or 8
+// of two; every later page the 24 rows above its prompt: 24 lines of one
+// row, or 12 of two (the first of them on the row where the last prompt
+// was).
+struct WrapCase {
+  const char* name;
+  int lineWidth;
+  int onTheFirstPage;
+  int onALaterPage;
+};
+
+void PrintTo(const WrapCase& row, std::ostream* out) { *out << row.name; }
+
+class VdupsWrappedLineTest : public ::testing::TestWithParam<WrapCase> {};
+
+// The location lines on the screen, by the number of their directory.
+std::vector<int> LocationsShown(vt_test::ScreenSession& session) {
+  std::vector<int> shown;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string line = session.Row(row);
+    if (line.rfind("    C:\\N", 0) == 0) shown.push_back(std::stoi(line.substr(8, 2)));
+  }
+  return shown;
+}
+
+TEST_P(VdupsWrappedLineTest, EachPageHoldsTheLinesThatFitIt) {
+  const WrapCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  constexpr int kLocations = 40;
+  // A location line is 48 columns and its directory path.
+  for (int i = 10; i < 10 + kLocations; ++i) tree.File(HostDirectoryOfLength(i, row.lineWidth - 48) + "/same.txt");
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor(kPrompt)) << session.Text();
+  std::vector<int> shown = LocationsShown(session);
+  ASSERT_FALSE(shown.empty()) << session.Text();
+  EXPECT_EQ(shown.size(), static_cast<std::size_t>(row.onTheFirstPage)) << session.Text();
+  // The line is as wide as asked: its last column is written or not.
+  const int firstRow = [&] {
+    for (int r = 1; r <= 25; ++r)
+      if (session.Row(r).rfind("    C:\\N", 0) == 0) return r;
+    return 1;
+  }();
+  EXPECT_EQ(session.Row(firstRow)[79] != ' ', row.lineWidth >= 80) << session.Text();
+  EXPECT_EQ(session.Row(firstRow + 1).rfind("    C:\\N", 0) == 0, row.lineWidth < 80) << session.Text();
+  const int lastBefore = shown.back();
+
+  session.Type(" ");
+  // The last line of the next page, then its prompt.
+  ASSERT_TRUE(session.WaitFor("    C:\\N" + std::to_string(lastBefore + row.onALaterPage) + "XXXXX"))
+      << session.Text();
+  ASSERT_TRUE(session.WaitFor(kPrompt)) << session.Text();
+  shown = LocationsShown(session);
+  ASSERT_FALSE(shown.empty()) << session.Text();
+  // The page begins after the last line seen and shows every line written
+  // since the prompt.
+  std::vector<int> expected;
+  for (int i = lastBefore + 1; i <= lastBefore + row.onALaterPage; ++i) expected.push_back(i);
+  std::vector<int> newOnes;
+  for (int n : shown)
+    if (n > lastBefore) newOnes.push_back(n);
+  EXPECT_EQ(newOnes, expected) << session.Text();
+  session.Type("n");
+  ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, VdupsWrappedLineTest,
+                         ::testing::Values(WrapCase{"Columns79", 79, 16, 24}, WrapCase{"Columns80", 80, 8, 12},
+                                           WrapCase{"Columns81", 81, 8, 12}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
 TEST(VdupsTest, ProgressFrameIsDrawnDuringTheWalkAndRemovedForTheListing) {
   vt_test::FixtureTree tree;
   tree.File("x.txt").File("a/x.txt");
@@ -358,7 +637,11 @@ TEST(VdupsTest, CountsBytesBeyondTheRangeOfA32BitCounter) {
 // Under a limit of the address space (setrlimit RLIMIT_AS through the
 // shell's ulimit -v) the table cannot grow without end: each limit, from one
 // too small to start the program up to one that lets the run complete, ends
-// in the memory error or in the complete run, never in a crash.
+// in the memory error or in the complete run, never in a crash. The
+// read-ahead's workers run beside the walk whatever the machine's CPUs: a
+// shortage that one of them meets first, at whatever moment, must end in the
+// same report (their buffers are no thread_local objects, whose destructor
+// the C library cannot register without memory and then aborts the run).
 TEST(VdupsTest, AnAllocationThatFailsGivesTheMemoryError) {
   vt_test::FixtureTree tree;
   for (int d = 0; d < 4; ++d) {
@@ -370,14 +653,15 @@ TEST(VdupsTest, AnAllocationThatFailsGivesTheMemoryError) {
     vt_test::RunOptions options;
     options.arguments = {"-c", "ulimit -v " + std::to_string(limitKb) + " && exec \"$0\"",
                          vt_test::ProgramPath("vdups")};
-    options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+    options.environment = {{"VDRIVES", "C=" + tree.Root()}, {"VTHREADS", "4"}};
     options.workingDirectory = tree.Root();
     vt_test::RunResult result = vt_test::Run("/bin/sh", options);
+    ASSERT_FALSE(result.timedOut) << limitKb;
     if (Total(result.output, kFilesLabel) == 8000) {
       EXPECT_EQ(result.exitCode, 0) << limitKb;
       completed = true;
     } else if (result.output.find("ERROR: Not Enough Memory To Load File Table.") != std::string::npos) {
-      EXPECT_EQ(result.exitCode, kErrorExitCode) << limitKb;
+      EXPECT_EQ(result.exitCode, kErrorExitCode) << limitKb << "\n" << result.error;
       EXPECT_EQ(result.output.find("Total number"), std::string::npos) << limitKb;
       ++memoryErrors;
     } else {

@@ -146,6 +146,9 @@ TEST_P(VfindQuestionTest, AsksBeforeEachDirectory) {
   }
   EXPECT_EQ(headings, row.listing) << result.output;
   EXPECT_EQ(Total(result.output, kDirectoriesLabel), row.directories) << result.output;
+  // Cut short, the run says why.
+  EXPECT_EQ(vt_test::HasLine(result.output, "ERROR: No answer given: end of keyboard input"), row.directories < 0)
+      << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,6 +256,91 @@ TEST_F(VfindTest, TypedLongNamesAndDotsAreShownAndExcludedInTheirDosForm) {
   result = RunIn("C=" + tree.Root(), tree.HostPath("b"), {"..\\LONG DIR NAME\\INNERL~1\\*.TXT", "/S"});
   const std::vector<std::string> single = {"C:\\LONGDI~1\\INNERL~1\\", " X.TXT"};
   EXPECT_EQ(Listing(result.output), single) << result.output;
+}
+
+// Names that are not DOS-shaped, typed as the user knows them: a case twin
+// is found by the name it shares with its twin as well as by its alias, and
+// a name beyond ASCII by the terminal's UTF-8 of either form it has. What
+// code page 437 lacks, and a byte that is not UTF-8 (a Latin-1 terminal's
+// é), finds nothing.
+struct TypedNameCase {
+  const char* name;
+  std::string typed;
+  std::vector<std::string> listing;
+};
+
+void PrintTo(const TypedNameCase& row, std::ostream* out) { *out << row.name; }
+
+class VfindTypedNameTest : public VfindTest, public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(VfindTypedNameTest, FindsTheNamesTheUserMeans) {
+  const TypedNameCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("readme.txt").File("README.TXT").File("Report.txt").File("report.TXT").File("caf\xc3\xa9.txt");
+  tree.File("\xe2\x82\xac.txt").File("_.txt").File("other.txt").File("Caf\xc3\xa9 Dir/inner.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {row.typed, "/S"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  std::vector<std::string> expected;
+  if (!row.listing.empty()) expected.push_back(row.listing[0] == " INNER.TXT" ? "C:\\CAF\xc3\x89" "DI~1\\" : "C:\\");
+  expected.insert(expected.end(), row.listing.begin(), row.listing.end());
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kFilesLabel), static_cast<long long>(row.listing.size())) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VfindTypedNameTest,
+    ::testing::Values(
+        TypedNameCase{"CaseTwinLowerCase", "readme.txt", {" README.TXT", " README~1.TXT"}},
+        TypedNameCase{"CaseTwinUpperCase", "README.TXT", {" README.TXT", " README~1.TXT"}},
+        TypedNameCase{"CaseTwinByItsAlias", "README~1.TXT", {" README~1.TXT"}},
+        TypedNameCase{"MixedCaseTwins", "Report.txt", {" REPORT.TXT", " REPORT~1.TXT"}},
+        TypedNameCase{"TwinsByAWildcard", "re????.txt", {" README.TXT", " README~1.TXT", " REPORT.TXT", " REPORT~1.TXT"}},
+        TypedNameCase{"AccentedAsOnTheHost", "caf\xc3\xa9.txt", {" CAF\xc3\x89.TXT"}},
+        TypedNameCase{"AccentedAsShown", "CAF\xc3\x89.TXT", {" CAF\xc3\x89.TXT"}},
+        TypedNameCase{"AccentedDirectoryTypedInFull", "C:\\Caf\xc3\xa9 Dir\\*.TXT", {" INNER.TXT"}},
+        TypedNameCase{"CharacterCodePage437Lacks", "\xe2\x82\xac.txt", {}},
+        TypedNameCase{"ByteThatIsNotUtf8", "caf\xe9.txt", {}}),
+    [](const ::testing::TestParamInfo<TypedNameCase>& info) { return std::string(info.param.name); });
+
+// Paths typed beyond ASCII, wherever the user types them: an exclusion
+// switch, the configuration file's lines (UTF-8, as any text file), and the
+// DOS path of the configuration file in VTOOLS.
+TEST_F(VfindTest, PathsTypedInSwitchesTheConfigurationAndTheEnvironmentAreTheNamesShown) {
+  vt_test::FixtureTree tree;
+  tree.File("Caf\xc3\xa9 Dir/x.txt").File("\xc3\x89lan/x.txt").File("other/x.txt");
+  tree.TextFile("R\xc3\xa9glages/vt.cfg", "E=C:\\\xc3\xa9lan\r\nR=C:\\R\xc3\xa9sum\xc3\xa9.txt\r\n");
+  vt_test::RunResult result =
+      vt_test::RunOnDrives("vfind", "C=" + tree.Root(), tree.Root(), {"*.TXT", "/E=C:\\caf\xc3\xa9 dir"}, "",
+                           {{"VTOOLS", "C:\\R\xc3\xa9glages\\VT.CFG"}});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\", " R\xc3\x89SUM\xc3\x89.TXT", "C:\\OTHER\\", " X.TXT"};
+  EXPECT_EQ(Listing(result.output), expected) << result.output;
+  EXPECT_TRUE(tree.Exists("r\xc3\xa9sum\xc3\xa9.txt"));
+  EXPECT_TRUE(HasLine(tree.Read("r\xc3\xa9sum\xc3\xa9.txt"), "C:\\OTHER\\")) << tree.Read("r\xc3\xa9sum\xc3\xa9.txt");
+}
+
+// A report path with a character code page 437 lacks names no file: it is
+// refused as a name with a wildcard is, and nothing is created under another
+// name.
+TEST_F(VfindTest, AReportPathWithACharacterCodePage437LacksIsRefused) {
+  vt_test::FixtureTree tree;
+  tree.File("x.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.TXT", "/R=C:\\\xe2\x82\xac.TXT"});
+  EXPECT_EQ(result.exitCode, 3) << result.output << result.error;
+  EXPECT_NE(result.error.find("Runtime error 3 creating C:\\\u2302.TXT"), std::string::npos) << result.error;
+  EXPECT_FALSE(tree.Exists("\xe2\x8c\x82.txt"));
+  EXPECT_FALSE(tree.Exists("_.txt"));
+  EXPECT_FALSE(tree.Exists("\x7f.txt"));
+}
+
+// A path that must exist, with a character code page 437 lacks: no directory
+// is that one, not even the one whose alias has "_" in its place.
+TEST_F(VfindTest, AStartDirectoryWithACharacterCodePage437LacksIsInvalid) {
+  vt_test::FixtureTree tree;
+  tree.File("\xe2\x82\xac dir/x.txt").File("_ dir/y.txt");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"C:\\\xe2\x82\xac DIR\\*.TXT"});
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
+  EXPECT_TRUE(Listing(result.output).empty()) << result.output;
 }
 
 TEST_F(VfindTest, AllDrivesListsADriveMappedInsideAnotherOnce) {
@@ -390,6 +478,8 @@ class VfindLongPathTest : public VfindTest, public ::testing::WithParamInterface
   }
   // A heading stays, on every row it wraps onto, only above its matches.
   int HeadingRows() const { return GetParam().match ? (GetParam().columns + 79) / 80 : 0; }
+  // Where the screen is a file it is one line however wide.
+  int HeadingLines() const { return GetParam().match ? 1 : 0; }
 
   vt_test::FixtureTree tree_;
   DeepDirectory deep_;
@@ -404,12 +494,12 @@ TEST_P(VfindLongPathTest, LeavesNoRowOfAClearedPathBehind) {
   vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   std::vector<std::string> lines = Lines(result.output);
-  EXPECT_EQ(RowsWithABackslash(lines), HeadingRows()) << result.output;
+  EXPECT_EQ(RowsWithABackslash(lines), HeadingLines()) << result.output;
   EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
-  std::string joined;
-  for (const std::string& line : lines) joined += line;
+  // Whole, so that `vfind ... | grep PATH` finds what the screen shows.
   if (GetParam().match) {
-    EXPECT_NE(joined.find(deep_.heading + "    MATCH.TXT "), std::string::npos) << result.output;
+    EXPECT_TRUE(HasLine(result.output, deep_.heading)) << result.output;
+    EXPECT_NE(result.output.find(deep_.heading + "\n    MATCH.TXT "), std::string::npos) << result.output;
   }
 
   vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), arguments_, {{"VDRIVES", "C=" + tree_.Root()}},
@@ -429,7 +519,10 @@ TEST_P(VfindLongPathTest, LeavesNoRowBehindOnAFullScreen) {
   vt_test::RunResult result = RunIn("C=" + tree_.Root(), tree_.Root(), arguments_, keys_);
   EXPECT_EQ(result.exitCode, 0) << result.error;
   // The root's own heading is the one more.
-  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingRows() + 1) << result.output;
+  EXPECT_EQ(RowsWithABackslash(Lines(result.output)), HeadingLines() + 1) << result.output;
+  if (GetParam().match) {
+    EXPECT_TRUE(HasLine(result.output, deep_.heading)) << result.output;
+  }
   EXPECT_EQ(result.output.find("Continue execution"), std::string::npos) << result.output;
 }
 
@@ -538,6 +631,144 @@ TEST_F(VfindTest, AStartDirectoryWithoutPermissionStillEndsTheWalk) {
   EXPECT_TRUE(HasLine(result.output, "ERROR: Attempting to Change to an Invalid Directoty.")) << result.output;
   EXPECT_EQ(result.output.find("WARNING"), std::string::npos) << result.output;
   EXPECT_EQ(Total(result.output, kFilesLabel), -1);
+}
+
+// Where the screen is a file or a pipe, its error and warning lines also go
+// to standard error, so that `vfind '*.x' /K > out` says why it failed; with
+// both on the same file (2>&1) each stands once.
+TEST_F(VfindTest, MessagesAlsoGoToStandardErrorWhereTheScreenIsAFile) {
+  vt_test::FixtureTree tree;
+  tree.File("a.x");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {"*.x", "/K"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Invalid command line option")) << result.output;
+  EXPECT_EQ(result.error, "ERROR: Invalid command line option\n       K\n");
+
+  result = RunIn("C=" + tree.Root(), tree.Root(), {"NOPE\\*.X"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.error, "ERROR: Attempting to Change to an Invalid Directoty.\n       Directory:C:\\NOPE\n");
+
+  // Results are no messages.
+  result = RunIn("C=" + tree.Root(), tree.Root(), {"*.X"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.error, "");
+
+  vt_test::RunOptions options;
+  options.arguments = {"-c", "exec \"$0\" \"$@\" 2>&1", vt_test::ProgramPath("vfind"), "*.x", "/K"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  options.workingDirectory = tree.Root();
+  result = vt_test::Run("/bin/sh", options);
+  EXPECT_EQ(vt_test::Occurrences(result.output, "ERROR: Invalid command line option"), 1) << result.output;
+  EXPECT_EQ(result.error, "");
+}
+
+TEST_F(VfindTest, AWalkWarningAlsoGoesToStandardErrorWhereTheScreenIsAFile) {
+  vt_test::FixtureTree tree;
+  tree.File("a/x.txt").File("locked/x.txt").Mode("locked", 0);
+  vt_test::AsOrdinaryUser user = OrdinaryUser();
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.error, "WARNING: Access denied, directory skipped: C:\\LOCKED\n");
+}
+
+struct TerminalCase {
+  const char* name;
+  int rows;
+  int columns;
+};
+
+void PrintTo(const TerminalCase& row, std::ostream* out) { *out << row.name; }
+
+class VfindTerminalTest : public VfindTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+const std::string kPagingPrompt = "Press 'N' for non-stop, 'Q' to quit or any key to continue.";
+
+// What the user reads on the screen the program has (at most DOS's 80x25 in
+// the top left): its rows, each as wide as the screen, one after another, so
+// that a line the screen wrapped reads as the line.
+std::string ScreenAsRead(vt_test::ScreenSession& session) {
+  const int columns = std::min(session.Columns(), 80);
+  const int rows = std::min(session.Rows(), 25);
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) text += session.Cell(column, row).text;
+  }
+  return text;
+}
+
+// On a terminal of any size, every line of the run is seen whole on one of
+// its pages: paging by the rows the terminal has, wrapping at its columns,
+// DOS's screen kept as it is on 80x25 and larger. On 80x24 one line a page
+// scrolled away unseen, and under 80 columns every line was cut.
+TEST_P(VfindTerminalTest, EveryLineIsSeenWholeOnAPage) {
+  vt_test::FixtureTree tree;
+  char name[16];
+  for (int i = 1; i <= 40; ++i) {
+    std::snprintf(name, sizeof name, "f%02d.bak", i);
+    tree.File(name, i);
+  }
+  // A heading of 110 columns, and an entry line under it.
+  const DeepDirectory deep = DeepDirectoryOf(110);
+  tree.File(deep.host + "/g.bak", 7);
+  const vt_test::RunResult lines = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
+  ASSERT_EQ(lines.exitCode, 0) << lines.error;
+  std::vector<std::string> wanted = Lines(lines.output);
+  wanted.push_back(deep.heading);
+
+  vt_test::TerminalSize size;
+  size.rows = GetParam().rows;
+  size.columns = GetParam().columns;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.BAK"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root(), size);
+  std::vector<std::string> pages;
+  for (int prompt = 1; session.WaitForOutput(kPagingPrompt.substr(0, 22), prompt, 10000); ++prompt) {
+    pages.push_back(ScreenAsRead(session));
+    session.Type(" ");
+  }
+  ASSERT_EQ(session.WaitForExit(), 0);
+  pages.push_back(ScreenAsRead(session));
+  EXPECT_GE(pages.size(), 2u);
+  for (const std::string& line : wanted) {
+    if (line.empty()) continue;
+    const bool seen = std::any_of(pages.begin(), pages.end(),
+                                  [&line](const std::string& page) { return page.find(line) != std::string::npos; });
+    EXPECT_TRUE(seen) << "never seen whole: " << line;
+  }
+  // Nothing is drawn outside DOS's screen on a larger terminal.
+  for (int row = 1; row <= session.Rows(); ++row) {
+    for (int column = 1; column <= session.Columns(); ++column) {
+      if (row <= 25 && column <= 80) continue;
+      ASSERT_EQ(session.Cell(column, row).text, " ") << column << "," << row;
+    }
+  }
+  EXPECT_TRUE(session.TerminalInNormalMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VfindTerminalTest,
+                         ::testing::Values(TerminalCase{"Terminal80x24", 24, 80}, TerminalCase{"Terminal80x25", 25, 80},
+                                           TerminalCase{"Terminal60x20", 20, 60},
+                                           TerminalCase{"Terminal132x50", 50, 132}),
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+
+// A terminal too small for any screen gets what a file gets: the lines
+// whole, in order, no sequence, no pause; the terminal wraps them itself.
+TEST_F(VfindTest, ATerminalTooSmallForAScreenGetsTheLinesAsAFileDoes) {
+  vt_test::FixtureTree tree;
+  for (int i = 0; i < 30; ++i) tree.File("f" + std::to_string(i) + ".bak", i);
+  const vt_test::RunResult lines = RunIn("C=" + tree.Root(), tree.Root(), {"*.BAK"});
+  vt_test::TerminalSize size;
+  size.rows = 10;
+  size.columns = 30;
+  vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.BAK"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root(), size);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::string received = session.RawOutput();
+  for (std::size_t at = received.find("\r\n"); at != std::string::npos; at = received.find("\r\n", at)) {
+    received.erase(at, 1);
+  }
+  EXPECT_EQ(received, lines.output);
+  EXPECT_TRUE(session.TerminalInNormalMode());
 }
 
 }  // namespace

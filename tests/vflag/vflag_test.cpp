@@ -174,6 +174,24 @@ TEST(Vflag, WhatItWritesIsWhatTheSambaAndWineReadersSee) {
 
 // A directory keeps its attributes whatever the requests, and a link is
 // listed and passed over: nothing is written through it.
+// A case twin is changed like the name it shares with its twin, and a name
+// beyond ASCII is changed when typed as the terminal sends it.
+TEST(Vflag, ChangesBothCaseTwinsAndANameTypedBeyondAscii) {
+  vt_test::FixtureTree tree;
+  tree.File("readme.txt", 1, 0644).File("README.TXT", 1, 0644).File("Report.txt", 1, 0644);
+  tree.File("report.TXT", 1, 0644).File("caf\xc3\xa9.txt", 1, 0644).File("other.txt", 1, 0644);
+  for (const char* typed : {"readme.txt", "REPORT.TXT", "caf\xc3\xa9.txt"}) {
+    vt_test::RunResult result = RunVflag("C=" + tree.Root(), tree.Root(), {typed, "+R"});
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  }
+  for (const char* name : {"readme.txt", "README.TXT", "Report.txt", "report.TXT", "caf\xc3\xa9.txt"})
+    EXPECT_EQ(ModeOf(tree.HostPath(name)), 0444u) << name;
+  EXPECT_EQ(ModeOf(tree.HostPath("other.txt")), 0644u);
+  vt_test::RunResult result = RunVflag("C=" + tree.Root(), tree.Root(), {"CAF\xc3\x89.TXT", "-R"});
+  EXPECT_EQ(Total(result.output, "Total number of matching files:"), 1) << result.output;
+  EXPECT_EQ(ModeOf(tree.HostPath("caf\xc3\xa9.txt")), 0664u);
+}
+
 TEST(Vflag, ADirectoryKeepsItsAttributesAndALinkIsPassedOver) {
   vt_test::FixtureTree tree, elsewhere;
   if (!HaveUserAttributes(tree)) GTEST_SKIP() << "no user extended attributes here";

@@ -2,9 +2,11 @@
 // it, each run of the command noted in a log outside the tree.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -154,6 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: Invalid command for global processing.", false}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
+// The command goes to the interpreter with the bytes the user typed (UTF-8,
+// what code page 437 lacks, even a byte that is not UTF-8), and is shown as
+// typed where code page 437 has the character; the switches after it name
+// files as every typed name does.
+TEST(VglobalTest, TheCommandKeepsItsBytesAndTheSwitchesAreTypedNames) {
+  Trees trees;
+  const std::string text = "caf\xc3\xa9 \xe2\x82\xac \xe9";
+  const std::string command = "printf '%s\\n' '" + text + "' >> " + trees.Log();
+  vt_test::RunResult result = RunVglobal(trees, {command, "/R=C:\\Caf\xc3\xa9.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(trees.Logged(), std::vector<std::string>(4, text));
+  const std::string shown = kArrow + "printf '%s\\n' 'caf\xc3\xa9 \u2302 \u2302' >> " + trees.Log();
+  EXPECT_TRUE(HasLine(result.output, shown)) << result.output;
+  EXPECT_TRUE(trees.c.Exists("caf\xc3\xa9.txt"));
+  EXPECT_TRUE(HasLine(trees.c.Read("caf\xc3\xa9.txt"), shown));
+}
+
 TEST(VglobalTest, TheCommandIsNeverCut) {
   Trees trees;
   // Far beyond DOS's 126 characters: the end of the command must run too.
@@ -178,9 +197,9 @@ TEST(VglobalTest, TheReportHoldsTheHeadingsAndTheTotalButNotTheCommandsOutput) {
   const std::string total = kTotalLabel + "         4";
   const std::string rule(65, '-');
   EXPECT_EQ(trees.d.Read("report.txt"), "\n" + headings + "\n" + total + "\n" + rule + "\n\n");
-  // The printer has its rule before the total, its lines end in CR LF, and
-  // it gets the triangle as its control code 16.
-  const std::string printedTotal = "\u2550\u2550\x10" + kTotalLabel.substr(kArrow.size()) + "         4";
+  // The printer has its rule before the total and its lines end in CR LF;
+  // it gets the triangle as the screen shows it, not as the control code 16.
+  const std::string printedTotal = kArrow + kTotalLabel.substr(kArrow.size()) + "         4";
   std::string printed = trees.outside.Read("lpt1");
   EXPECT_NE(printed.find("\r\n" + rule + "\r\n" + printedTotal + "\r\n\r\n\f"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("\nOUTPUT OF THE COMMAND"), std::string::npos) << printed;
@@ -219,6 +238,90 @@ TEST(VglobalScreenTest, AnInterpreterThatCannotBeStartedIsReportedInLightRed) {
   EXPECT_EQ(session.WaitForExit(), 1);
 }
 
+
+// The walk goes over the tree as it stood when each directory's command
+// began: what the command makes there is not entered (a command that makes a
+// directory everywhere would otherwise never end), what it removes is not
+// looked for, what it renames is entered under its new name. The same with
+// and without the read-ahead's workers.
+struct TreeAsItStoodCase {
+  const char* name;
+  std::string command;  // run in every directory of C: (A holding A1, and B)
+  std::vector<std::string> executed;
+  std::vector<std::string> directories;  // every directory of C: afterwards, below its root
+};
+
+void PrintTo(const TreeAsItStoodCase& row, std::ostream* os) { *os << row.name; }
+
+class VglobalTreeAsItStoodTest : public ::testing::TestWithParam<TreeAsItStoodCase> {};
+
+// Sorted, each below the one that holds it.
+std::vector<std::string> DirectoriesBelow(const std::string& root, const std::string& prefix = "") {
+  std::vector<std::string> found;
+  std::vector<std::string> names = vt_test::HostNames(root + "/" + prefix);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string relative = prefix.empty() ? name : prefix + "/" + name;
+    struct stat st {};
+    if (lstat((root + "/" + relative).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    found.push_back(relative);
+    for (const std::string& below : DirectoriesBelow(root, relative)) found.push_back(below);
+  }
+  return found;
+}
+
+TEST_P(VglobalTreeAsItStoodTest, WalksTheDirectoriesThatStoodWhenTheCommandBegan) {
+  const TreeAsItStoodCase& row = GetParam();
+  std::string firstOutput;
+  for (const char* threads : {"1", "8"}) {
+    Trees trees;
+    vt_test::RunResult result = RunVglobal(trees, {row.command, "/N"}, {{"VTHREADS", threads}});
+    ASSERT_FALSE(result.timedOut) << threads;
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+    std::vector<std::string> executed;
+    const std::string heading = kArrow + "Executing command in directory ";
+    for (const std::string& line : Lines(result.output)) {
+      if (line.rfind(heading, 0) == 0) executed.push_back(line.substr(heading.size()));
+    }
+    EXPECT_EQ(executed, row.executed) << threads << "\n" << result.output;
+    EXPECT_TRUE(HasLine(result.output, kTotalLabel + "         " + std::to_string(row.executed.size())))
+        << result.output;
+    EXPECT_EQ(DirectoriesBelow(trees.c.Root()), row.directories) << threads;
+    if (firstOutput.empty()) {
+      firstOutput = result.output;
+    } else {
+      EXPECT_EQ(result.output, firstOutput);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, VglobalTreeAsItStoodTest,
+    ::testing::Values(
+        TreeAsItStoodCase{"MakesADirectoryWhereItRuns",
+                          "mkdir -p bk",
+                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
+                          {"a", "a/a1", "a/a1/bk", "a/bk", "b", "b/bk", "bk"}},
+        TreeAsItStoodCase{"MakesTwoLevelsWhereItRuns",
+                          "mkdir -p new/deeper",
+                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
+                          {"a", "a/a1", "a/a1/new", "a/a1/new/deeper", "a/new", "a/new/deeper", "b", "b/new",
+                           "b/new/deeper", "new", "new/deeper"}},
+        // Made in a directory the walk has not reached yet: it stands there
+        // when the walk comes to it.
+        TreeAsItStoodCase{"MakesADirectoryInOneNotYetReached",
+                          "[ -d a1 ] && mkdir a1/later; true",
+                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\LATER", "C:\\B"},
+                          {"a", "a/a1", "a/a1/later", "b"}},
+        TreeAsItStoodCase{"RenamesASubdirectory",
+                          "[ -d a ] && mv a z; true",
+                          {"C:\\", "C:\\B", "C:\\Z", "C:\\Z\\A1"},
+                          {"b", "z", "z/a1"}},
+        TreeAsItStoodCase{"RemovesASubdirectory",
+                          "rm -rf b",
+                          {"C:\\", "C:\\A", "C:\\A\\A1"},
+                          {"a", "a/a1"}}));
+
 Environment ScreenEnvironment(const Trees& trees) { return trees.Env(); }
 
 // The paging prompt comes before every directory, the first one included;
@@ -248,15 +351,36 @@ TEST(VglobalScreenTest, ThePromptComesBeforeEveryDirectoryAndRawModeComesBack) {
 
 // Ctrl-C goes to the command, and the run ends after it as Ctrl-C ends a
 // program: nothing more runs, status 130, the terminal as before.
+//
+// The key comes once the command is a process that Ctrl-C ends: its shell
+// notes its process number and then becomes the sleep (exec), and the test
+// waits until that process is the sleep. A Ctrl-C that comes while the shell
+// itself still runs may be taken by the shell (sh -c catches SIGINT, and so
+// does its child between fork and exec), and the sleep would then go on. The
+// test then waits for the end itself: its long limits stop only a hang, so
+// that no load, and no ThreadSanitizer, fails it on time alone.
 TEST(VglobalScreenTest, CtrlCEndsTheCommandAndTheRun) {
+  constexpr int kLongEnoughForAnyLoad = 90000;
   Trees trees;
-  const std::string command = trees.NoteDirectory() + "; sleep 30";
+  const std::string pidFile = trees.outside.HostPath("pid");
+  const std::string command = trees.NoteDirectory() + "; echo $$ > " + pidFile + "; exec sleep 120";
   vt_test::ScreenSession session(vt_test::ProgramPath("vglobal"), {command, "/N", "/R=D:\\REPORT.TXT"},
                                  ScreenEnvironment(trees), trees.c.Root());
-  for (int i = 0; i < 500 && trees.Logged().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto isTheSleep = [&] {
+    std::istringstream noted(trees.outside.Exists("pid") ? trees.outside.Read("pid") : "");
+    std::string pid;
+    if (!std::getline(noted, pid) || pid.empty()) return false;
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    return std::getline(comm, name) && name == "sleep";
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongEnoughForAnyLoad);
+  while (!isTheSleep() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(isTheSleep()) << session.Text();
   ASSERT_EQ(trees.Logged().size(), 1u) << session.Text();
   session.Type("\x03");
-  EXPECT_EQ(session.WaitForExit(), 128 + SIGINT) << session.Text();
+  EXPECT_EQ(session.WaitForExit(kLongEnoughForAnyLoad), 128 + SIGINT) << session.Text();
   EXPECT_EQ(trees.Logged().size(), 1u);
   EXPECT_TRUE(session.TerminalInNormalMode());
   // The report keeps the heading of the interrupted directory.

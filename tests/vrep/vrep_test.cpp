@@ -144,7 +144,7 @@ TEST_P(VrepAttributeTest, TargetAttributesAfterTheReplacement) {
   std::vector<std::string> arguments = {"SRC\\X.TXT", "/S"};
   arguments.insert(arguments.end(), row.switches.begin(), row.switches.end());
   vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), arguments);
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(result.exitCode, row.replaced ? 0 : 1) << result.output << result.error;
   if (row.replaced) {
     EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\X.TXT"}) << result.output;
     EXPECT_EQ(tree.Read("x.txt"), "new");
@@ -189,7 +189,7 @@ TEST(VrepTest, TheReportHoldsOnlyTheReplacedNamesAndItsOwnTotals) {
   tree.TextFile("c/x.txt", "old").Link("d/x.txt", tree.HostPath("c/x.txt"));
   vt_test::RunResult result =
       RunVrep("C=" + tree.Root() + ";D=" + out.Root(), tree.Root(), {"SRC\\X.TXT", "/R=D:\\REPORT.TXT"});
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   const std::vector<std::string> screen = {"C:\\A\\X.TXT", "C:\\B\\X.TXT  File not replaced.", "C:\\C\\X.TXT",
                                            "C:\\D\\X.TXT  File not replaced."};
   EXPECT_EQ(FileLines(result.output), screen) << result.output;
@@ -226,6 +226,63 @@ TEST(VrepTest, AnAliasStandsOnlyForTheSourcesOwnName) {
   EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\C\\LONGNA~1.TXT"}) << result.output;
   EXPECT_EQ(tree.Read("b/longname_two.txt"), "other");
   EXPECT_EQ(tree.Read("c/longname_one.txt"), "new");
+}
+
+// A source typed by its long name is the file it names, and its copies are
+// the files of its own name in every directory, whatever their aliases
+// there: "Read me first.txt" is README~2.TXT in A (where "Read me aaa.txt"
+// took ~1), and C holds it twice, in two cases. D's README~1.TXT, the
+// source's alias, is another file.
+struct LongSourceCase {
+  const char* name;
+  std::string argument;
+};
+
+void PrintTo(const LongSourceCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepLongSourceTest : public ::testing::TestWithParam<LongSourceCase> {};
+
+TEST_P(VrepLongSourceTest, ReplacesEveryFileOfTheSourcesOwnNameWhateverItsAlias) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/Read me first.txt", "new");
+  tree.TextFile("a/Read me aaa.txt", "a other").TextFile("a/Read me first.txt", "a old");
+  tree.TextFile("b/Read me first.txt", "b old").TextFile("b/Read me zzz.txt", "b other");
+  tree.TextFile("c/READ ME FIRST.TXT", "c old").TextFile("c/read me first.txt", "c old twin");
+  tree.TextFile("d/Read me zzz.txt", "d other");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {GetParam().argument});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"C:\\A\\README~2.TXT", "C:\\B\\README~1.TXT", "C:\\C\\README~1.TXT",
+                                             "C:\\C\\README~2.TXT"};
+  EXPECT_EQ(FileLines(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 4) << result.output;
+  for (const char* copy :
+       {"a/Read me first.txt", "b/Read me first.txt", "c/READ ME FIRST.TXT", "c/read me first.txt"}) {
+    EXPECT_EQ(tree.Read(copy), "new") << copy;
+  }
+  EXPECT_EQ(tree.Read("a/Read me aaa.txt"), "a other");
+  EXPECT_EQ(tree.Read("b/Read me zzz.txt"), "b other");
+  EXPECT_EQ(tree.Read("d/Read me zzz.txt"), "d other");
+  EXPECT_EQ(tree.Read("src/Read me first.txt"), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VrepLongSourceTest,
+                         ::testing::Values(LongSourceCase{"LongName", "C:\\SRC\\Read me first.txt"},
+                                           LongSourceCase{"LongNameInAnotherCase", "src\\READ ME FIRST.TXT"},
+                                           LongSourceCase{"Alias", "C:\\SRC\\README~1.TXT"}),
+                         [](const ::testing::TestParamInfo<LongSourceCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// README.TXT beside its case twin readme.txt (README~1.TXT there): both are
+// files of the source's name.
+TEST(VrepTest, ACaseTwinIsACopyToo) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/readme.txt", "new").TextFile("a/README.TXT", "old").TextFile("a/readme.txt", "old twin");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\README.TXT"});
+  EXPECT_EQ(FileLines(result.output), (std::vector<std::string>{"C:\\A\\README.TXT", "C:\\A\\README~1.TXT"}))
+      << result.output;
+  EXPECT_EQ(tree.Read("a/README.TXT"), "new");
+  EXPECT_EQ(tree.Read("a/readme.txt"), "new");
 }
 
 struct StartErrorCase {
@@ -311,7 +368,7 @@ TEST(VrepTest, TargetsTheUserCouldNotWriteInPlaceAreRefused) {
   tree.TextFile("c/x.txt", "the user's, read-only").Mode("c/x.txt", 0444);
   tree.TextFile("d/x.txt", "the user's").Mode("d/x.txt", 0640);
   // The user's own file in a directory the user may not write: no new file
-  // can be made beside it, so the copy fails.
+  // can be made beside it, and the line says so.
   tree.TextFile("e/x.txt", "the user's, in root's directory").Mode("e/x.txt", 0644);
   for (const char* directory : {"a", "b", "c", "d"}) {
     tree.Mode(directory, 0777);
@@ -320,10 +377,10 @@ TEST(VrepTest, TargetsTheUserCouldNotWriteInPlaceAreRefused) {
   ASSERT_EQ(lchown(tree.HostPath("d/x.txt").c_str(), nobody, 0), 0);
   ASSERT_EQ(lchown(tree.HostPath("e/x.txt").c_str(), nobody, nobody), 0);
   vt_test::RunResult result = user.Run(tree.Root(), {"SRC\\X.TXT", "/O"});
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   const std::vector<std::string> expected = {"C:\\A\\X.TXT  File not replaced.", "C:\\B\\X.TXT  File not replaced.",
                                              "C:\\C\\X.TXT", "C:\\D\\X.TXT  File not replaced.",
-                                             "C:\\E\\    :File not copied over itself"};
+                                             "C:\\E\\X.TXT  File not replaced: directory not writable."};
   // D's group (root) is not one the user is in: the copy could not keep it.
   EXPECT_EQ(FileLines(result.output), expected) << result.output;
   EXPECT_EQ(tree.Read("a/x.txt"), "root's, read by all");
@@ -561,6 +618,162 @@ TEST(VrepTest, AReservedNameLeftBehindIsNotListed) {
   vt_test::RunResult result = vt_test::Run("vfind", options);
   EXPECT_NE(result.output.find("X.TXT"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("VREP"), std::string::npos) << result.output;
+}
+
+// Another program writes the source while it is copied: the copy may mix its
+// old and new content, so the target keeps its own and the line says why.
+class VrepSourceChangeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VrepSourceChangeTest, ASourceThatChangedDuringTheCopyIsNotInstalled) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", std::string(20000, 'n')).Time("src/x.txt", 2001, 2, 3, 4, 5, 6);
+  tree.TextFile("a/x.txt", "old");
+  vt_test::RunOptions options;
+  options.arguments = {"SRC\\X.TXT"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()},
+                         {"LD_PRELOAD", VT_SOURCE_CHANGES},
+                         {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                         {"VT_CHANGE_SOURCE", tree.HostPath("src/x.txt")},
+                         {"VT_CHANGE_HOW", GetParam()}};
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("vrep", options);
+  EXPECT_EQ(FileLines(result.output),
+            std::vector<std::string>{"C:\\A\\X.TXT  File not replaced: source changed during copy."})
+      << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "old");
+  EXPECT_EQ(DirectoryNames(tree.HostPath("a")), std::set<std::string>{"x.txt"});
+  EXPECT_EQ(Total(result.output, kReplacedLabel), 0) << result.output;
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, VrepSourceChangeTest, ::testing::Values("grow", "rewrite", "swap"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+struct ExitCodeCase {
+  const char* name;
+  std::vector<std::string> targets;  // "x.txt" files below the root, ready to replace
+  const char* readOnlyTarget;        // one more, mode 444, or null
+  const char* linkTarget;            // one more, a link to a file, or null
+  int exitCode;
+};
+
+void PrintTo(const ExitCodeCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepExitCodeTest : public ::testing::TestWithParam<ExitCodeCase> {};
+
+// A failure is not reported as success: 1 as soon as one copy that was
+// found was not replaced.
+TEST_P(VrepExitCodeTest, OneWhenACopyFoundWasNotReplaced) {
+  const ExitCodeCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("other/y.txt", "other");
+  for (const std::string& target : row.targets) tree.TextFile(target, "old");
+  if (row.readOnlyTarget != nullptr) tree.TextFile(row.readOnlyTarget, "old").Mode(row.readOnlyTarget, 0444);
+  if (row.linkTarget != nullptr) tree.Link(row.linkTarget, tree.HostPath("other/y.txt"));
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(result.exitCode, row.exitCode) << result.output << result.error;
+  EXPECT_EQ(Total(result.output, kReplacedLabel), static_cast<long long>(row.targets.size())) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VrepExitCodeTest,
+    ::testing::Values(ExitCodeCase{"NoneFound", {}, nullptr, nullptr, 0},
+                      ExitCodeCase{"AllReplaced", {"x.txt", "a/x.txt"}, nullptr, nullptr, 0},
+                      ExitCodeCase{"AReadOnlyOneRefused", {"a/x.txt"}, "b/x.txt", nullptr, 1},
+                      ExitCodeCase{"OnlyAReadOnlyOne", {}, "b/x.txt", nullptr, 1},
+                      ExitCodeCase{"ALinkPassedOver", {"a/x.txt"}, nullptr, "b/x.txt", 1}),
+    [](const ::testing::TestParamInfo<ExitCodeCase>& info) { return std::string(info.param.name); });
+
+// Under a file-size limit the write fails (no death by SIGXFSZ): the run
+// stops as on a full disk, with its output, and the target stays whole.
+TEST(VrepTest, AFileSizeLimitStopsTheRunAsAFullDiskAndKeepsTheTarget) {
+  vt_test::FixtureTree tree;
+  tree.File("src/x.dat", 1 << 16).TextFile("a/x.dat", "old");
+  vt_test::RunOptions options;
+  options.arguments = {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", vt_test::ProgramPath("vrep"), "SRC\\X.DAT"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  options.workingDirectory = tree.Root();
+  vt_test::RunResult result = vt_test::Run("/bin/sh", options);
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+  EXPECT_TRUE(HasLine(result.output, "ERROR: Disk Full. FILE COPY NOT COMPLETE!")) << result.output;
+  EXPECT_EQ(tree.Read("a/x.dat"), "old");
+  EXPECT_EQ(DirectoryNames(tree.HostPath("a")), std::set<std::string>{"x.dat"});
+}
+
+// An emptied file keeps its extended attributes; so does a replaced one.
+TEST(VrepTest, TheReplacedFileKeepsItsExtendedAttributes) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").DosAttributes("a/x.txt", 0x22);
+  const std::string target = tree.HostPath("a/x.txt");
+  const std::string comment = "the user's own note";
+  if (setxattr(target.c_str(), "user.comment", comment.data(), comment.size(), 0) != 0) {
+    GTEST_SKIP() << "no user attributes here";
+  }
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  char buffer[64];
+  ssize_t n = lgetxattr(target.c_str(), "user.comment", buffer, sizeof buffer);
+  EXPECT_EQ(n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "", comment);
+  EXPECT_EQ(StoredAttributes(target), "0x22");
+}
+
+// A number no process has: a child that has ended.
+pid_t EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// What a SIGKILL in the moment of a swap left under the reserved name goes
+// at the next replacement in that directory, and only when it is provably
+// this user's leftover; nothing under a reserved name is ever listed.
+TEST(VrepTest, OnlyTheUsersOwnLeftoversAreRemovedAndNoneIsListed) {
+  vt_test::FixtureTree tree;
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(getpid());
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").TextFile("a/keep.bin", "kept");
+  const std::string own = ".vrep~" + dead + "-0", others = ".vrep~" + dead + "-1", linked = ".vrep~" + dead + "-2",
+                    running = ".vrep~" + live + "-0", symbolic = ".vrep~" + dead + "-3", odd = ".vrep~" + dead + "-x";
+  for (const std::string& name : {own, others, running, odd}) tree.TextFile("a/" + name, "left");
+  ASSERT_EQ(lchown(tree.HostPath("a/" + others).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(link(tree.HostPath("a/keep.bin").c_str(), tree.HostPath("a/" + linked).c_str()), 0);
+  tree.Link("a/" + symbolic, tree.HostPath("a/keep.bin"));
+
+  vt_test::RunOptions find;
+  find.arguments = {"*.*"};
+  find.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  find.workingDirectory = tree.HostPath("a");
+  vt_test::RunResult listed = vt_test::Run("vfind", find);
+  EXPECT_EQ(FileLines(listed.output), std::vector<std::string>{"C:\\A\\"}) << listed.output;
+  EXPECT_EQ(Total(listed.output, "Total number of matching files:       "), 2) << listed.output;
+
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(DirectoryNames(tree.HostPath("a")),
+            (std::set<std::string>{"x.txt", "keep.bin", others, linked, running, symbolic, odd}));
+  EXPECT_EQ(tree.Read("a/keep.bin"), "kept");
+}
+
+// A writable file in a directory the user may not write: a replacement
+// writes beside the target, so it cannot be made, and the line says why.
+TEST(VrepTest, AWritableFileInADirectoryTheUserMayNotWriteSaysWhy) {
+  vt_test::FixtureTree tree;
+  AsOrdinaryUser user;
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  // The user's own file, and root's file that everyone may write; both
+  // directories are root's.
+  tree.TextFile("src/x.txt", "new").TextFile("e/x.txt", "the user's").TextFile("f/x.txt", "root's");
+  tree.Mode("f/x.txt", 0666);
+  ASSERT_EQ(lchown(tree.HostPath("e/x.txt").c_str(), AsOrdinaryUser::kUser, AsOrdinaryUser::kUser), 0);
+  vt_test::RunResult result = user.Run(tree.Root(), {"SRC\\X.TXT"});
+  const std::vector<std::string> expected = {"C:\\E\\X.TXT  File not replaced: directory not writable.",
+                                             "C:\\F\\X.TXT  File not replaced: directory not writable."};
+  EXPECT_EQ(FileLines(result.output), expected) << result.output;
+  EXPECT_EQ(tree.Read("e/x.txt"), "the user's");
+  EXPECT_EQ(tree.Read("f/x.txt"), "root's");
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ void BuildAwkwardTree(vt_test::FixtureTree& tree) {
   tree.File("skip/below/excluded.txt", 13).File("skip/excluded.txt", 14);
   tree.File("gamma/deep/readme.txt", 15).File("gamma/readme.txt", 16).File("readme.txt", 17);
   for (int k = 0; k < 30; ++k) tree.File("wide/d" + std::to_string(k) + "/readme.txt", k);
+  // Case twins, beyond ASCII too, which a mask matches by their plain names:
+  // the workers fetch their details as the walk's search would.
+  tree.File("gamma/README.TXT", 18).File("gamma/deep/Readme.txt", 19).DosAttributes("gamma/deep/Readme.txt", 0x22);
+  tree.File("beta/caf\xc3\xa9.txt", 24).File("beta/CAF\xc3\x89.TXT", 25);
+  for (int k = 0; k < 30; k += 3) tree.File("wide/d" + std::to_string(k) + "/README.txt", 100 + k);
 }
 
 // A few thousand entries in some hundreds of directories, three levels deep.
@@ -102,6 +107,8 @@ const std::vector<Case> kCases = {
     {"vfind", {"*.*"}},
     {"vfind", {"*.TXT"}},
     {"vfind", {"C:\\ALPHA\\*.*"}},
+    {"vfind", {"readme.txt"}},
+    {"vfind", {"caf\xc3\xa9.txt"}},
     {"vdups", {}},
     {"vglobal", {"ls -a"}},
 };
@@ -169,8 +176,9 @@ TEST(ReadAheadTest, ADirectoryChangedAfterItWasReadAheadIsReadAgain) {
 }
 
 // The command of VGLOBAL makes a directory in its own directory: the walk's
-// search for subdirectories after it finds and enters it, on both paths.
-TEST(ReadAheadTest, ADirectoryTheVisitMakesIsEntered) {
+// search for subdirectories after it finds it and does not enter it, as the
+// tree did not hold it when the command began; the same on both paths.
+TEST(ReadAheadTest, ADirectoryTheVisitMakesIsNotEntered) {
   Environment shell = {{"COMSPEC", "/bin/sh"},
                        {"MAKE_HERE", "case $(basename \"$PWD\") in d1[0-9][0-9]) mkdir made;; esac"}};
   std::vector<Outcome> outcomes;
@@ -182,9 +190,12 @@ TEST(ReadAheadTest, ADirectoryTheVisitMakesIsEntered) {
     EXPECT_EQ(outcomes.back().exitCode, 0) << outcomes.back().output << outcomes.back().error;
   }
   EXPECT_EQ(outcomes[1].output, outcomes[0].output);
-  for (int k = 0; k < 30; ++k)
-    EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
+  for (int k = 0; k < 30; ++k) {
+    EXPECT_NE(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\n"), std::string::npos)
         << k << outcomes[1].output;
+    EXPECT_EQ(outcomes[1].output.find("C:\\D" + std::to_string(100 + k) + "\\MADE"), std::string::npos)
+        << k << outcomes[1].output;
+  }
 }
 
 }  // namespace
