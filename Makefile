@@ -10,7 +10,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # decided when a target runs, after its packages are in.
 CONFIGURE := sh scripts/configure.sh
 
-.PHONY: all build test sanitize run install deb bench fuzz clean deps deps-build deps-deb
+.PHONY: all build test sanitize run install deb bench fuzz mutants clean deps deps-build deps-deb
 
 all: build
 
@@ -68,5 +68,13 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
 
+# One-line faults planted one at a time, the suite run on each; prints the
+# survivors. MUTANTS="vdelbut lib --max 30" names folders and a sample size;
+# without folders, the lines changed since the last commit.
+MUTANTS ?=
+mutants: deps
+	sh scripts/install-deps.sh mutants
+	python3 scripts/mutants.py --jobs $(JOBS) $(MUTANTS)
+
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-tsan build-bench build-deb build-fuzz
+	rm -rf $(BUILD) $(TESTBUILD) build-sanitize build-tsan build-bench build-deb build-fuzz build-mutants

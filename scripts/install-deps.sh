@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages a target needs, when they are missing, without
 # their recommendations: only what the build and the tests use.
-#   sh scripts/install-deps.sh [build|test|deb|fuzz|bench]     (default: test)
+#   sh scripts/install-deps.sh [build|test|deb|fuzz|bench|mutants]     (default: test)
 set -eu
 # The build: a compiler, CMake and Ninja (the Makefile's generator).
 build="g++ cmake ninja-build"
@@ -20,7 +20,9 @@ case "${1:-test}" in
   fuzz) packages="clang libclang-rt-14-dev" ;;
   # The peers the benchmarks time (fdfind).
   bench) packages="fd-find" ;;
-  *) echo "usage: install-deps.sh [build|test|deb|fuzz|bench]" >&2; exit 2 ;;
+  # The mutation run's script.
+  mutants) packages="python3" ;;
+  *) echo "usage: install-deps.sh [build|test|deb|fuzz|bench|mutants]" >&2; exit 2 ;;
 esac
 missing=""
 for package in $packages; do

@@ -8,12 +8,14 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/mounts.h"
+#include "tests/support/program_run.h"
 #include "tests/support/screen.h"
 
 namespace {
@@ -94,6 +97,81 @@ TEST(VrepFaults, ACopyLargerThanTheSpaceLeftStopsTheRunAndLeavesTheTargetAsItWas
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   EXPECT_TRUE(HasLine(result.output, kDiskFull)) << result.output;
   EXPECT_EQ(faults::Picture(drives.d.Root()), before);
+}
+
+std::int64_t FreeBytes(const std::string& root) {
+  struct statvfs fs {};
+  if (statvfs(root.c_str(), &fs) != 0) return -1;
+  return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+}
+
+// VREP wants 8,192 bytes free before each block of a copy and after its last
+// one. A tmpfs counts in pages of 4,096 bytes, so a 10-byte copy with three
+// pages free leaves exactly 8,192 (replaced), and with two leaves 4,096 (the
+// run stops, the target as it was).
+struct FreeSpaceCase {
+  const char* name;
+  std::int64_t pagesFree;
+  bool replaced;
+};
+
+void PrintTo(const FreeSpaceCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepFreeSpaceTest : public ::testing::TestWithParam<FreeSpaceCase> {};
+
+TEST_P(VrepFreeSpaceTest, ACopyLeavesEightKilobytesFreeOrStops) {
+  const FreeSpaceCase& row = GetParam();
+  Drives drives(10);
+  vt_test::Tmpfs disk(drives.d.Root(), "size=64k,mode=0755");
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+  ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
+  WriteFile(drives.d.HostPath("a/file.dat"), kOld);
+  const std::int64_t page = 4096;
+  FillBut(drives.d.Root(), static_cast<std::size_t>(row.pagesFree * page));
+  ASSERT_EQ(FreeBytes(drives.d.Root()), row.pagesFree * page) << "the tmpfs does not count in pages of 4,096";
+  const auto before = faults::Picture(drives.d.Root());
+  vt_test::RunResult result = drives.Run({"C:\\SRC\\FILE.DAT", "/N"});
+  if (row.replaced) {
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+    EXPECT_TRUE(HasLine(result.output, "Total Number of files replaced :               1")) << result.output;
+    EXPECT_EQ(drives.d.Read("a/file.dat"), std::string(10, 'n'));
+  } else {
+    EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+    EXPECT_TRUE(HasLine(result.output, kDiskFull)) << result.output;
+    EXPECT_EQ(faults::Picture(drives.d.Root()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, VrepFreeSpaceTest,
+                         ::testing::Values(FreeSpaceCase{"ExactlyEightKilobytesLeft", 3, true},
+                                           FreeSpaceCase{"FourKilobytesLeft", 2, false},
+                                           FreeSpaceCase{"FourKilobytesAtTheStart", 1, false}),
+                         [](const ::testing::TestParamInfo<FreeSpaceCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// On a coloured screen the disk-full stop stands out in light red.
+TEST(VrepFaults, TheDiskFullStopIsShownInLightRed) {
+  Drives drives(100);
+  vt_test::FullDisk disk(drives.d.Root());
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+  vt_test::FixtureTree config;
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  const std::string filler = drives.d.HostPath(".filler");
+  struct stat st {};
+  ASSERT_EQ(stat(filler.c_str(), &st), 0);
+  ASSERT_EQ(truncate(filler.c_str(), st.st_size - 4096), 0);
+  ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
+  WriteFile(drives.d.HostPath("a/file.dat"), kOld);
+  vt_test::ScreenSession session(vt_test::ProgramPath("vrep"), {"C:\\SRC\\FILE.DAT", "/N"},
+                                 {{"VDRIVES", drives.Mapping() + ";E=" + config.Root()},
+                                  {"VTOOLS", config.HostPath("vtools.cfg")}},
+                                 drives.d.Root());
+  ASSERT_TRUE(session.WaitFor(kDiskFull)) << session.Text();
+  const int row = vt_test::RowStartingWith(session, kDiskFull);
+  ASSERT_NE(row, 0) << session.Text();
+  EXPECT_EQ(session.Cell(1, row).foreground, 9);  // DOS 12, light red
+  EXPECT_EQ(session.WaitForExit(), 1);
 }
 
 // Each target is refused as one that may not be written, and the walk goes on.

@@ -121,7 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "MONO=NO\r\nEXCLUDE=c:\\temp\\\r\n"},
         AnswerCase{"AReportWithoutAPathWritesNothing", "nnnny\r", kAllNo, ""},
         AnswerCase{"SkippingWithoutADirectoryWritesNothing", "nnny\rn", kAllNo, ""},
-        AnswerCase{"AnyOtherKeyIsNo", "\rq2 \t", kAllNo, ""}),
+        AnswerCase{"AnyOtherKeyIsNo", "\rq2 \t", kAllNo, ""},
+        // Printing and the report file are told apart in the summary.
+        AnswerCase{"PrintButNoReportFile",
+                   "nnynn",
+                   {"No color monitor.", "Do not ask permission to enter directories.", "ALWAYS print a report.",
+                    "Write report to disk only when requested.", "No directories to always be excluded."},
+                   "PRINT=YES\r\n"},
+        AnswerCase{"AReportFileButNoPrint",
+                   "nnnnyC:\\R.TXT\r",
+                   {"No color monitor.", "Do not ask permission to enter directories.", "Print report only when requested.",
+                    "ALWAYS write report to disk.", "No directories to always be excluded."},
+                   "REPORT=C:\\R.TXT\r\n"},
+        AnswerCase{"ColourAndQuestionApart",
+                   "nynnn",
+                   {"No color monitor.", "Ask permission to enter each directory.", "Print report only when requested.",
+                    "Write report to disk only when requested.", "No directories to always be excluded."},
+                   "QUESTION=YES\r\n"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // SETUP's pages are read whole before their keys: a terminal they do not fit
@@ -285,7 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"DuringTheQuestions", PlaceKeys() + "yy"},
                       InterruptCase{"InTheSkipList", PlaceKeys() + "yyyyC:\\TEMP\r"},
                       InterruptCase{"AtTheSummary", PlaceKeys() + "yyynn"},
-                      InterruptCase{"AfterAnNAtTheSummary", PlaceKeys() + "yyynnn" + "nnnnn"}),
+                      InterruptCase{"AfterAnNAtTheSummary", PlaceKeys() + "yyynnn" + "nnnnn"},
+                      // Only Y confirms the summary: every other key asks
+                      // the questions again.
+                      InterruptCase{"AfterEnterAtTheSummary", PlaceKeys() + "yyynn" + "\r"},
+                      InterruptCase{"AfterASpaceAtTheSummary", PlaceKeys() + "yyynn" + " "},
+                      InterruptCase{"AfterEscAtTheSummary", PlaceKeys() + "yyynn" + "\x1b"},
+                      InterruptCase{"AfterAnotherLetterAtTheSummary", PlaceKeys() + "yyynn" + "j"}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SetupTest, CtrlCAtTheSummaryLeavesTheOldFileAndNothingBesideIt) {
@@ -320,6 +342,44 @@ TEST_F(SetupTest, AFileThatCannotBeCreatedEndsWithTheRuntimeError) {
     EXPECT_EQ(result.output.find("Default file created."), std::string::npos) << c.name;
   }
   EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 0u);
+}
+
+// A typed directory keeps 90 characters: one typed beyond them is dropped,
+// so a directory of exactly 90 is where the file goes.
+TEST_F(SetupTest, ATypedDirectoryKeepsNinetyCharacters) {
+  std::string below;  // below C:\, so that C:\ and it make 90 characters
+  while (below.size() + 3 < 90) below += below.size() % 9 == 8 ? '\\' : 'D';
+  ASSERT_EQ(below.size() + 3, 90u);
+  std::string host = below;
+  for (char& c : host) c = c == '\\' ? '/' : 'd';
+  tree_.Directory(host);
+  vt_test::RunResult result = RunPiped(PlaceKeys("VTOOLS.CFG", "C:\\" + below + "X") + "nnnnn" + "y" + "x");
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(tree_.Exists(host + "/vtools.cfg")) << result.output << result.error;
+  std::string joined;  // the path is longer than a screen row
+  for (char c : result.output) joined += c == '\n' ? "" : std::string(1, c);
+  EXPECT_NE(joined.find("SET VTOOLS=C:\\" + below + "\\VTOOLS.CFG"), std::string::npos) << result.output;
+}
+
+// The closing page's line for a Linux shell's profile is one word to that
+// shell, whatever the directory's name holds.
+TEST_F(SetupTest, TheExportLineIsAShellWordForAnyDirectoryName) {
+  for (const std::string name : {"it's here", "a \"b\" $HOME `x` \\ ;&|"}) {
+    tree_.Directory(name);
+    std::string host = tree_.HostPath(name);
+    vt_test::RunResult result = RunPiped(PlaceKeys("vtools.cfg", host) + "nnnnn" + "y" + "x");
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+    std::string exportLine;
+    for (const std::string& line : Lines(result.output)) {
+      if (line.rfind("export VTOOLS=", 0) == 0) exportLine = line;
+    }
+    ASSERT_FALSE(exportLine.empty()) << result.output;
+    vt_test::RunOptions shell;
+    shell.arguments = {"-c", exportLine + "\nprintf '%s' \"$VTOOLS\""};
+    vt_test::RunResult echoed = vt_test::Run("/bin/sh", shell);
+    EXPECT_EQ(echoed.exitCode, 0) << exportLine << "\n" << echoed.error;
+    EXPECT_EQ(echoed.output, host + "/vtools.cfg") << exportLine;
+  }
 }
 
 // Answers typed beyond ASCII are the names the DOS view shows: the DOS

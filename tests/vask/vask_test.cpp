@@ -84,6 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         AskCase{"LongItemGivesTwoResponses", {"Pick", "ABC,D"}, "C", 2, {"Pick ( ABC,D )C"}},
         AskCase{"TrailingComma", {"Continue?", "Y,N,"}, "Y", 0, {"ERROR : Invalid responses"}},
         AskCase{"NotALetterOrDigit", {"Continue?", "Y,?"}, "Y", 0, {"ERROR : Invalid responses"}},
+        // The first and last of each allowed range answer; z and Z both
+        // stand for Z, so Z is echoed twice and the last position wins.
+        AskCase{"EdgesOfTheAllowedRanges", {"Edge?", "0,9,A,Z,a,z"}, "z", 6, {"Edge? ( 0,9,A,Z,a,z )Z", "Z"}},
+        AskCase{"ZeroIsAResponse", {"Edge?", "0,9,A,Z,a,z"}, "0", 1, {"Edge? ( 0,9,A,Z,a,z )0"}},
+        AskCase{"NineIsAResponse", {"Edge?", "0,9,A,Z,a,z"}, "9", 2, {"Edge? ( 0,9,A,Z,a,z )9"}},
+        AskCase{"AIsAResponse", {"Edge?", "0,9,A,Z,a,z"}, "a", 5, {"Edge? ( 0,9,A,Z,a,z )A", "A"}},
+        // The characters just outside those ranges are refused.
+        AskCase{"SlashBeforeZero", {"Edge?", "Y,/"}, "Y", 0, {"ERROR : Invalid responses"}},
+        AskCase{"ColonAfterNine", {"Edge?", "Y,:"}, "Y", 0, {"ERROR : Invalid responses"}},
+        AskCase{"AtBeforeA", {"Edge?", "Y,@"}, "Y", 0, {"ERROR : Invalid responses"}},
+        AskCase{"BracketAfterZ", {"Edge?", "Y,["}, "Y", 0, {"ERROR : Invalid responses"}},
+        AskCase{"BacktickBeforeLowerA", {"Edge?", "Y,`"}, "Y", 0, {"ERROR : Invalid responses"}},
+        AskCase{"BraceAfterLowerZ", {"Edge?", "Y,{"}, "Y", 0, {"ERROR : Invalid responses"}},
         AskCase{"NoResponses", {"Continue?"}, "Y", 0, {"ERROR : Invalid responses"}},
         AskCase{"EmptyQuestionAndBadResponses",
                 {"", "Y,"},

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Vdelbut, HiddenAndSystemFilesGoLikeAnyOtherAndReadOnlyOnesOnlyWithOverride) {
   for (bool override : {false, true}) {
     vt_test::FixtureTree tree;
-    tree.File("keep.txt").File("hidden.dat").File("system.dat").File("locked.dat", 1, 0444).File(".dotfile");
+    tree.File("keep.txt").File("hidden.dat", 2).File("system.dat", 4).File("locked.dat", 1, 0444).File(".dotfile", 8);
     tree.DosAttributes("hidden.dat", 0x22).DosAttributes("system.dat", 0x24).DosAttributes("locked.dat", 0x20);
     std::vector<std::string> arguments = {"KEEP.TXT", "/N"};
     if (override) arguments.push_back("/O");
@@ -223,6 +223,9 @@ TEST(Vdelbut, HiddenAndSystemFilesGoLikeAnyOtherAndReadOnlyOnesOnlyWithOverride)
     EXPECT_FALSE(tree.Exists(".dotfile"));
     EXPECT_TRUE(tree.Exists("keep.txt"));
     EXPECT_EQ(tree.Exists("locked.dat"), !override);
+    // A skipped file is neither counted nor added to the bytes.
+    EXPECT_EQ(Total(result.output, kDeletedLabel), override ? 4 : 3) << result.output;
+    EXPECT_EQ(Total(result.output, "  occupying a total, in bytes, of:"), override ? 15 : 14) << result.output;
     if (!override) {
       // Skipped, and left exactly as it was.
       EXPECT_EQ(ModeOf(tree.HostPath("locked.dat")), 0444u);
@@ -375,6 +378,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: No answer given: end of keyboard input"},
         WarningCase{"ExtendedKeyThenEndOfInput", {"KEEP.TXT"}, std::string("\0", 1), false,
                     "ERROR: No answer given: end of keyboard input"},
+        // An extended key is two codes, 0 and a scan code; the scan code is
+        // no answer, even one that reads as Y or N (Shift-F6 is 0 and 89).
+        WarningCase{"AnExtendedKeyIsNoYes", {"KEEP.TXT"}, std::string("\0Yn", 3), false,
+                    "PROGRAM ABORTED AT USER REQUEST"},
+        WarningCase{"AnExtendedKeyIsNoNo", {"KEEP.TXT"}, std::string("\0Ny", 3), true,
+                    "Total number of files deleted:              1"},
         WarningCase{"NonStopAsksNothing", {"KEEP.TXT", "/N"}, "", true, "Total number of files deleted:              1"},
         // A bad argument is looked at only after the answer.
         WarningCase{"BadArgumentAfterNo", {"/S"}, "n", false, "PROGRAM ABORTED AT USER REQUEST"},
@@ -422,6 +431,54 @@ TEST(Vdelbut, TheQuestionIsShownUntilAnsweredAndClearedByYes) {
   EXPECT_EQ(session.Row(questionRow + 1).rfind("    OTHER.TXT", 0), 0u) << session.Text();
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_FALSE(tree.Exists("other.txt"));
+}
+
+// The status line is cleared before the totals: what stands between the
+// last entry and the totals' hyphens is one empty line.
+TEST(Vdelbut, NothingOfTheStatusLineStandsBeforeTheTotals) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt").File("sub/x.txt");
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT", "/N"});
+  ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> lines = Lines(result.output);
+  std::size_t hyphens = 0;
+  while (hyphens < lines.size() && lines[hyphens].rfind("-----", 0) != 0) ++hyphens;
+  ASSERT_GE(hyphens, 2u) << result.output;
+  EXPECT_EQ(lines[hyphens - 1], "") << result.output;
+  EXPECT_EQ(lines[hyphens - 2].rfind("    OTHER.TXT", 0), 0u) << result.output;
+}
+
+// The colours of a coloured run: the entry in yellow, its "Deleted" and the
+// refusal in light red, the totals in light blue.
+TEST(Vdelbut, TheListingAndTheAbortAreShownInTheirColours) {
+  vt_test::FixtureTree tree, config;
+  tree.File("keep.txt").File("other.txt");
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  const vt_test::Environment environment = {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()},
+                                            {"VTOOLS", config.HostPath("vtools.cfg")}};
+  {
+    vt_test::ScreenSession session(vt_test::ProgramPath("vdelbut"), {"KEEP.TXT"}, environment, tree.Root());
+    ASSERT_TRUE(session.WaitFor("Continue? (Y/N)")) << session.Text();
+    session.Type("y");
+    ASSERT_TRUE(session.WaitFor("occupying a total")) << session.Text();
+    const int entryRow = vt_test::RowStartingWith(session, "    OTHER.TXT");
+    ASSERT_NE(entryRow, 0) << session.Text();
+    const std::size_t deleted = session.Row(entryRow).find("Deleted");
+    ASSERT_NE(deleted, std::string::npos) << session.Text();
+    EXPECT_EQ(session.Cell(5, entryRow).foreground, 11);  // DOS 14, yellow
+    EXPECT_EQ(session.Cell(static_cast<int>(deleted) + 1, entryRow).foreground, 9);  // DOS 12, light red
+    const int totalsRow = vt_test::RowStartingWith(session, "Total number of files deleted:");
+    ASSERT_NE(totalsRow, 0) << session.Text();
+    EXPECT_EQ(session.Cell(1, totalsRow).foreground, 12);  // DOS 9, light blue
+    EXPECT_EQ(session.WaitForExit(), 0);
+  }
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdelbut"), {"KEEP.TXT"}, environment, tree.Root());
+  ASSERT_TRUE(session.WaitFor("Continue? (Y/N)")) << session.Text();
+  session.Type("n");
+  ASSERT_TRUE(session.WaitFor("PROGRAM ABORTED AT USER REQUEST")) << session.Text();
+  const int abortRow = vt_test::RowStartingWith(session, "PROGRAM ABORTED AT USER REQUEST");
+  EXPECT_EQ(session.Cell(1, abortRow).foreground, 9);  // DOS 12, light red
+  EXPECT_EQ(session.WaitForExit(), kErrorExitCode);
 }
 
 // On a terminal of 66 columns an entry line fits its row but not with

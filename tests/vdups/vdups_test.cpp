@@ -124,6 +124,19 @@ TEST(VdupsTest, NamesComeInByteOrderTheShorterFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"A.B", "A.BC", "B", "FOO.TXT", "FOO1.TXT"})) << result.output;
 }
 
+// Names of the full twelve characters are compared to their last one:
+// one character of the base or the extension apart is another name.
+TEST(VdupsTest, NamesOfTwelveCharactersDifferInTheirLastCharacter) {
+  vt_test::FixtureTree tree;
+  tree.File("p/abcdefgh.txt").File("q/abcdefgh.txt").File("p/abcdefgh.txx").File("q/abcdefgx.txy");
+  tree.File("r/abcdefgx.txz");
+  vt_test::RunResult result = RunIn("C=" + tree.Root(), tree.Root(), {});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  const std::vector<Group> expected = {{"ABCDEFGH.TXT", {"C:\\P\\", "C:\\Q\\"}}};
+  EXPECT_EQ(Groups(result.output), expected) << result.output;
+  EXPECT_EQ(TotalsOf(result.output), (Totals{4, 5, 1, 2, 0})) << result.output;
+}
+
 TEST(VdupsTest, HiddenAndSystemFilesCountButDirectoriesNever) {
   vt_test::FixtureTree tree;
   tree.File("a/secret.sys").DosAttributes("a/secret.sys", 2 | 4).File("b/secret.sys");

@@ -142,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"HiddenThenNotHidden", {"+H", "-H"}, 0644, "0x22", 0644, "0x20", "-----A"},
         RequestCase{"HiddenOnAFreshFile", {"+H"}, 0644, std::nullopt, 0644, "0x22", "-H---A"},
         RequestCase{"SystemOnAndOff", {"+S", "-S"}, 0644, "0x24", 0644, "0x20", "-----A"},
+        // Both requests of one attribute: it ends up cleared, whatever it was.
+        RequestCase{"ReadOnlyOnAndOffOfAWritableFile", {"+R", "-R"}, 0644, std::nullopt, 0644, std::nullopt, "-----A"},
+        RequestCase{"ReadOnlyOnAndOffOfAReadOnlyFile", {"-R", "+R"}, 0444, "0x20", 0664, "0x20", "-----A"},
+        RequestCase{"ArchiveOnAndOff", {"+A", "-A"}, 0644, std::nullopt, 0644, "0x0", "------"},
+        RequestCase{"ArchiveOnAndOffOfAStoredArchive", {"-A", "+A"}, 0644, "0x22", 0644, "0x2", "-H----"},
         RequestCase{"SystemKeepsTheOthers", {"+S"}, 0644, "0x22", 0644, "0x26", "-HS--A"},
         RequestCase{"ClearArchive", {"-A"}, 0644, std::nullopt, 0644, "0x0", "------"},
         // Bits already as asked: nothing is written, a 0640 file stays 0640
@@ -207,6 +212,36 @@ TEST(Vflag, ADirectoryKeepsItsAttributesAndALinkIsPassedOver) {
   EXPECT_EQ(result.exitCode, kErrorExitCode);
   EXPECT_EQ(Total(result.output, "Total number of matching files:"), 3);
   EXPECT_EQ(Total(result.output, "  occupying a total, in bytes, of:"), 7);
+}
+
+// Below a drive's root a directory search also returns "." and "..": they
+// are neither listed nor counted.
+TEST(Vflag, InASubdirectoryOnlyItsEntriesAreListedAndCounted) {
+  vt_test::FixtureTree tree;
+  tree.File("sub/a.txt", 5).File("sub/b.txt", 7).File("top.txt", 100);
+  vt_test::RunResult result = RunVflag("C=" + tree.Root(), tree.Root(), {"SUB\\*.*", "+R"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  const std::vector<std::string> expected = {"A.TXT R----A", "B.TXT R----A"};
+  EXPECT_EQ(Listed(result.output), expected) << result.output;
+  EXPECT_EQ(Total(result.output, "Total number of matching files:"), 2) << result.output;
+  EXPECT_EQ(Total(result.output, "  occupying a total, in bytes, of:"), 12) << result.output;
+  EXPECT_EQ(ModeOf(tree.HostPath("sub")), 0755u);
+  EXPECT_EQ(ModeOf(tree.HostPath("top.txt")), 0644u);
+}
+
+// Each refused change takes two rows, the entry and its warning; a page
+// holds no more than the screen shows, so the first entry is still there
+// when the first page stops.
+TEST(Vflag, RefusalWarningsCountOnThePage) {
+  vt_test::FixtureTree tree;
+  for (int i = 10; i < 40; ++i) tree.File(".f" + std::to_string(i), 1);
+  vt_test::ScreenSession session(vt_test::ProgramPath("vflag"), {"*.*", "-H"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop")) << session.Text();
+  EXPECT_NE(session.Text().find("    F10~1 "), std::string::npos) << session.Text();
+  EXPECT_NE(vt_test::RowStartingWith(session, kWarning), 0) << session.Text();
+  session.Type("n");
+  EXPECT_EQ(session.WaitForExit(), kErrorExitCode) << session.Text();
 }
 
 TEST(Vflag, ASubdirectoryIsListedWithBlinkingLettersAndARefusalWarnedInLightRed) {

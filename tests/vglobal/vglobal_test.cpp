@@ -139,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"WordsRunTogetherAreOneSwitch", {"LOG", "/N/Z"}, 0, 4, "", false},
         TailCase{"AllDrivesFromTheStartDrive", {"LOG", "/A"}, 0, 6, kTotalLabel + "         5", false},
         TailCase{"TheCommandsExitStatusStopsNothing", {"LOG; exit 3"}, 0, 4, "", false},
+        // The walk always takes the whole tree, whatever /S or the
+        // configuration file say.
+        TailCase{"SubdirectoriesOffStillWalksTheTree", {"LOG", "/S"}, 0, 4, "", false},
         TailCase{"EmptyCommand", {""}, 1, 0, "ERROR: Invalid command for global processing.", false},
         TailCase{"WordThatIsNoSwitch", {"LOG", "/N", "foo"}, 1, 0, "       FOO", false},
         TailCase{"InvalidAttribute", {"LOG", "+Q"}, 1, 0, "       Q", false},
@@ -218,6 +221,23 @@ TEST(VglobalTest, AnInterpreterThatCannotBeStartedIsReportedForEachDirectory) {
   // The walk went on to the end.
   EXPECT_TRUE(HasLine(result.output, kTotalLabel + "         4")) << result.output;
 }
+
+// On a coloured screen the report stands out in light red.
+TEST(VglobalScreenTest, AnInterpreterThatCannotBeStartedIsReportedInLightRed) {
+  Trees trees;
+  vt_test::FixtureTree config;
+  config.TextFile("vtools.cfg", "MONO=NO\r\n");
+  Environment environment = {{"VDRIVES", trees.Drives() + ";E=" + config.Root()},
+                             {"COMSPEC", "/nonexistent/sh"},
+                             {"VTOOLS", config.HostPath("vtools.cfg")}};
+  vt_test::ScreenSession session(vt_test::ProgramPath("vglobal"), {"true", "/N"}, environment, trees.c.Root());
+  ASSERT_TRUE(session.WaitFor("Total number of directories")) << session.Text();
+  const int row = vt_test::RowStartingWith(session, "ERROR: Unable to start the command interpreter");
+  ASSERT_NE(row, 0) << session.Text();
+  EXPECT_EQ(session.Cell(1, row).foreground, 9);  // DOS 12, light red
+  EXPECT_EQ(session.WaitForExit(), 1);
+}
+
 
 // The walk goes over the tree as it stood when each directory's command
 // began: what the command makes there is not entered (a command that makes a
