@@ -384,6 +384,29 @@ Environment ColourEnvironment(const vt_test::FixtureTree& tree, const vt_test::F
   return {{"VDRIVES", "C=" + tree.Root() + ";E=" + config.Root()}, {"VTOOLS", config.HostPath("vtools.cfg")}};
 }
 
+// Nothing scrolls away unseen when the totals come: a run that ends without
+// a prompt still shows its banner, and where the totals do not fit the rest
+// of the page the prompt comes first, with the first match still shown.
+TEST_F(VfindTest, TheTotalsNeverPushTheListingOffThePageUnseen) {
+  for (int matches = 6; matches <= 16; ++matches) {
+    vt_test::FixtureTree tree;
+    for (int i = 0; i < matches; ++i) tree.File("f" + std::to_string(100 + i) + ".txt");
+    vt_test::ScreenSession session(vt_test::ProgramPath("vfind"), {"*.TXT"}, {{"VDRIVES", "C=" + tree.Root()}},
+                                   tree.Root());
+    ASSERT_TRUE(session.WaitFor("Press 'N' for non-stop", 3000) || session.WaitFor("occupying a total", 100))
+        << matches << "\n" << session.Text();
+    const std::string shown = session.Text();
+    if (shown.find("occupying a total") != std::string::npos) {
+      EXPECT_NE(shown.find("File Finding Utility"), std::string::npos) << matches << "\n" << shown;
+    } else {
+      EXPECT_NE(shown.find("    F100.TXT"), std::string::npos) << matches << "\n" << shown;
+      EXPECT_EQ(shown.find("Total number of matching files"), std::string::npos) << matches << "\n" << shown;
+      session.Type("n");
+    }
+    EXPECT_EQ(session.WaitForExit(), 0) << matches;
+  }
+}
+
 TEST_F(VfindTest, AMatchingSubdirectoryIsListedWithBlinkingAttributeLetters) {
   vt_test::FixtureTree tree, config;
   tree.Directory("sub").File("file.txt", 5);
