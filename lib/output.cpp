@@ -382,6 +382,7 @@ void ErrorExitAbout(const Text& message, const Text& subject) {
   ScreenLineEnd();
   ScreenLine(message);
   ScreenLine(kMessageIndent + subject);
+  SetColour(kResultColour);
   ErrorExit();
 }
 

@@ -44,7 +44,8 @@ void PageControlForBlock(int lines, int rows);
 // The indent of the line under an error that shows what it is about.
 inline const Text kMessageIndent = "       ";
 // An error that ends the run: after a line end, in the error colour, the
-// message and on the next line, indented, what it is about; then ErrorExit.
+// message and on the next line, indented, what it is about; then the colour
+// of the state after an error, and ErrorExit.
 [[noreturn]] void ErrorExitAbout(const Text& message, const Text& subject);
 // The keys ran out at a question that guards work (the paging prompt, the
 // walk's question, VDELBUT's warning): the run ends through ErrorExit,
