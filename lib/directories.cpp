@@ -16,12 +16,12 @@ bool ChangeDirectory(const Text& path) {
   // existence test would have left it, and a successful one ends where the
   // test followed by the change would have.
   if (dos::ChangeDirectory(path) == dos::kErrorNone) return true;
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
   ScreenLine("ERROR: Attempt to change to invalid directory.");
-  ScreenLine("       Directory:" + path);
-  SetColour(15);
+  ScreenLine(kMessageIndent + "Directory:" + path);
+  SetColour(kNormalColour);
   ScreenLineEnd();
   return false;
 }
@@ -88,9 +88,9 @@ std::vector<Text> HeldWalkWarnings;
 
 void ShowWarning(const Text& warning) {
   ClearCurrentLine();
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine(warning);
-  SetColour(15);
+  SetColour(kNormalColour);
   PageControl(1);
 }
 

@@ -133,14 +133,14 @@ void FileEntryLine(const DirectoryEntry& entry, bool toReport, bool toPrinter, i
   const Text sizeDateAndTime = SizeDateAndTime(entry);
   // On a narrow screen the line wraps.
   MakeRoomForLine(kSizeColumn - 1 + static_cast<int>(sizeDateAndTime.size()) + columnsAfter);
-  SetColour(14);
+  SetColour(kResultColour);
   ScreenWrite("    " + entry.name);
   dos::SetCursor(kAttributeColumn, dos::CursorRow());
   // A directory's letters blink, so that one named like a program stands out.
-  SetColour((entry.attributes & dos::kAttributeDirectory) ? 139 : 14);
+  SetColour((entry.attributes & dos::kAttributeDirectory) ? kDirectoryLettersColour : kResultColour);
   ScreenWrite(letters);
   dos::SetCursor(kSizeColumn, dos::CursorRow());
-  SetColour(14);
+  SetColour(kResultColour);
   ScreenWrite(sizeDateAndTime);
 
   if (toReport || toPrinter) {
@@ -154,7 +154,7 @@ void ShowTotalLines(const std::vector<TotalLine>& totals) {
   constexpr int kTotalsWidth = 9;
   const Text rule(65, '-');
   ScreenLineEnd();
-  SetColour(9);
+  SetColour(kTotalsColour);
   ScreenLine(rule);
   for (const TotalLine& total : totals) ScreenLine(total.screenLabel + FormatThousands(total.figure, kTotalsWidth));
   CopyLine("");
@@ -178,7 +178,7 @@ Text DirectoryHeading(const Text& directory) {
 
 void ShowStatusLine(const Text& heading) {
   ClearCurrentLine();
-  SetColour(11);
+  SetColour(kStatusColour);
   ScreenWrite(heading);
 }
 

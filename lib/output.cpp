@@ -28,8 +28,7 @@ void KeepForMessage(const Text& text) {
 // is its line beginning "ERROR" or "WARNING:" and the lines that follow it in
 // the error colour (the offending text, the skipped exclusion), until another
 // colour is chosen.
-constexpr int kErrorColour = 12;
-int ChosenColour = 15;
+int ChosenColour = kNormalColour;
 bool InMessage = false;
 // The line being written, kept only while it may be part of a message (the
 // text it begins with tells): a walk's status lines and result lines are
@@ -209,15 +208,15 @@ void WriteAt(int column, int row, const Text& text) {
 }
 
 void ShowBanner() {
-  SetColour(15);
+  SetColour(kNormalColour);
   dos::ClearScreen();
-  SetColour(12);
+  SetColour(kErrorColour);
   // The title is in the error colour, and no message.
   ScreenLine(BannerTitle() + " version 2.01");
   ScreenLine("A utility from Vantorelware.");
   ScreenLine("Copyright (C) Vantorelware. Free to use and to pass on.");
   ScreenLineEnd();
-  SetColour(15);
+  SetColour(kNormalColour);
   ScreenLineEnd();
   MessageText.clear();
 }
@@ -228,7 +227,7 @@ void OpenReportFile(const Text& value) {
   ReportPath = CanonicalPath(ReportPath);
   PathParts parts = SplitPath(ReportPath);
   if (!DirectoryExists(parts.drive + parts.directory)) {
-    SetColour(12);
+    SetColour(kErrorColour);
     ScreenLineEnd();
     ScreenLine("ERROR: Path to Report File Does Not Exist.");
     ScreenLineEnd();
@@ -268,7 +267,7 @@ namespace {
 [[noreturn]] void EndAfterMessage(int exitCode) {
   // A message written without a line end is one all the same.
   EndMessageLine();
-  SetColour(15);
+  SetColour(kNormalColour);
   ScreenWrite("\a");
   if (Settings.Print) PrinterFormFeed();
   if (Settings.Report) CloseReportFile();
@@ -292,7 +291,7 @@ bool Pausing = false;
 // run, any other key begins a new page.
 void PauseForTheUser() {
   Pausing = true;
-  SetColour(13);
+  SetColour(kPromptColour);
   ScreenWrite(kPagingPrompt);
   int key = ReadWholeKey();
   ClearCurrentLine();
@@ -307,7 +306,7 @@ void PauseForTheUser() {
   }
   if (key == 'Q' || key == 'q') {
     ScreenLineEnd();
-    SetColour(12);
+    SetColour(kErrorColour);
     ScreenLineEnd();
     const Text aborted = "PROGRAM ABORTED AT USER REQUEST.";
     ScreenLine(aborted);
@@ -340,7 +339,7 @@ void PageControl(int lines) {
   CountedWrappedRows = wrapped;
   if (lines == 0) {
     LineCount = 0;
-    SetColour(15);
+    SetColour(kNormalColour);
     ScreenLineEnd();
     return;
   }
@@ -356,7 +355,7 @@ void PageControl(int lines) {
   }
 
   PauseForTheUser();
-  SetColour(14);
+  SetColour(kResultColour);
 }
 
 void PageControlForBlock(int lines, int rows) {
@@ -378,15 +377,24 @@ void ErrorExit() {
   EndAfterMessage(ErrorExitCode());
 }
 
+void ErrorExitAbout(const Text& message, const Text& subject) {
+  SetColour(kErrorColour);
+  ScreenLineEnd();
+  ScreenLine(message);
+  ScreenLine(kMessageIndent + subject);
+  SetColour(kResultColour);
+  ErrorExit();
+}
+
 void EndWithoutAnswer() {
   ScreenLineEnd();
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine("ERROR: No answer given: end of keyboard input");
   ErrorExit();
 }
 
 void ClosingStep() {
-  SetColour(15);
+  SetColour(kNormalColour);
   ScreenLineEnd();
   if (Settings.Print) PrinterFormFeed();
   if (Settings.Report) CloseReportFile();

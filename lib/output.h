@@ -17,6 +17,15 @@ int LinesPerScreen();
 // entry line) tells its whole width first.
 void MakeRoomForLine(int columns);
 
+// The colours of the palette by what they show; 128 added makes one blink.
+inline constexpr int kTotalsColour = 9;
+inline constexpr int kStatusColour = 11;            // directory status lines
+inline constexpr int kErrorColour = 12;             // errors and banner titles
+inline constexpr int kPromptColour = 13;            // paging and questions
+inline constexpr int kResultColour = 14;            // result lines, and after an error
+inline constexpr int kNormalColour = 15;            // normal text
+inline constexpr int kDirectoryLettersColour = 139;  // a directory's attribute letters
+
 void ShowBanner();
 void SetColour(int colour);
 void SetBackground(int colour);
@@ -32,6 +41,12 @@ void PageControlForBlock(int lines, int rows);
 // whose exit codes 1 to 10 are answers, makes every failure end with 0
 // through dos::SetFailureExitCode before its start-up.
 [[noreturn]] void ErrorExit();
+// The indent of the line under an error that shows what it is about.
+inline const Text kMessageIndent = "       ";
+// An error that ends the run: after a line end, in the error colour, the
+// message and on the next line, indented, what it is about; then the colour
+// of the state after an error, and ErrorExit.
+[[noreturn]] void ErrorExitAbout(const Text& message, const Text& subject);
 // The keys ran out at a question that guards work (the paging prompt, the
 // walk's question, VDELBUT's warning): the run ends through ErrorExit,
 // saying why, so that a script's log shows it.

@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kConfigurationLineLimit = 255;
 
 const Text kClearStack = "CLEAR STACK";
-const Text kMessageIndent = "       ";
 
 enum class SettingKind { Flag, Exclude, ClearExclusions, Report };
 
@@ -64,27 +63,14 @@ const SettingRule* FindSettingRule(char letter) {
   return nullptr;
 }
 
-[[noreturn]] void InvalidSwitch(const Text& upperLine) {
-  SetColour(12);
-  ScreenLineEnd();
-  ScreenLine("ERROR: Invalid Switch");
-  ScreenLine(kMessageIndent + upperLine);
-  SetColour(14);
-  ErrorExit();
-}
+[[noreturn]] void InvalidSwitch(const Text& upperLine) { ErrorExitAbout("ERROR: Invalid Switch", upperLine); }
 
-[[noreturn]] void InvalidDrive(const Text& shown) {
-  SetColour(12);
-  ScreenLineEnd();
-  ScreenLine("ERROR: Invalid Drive Reference.");
-  ScreenLine(kMessageIndent + shown);
-  ErrorExit();
-}
+[[noreturn]] void InvalidDrive(const Text& shown) { ErrorExitAbout("ERROR: Invalid Drive Reference.", shown); }
 
 [[noreturn]] void MissingParameter() {
   dos::ClearScreen();
   ShowBanner();
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
   ScreenLine(UtilityId == kVflag ? "ERROR: No File Name or File Mask Specified."
@@ -200,13 +186,13 @@ void AddExclusion(const Text& directory) {
   if (directory == kClearStack) ExcludeList.count = 0;
   if (ExcludeList.count >= static_cast<int>(ExcludeList.entries.size())) {
     PageControl(8);
-    SetColour(12);
+    SetColour(kErrorColour);
     ScreenLineEnd();
     ScreenLine("WARNING: Directory not excluded : Only 10 excludes allowed.");
     ScreenLineEnd();
     ScreenLine("Exclusion Skipped:" + directory);
     ScreenLineEnd();
-    SetColour(15);
+    SetColour(kNormalColour);
     ScreenLineEnd();
     ScreenLine("Execution Continues.");
     ScreenLineEnd();
@@ -265,11 +251,11 @@ PathParts SplitPath(const Text& path) {
 
 void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& argument) {
   if (!startPath.empty() && startPath.find('/') == Text::npos && mask.find('/') == Text::npos) return;
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine("\a");
   ScreenLine("ERROR: Invalid character '/' in path or file name.");
   ScreenLine("      " + argument);
-  SetColour(14);
+  SetColour(kResultColour);
   ErrorExit();
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-const Text kMessageIndent = "       ";
-
 enum class SwitchKind {
   // Applies lineWhenOn or lineWhenOff by the flag's value at this moment, so a
   // switch given twice cancels itself and toggles what the configuration set.
@@ -58,21 +56,10 @@ constexpr AttributeRule kAttributeRules[] = {
 };
 
 [[noreturn]] void InvalidOption(const Text& switchText) {
-  SetColour(12);
-  ScreenLineEnd();
-  ScreenLine("ERROR: Invalid command line option");
-  ScreenLine(kMessageIndent + switchText);
-  SetColour(14);
-  ErrorExit();
+  ErrorExitAbout("ERROR: Invalid command line option", switchText);
 }
 
-[[noreturn]] void InvalidAttribute(const Text& letter) {
-  SetColour(12);
-  ScreenLineEnd();
-  ScreenLine("ERROR: Invalid file attribute ");
-  ScreenLine(kMessageIndent + letter);
-  ErrorExit();
-}
+[[noreturn]] void InvalidAttribute(const Text& letter) { ErrorExitAbout("ERROR: Invalid file attribute ", letter); }
 
 void ApplyAttributeRequest(const Text& switchText) {
   Text letter = switchText.substr(1, 1);

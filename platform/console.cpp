@@ -17,6 +17,7 @@
 #include "platform/console_internal.h"
 #include "platform/errors.h"
 #include "platform/process_internal.h"
+#include "platform/write_all.h"
 
 namespace dos {
 namespace {
@@ -195,15 +196,7 @@ void WriteOut() {
     s.sentBottom = ModelBottom();
     s.drawingSent = 1;
   }
-  std::size_t done = 0;
-  while (done < s.out.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, s.out.data() + done, s.out.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    int error = n < 0 ? errno : ENOSPC;
+  if (const int error = internal::WriteAll(STDOUT_FILENO, s.out.data(), s.out.size()); error != 0) {
     s.out.clear();
     outputFailed = true;
     // A reader that went away (`vfind '*.bak' | head`) ends the program the
@@ -519,15 +512,6 @@ void ComposeRestore(RestoreText& r, bool placeBelow) {
   r.Add("\x1b[?25h");
 }
 
-void WriteAll(const char* text, int length) {
-  while (length > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, text, static_cast<std::size_t>(length));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    length -= static_cast<int>(n);
-  }
-}
 
 }  // namespace
 
@@ -762,7 +746,7 @@ void ConsoleRestoreTerminalFromSignal() {
   if (!s.terminal || !s.taken || !s.drawingSent || s.childHasTerminal) return;
   RestoreText r;
   ComposeRestore(r, true);
-  WriteAll(r.text, r.length);
+  internal::WriteAll(STDOUT_FILENO, r.text, static_cast<std::size_t>(r.length));
 }
 
 void ConsoleRedrawLater() {

@@ -167,6 +167,50 @@ namespace {
 
 bool g_startDirectoryMoving = false;
 
+// VDRIVES as the drives are set up from it, for the messages that name it.
+std::string g_driveSetting;
+
+// VDRIVES without the blanks and separators that end it; "C=/" (the whole
+// host as C) when it names nothing.
+std::string DriveSettingOfEnvironment() {
+  const char* env = std::getenv("VDRIVES");
+  std::string mapping = env != nullptr ? env : "";
+  while (!mapping.empty() && (mapping.back() == ';' || mapping.back() == ' ' || mapping.back() == '\t'))
+    mapping.pop_back();
+  if (mapping.find_first_not_of(" \t;") == std::string::npos) mapping = "C=/";
+  return mapping;
+}
+
+struct DriveEntry {
+  char letter;       // 'A' to 'Z'
+  std::string host;  // an absolute host path, as written
+};
+
+// The "letter=host path" entries of a setting, separated by ';', each
+// trimmed of blanks; an entry without a letter, '=' or an absolute path is
+// passed over.
+std::vector<DriveEntry> DriveEntries(const std::string& mapping) {
+  std::vector<DriveEntry> entries;
+  std::size_t start = 0;
+  while (start <= mapping.size()) {
+    std::size_t end = mapping.find(';', start);
+    if (end == std::string::npos) end = mapping.size();
+    std::string entry = mapping.substr(start, end - start);
+    start = end + 1;
+    std::size_t first = entry.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    entry.erase(0, first);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.pop_back();
+    if (entry.size() < 3 || entry[1] != '=') continue;
+    char letter = Cp437Upper(entry[0]);
+    if (letter < 'A' || letter > 'Z') continue;
+    std::string host = entry.substr(2);
+    if (host.empty() || host[0] != '/') continue;
+    entries.push_back({letter, std::move(host)});
+  }
+  return entries;
+}
+
 enum class StartFound { kHeld, kOnNoDrive, kKeptMoving };
 
 // Each directory of the path from the drive's root, opened relative to its
@@ -262,27 +306,11 @@ bool InitializeDrives() {
   ForgetFilesOfThisRun();
   SetDescriptorBudget();
 
-  const char* env = std::getenv("VDRIVES");
-  std::string mapping = env != nullptr ? env : "";
-  if (mapping.find_first_not_of(" \t") == std::string::npos) mapping = "C=/";
-  std::size_t start = 0;
-  while (start <= mapping.size()) {
-    std::size_t end = mapping.find(';', start);
-    if (end == std::string::npos) end = mapping.size();
-    std::string entry = mapping.substr(start, end - start);
-    start = end + 1;
-    std::size_t first = entry.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    entry.erase(0, first);
-    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.pop_back();
-    if (entry.size() < 3 || entry[1] != '=') continue;
-    char letter = Cp437Upper(entry[0]);
-    if (letter < 'A' || letter > 'Z') continue;
-    std::string host = entry.substr(2);
-    if (host.empty() || host[0] != '/') continue;
-    Drive& drive = g_drives[letter - 'A' + 1];
+  g_driveSetting = DriveSettingOfEnvironment();
+  for (const DriveEntry& entry : DriveEntries(g_driveSetting)) {
+    Drive& drive = g_drives[entry.letter - 'A' + 1];
     drive = Drive{};
-    std::string root = RealPath(host);
+    std::string root = RealPath(entry.host);
     if (root.empty()) continue;
     HandlePtr handle = OpenRoot(root);
     if (!handle) continue;
@@ -297,6 +325,8 @@ bool InitializeDrives() {
 }
 
 bool StartDirectoryKeptMoving() { return g_startDirectoryMoving; }
+
+const std::string& DriveSetting() { return g_driveSetting; }
 
 int CurrentDrive() { return g_currentDrive; }
 
@@ -554,11 +584,6 @@ std::string NoDriveHoldsMessage(std::string_view path) {
   std::string directory(path.substr(0, path.rfind('/')));
   if (directory.empty()) directory.assign(1, '/');
   if (std::string real = RealPath(directory); !real.empty()) directory = real;
-  const char* env = std::getenv("VDRIVES");
-  std::string mapping = env != nullptr ? env : "";
-  while (!mapping.empty() && (mapping.back() == ';' || mapping.back() == ' ' || mapping.back() == '\t'))
-    mapping.pop_back();
-  if (mapping.find_first_not_of(" \t;") == std::string::npos) mapping = "C=/";
   char letter = 0;
   for (char candidate : {'C', 'D', 'E', 'F', 'A', 'B'}) {
     if (!Mapped(candidate - 'A' + 1)) {
@@ -566,7 +591,7 @@ std::string NoDriveHoldsMessage(std::string_view path) {
       break;
     }
   }
-  std::string text = directory + " is on no drive: VDRIVES='" + mapping;
+  std::string text = directory + " is on no drive: VDRIVES='" + g_driveSetting;
   if (letter != 0) {
     text += ';';
     text += letter;

@@ -21,6 +21,10 @@ bool InitializeDrives();
 // Whether the last InitializeDrives failed because the start directory kept
 // moving (rather than because no drive holds it).
 bool StartDirectoryKeptMoving();
+// VDRIVES as the last InitializeDrives read it, for a message that names
+// it: without the blanks and separators that end it, "C=/" when it names
+// no drive.
+const std::string& DriveSetting();
 
 // 1 = A ... 26 = Z.
 int CurrentDrive();

@@ -20,6 +20,7 @@
 #include "platform/fs_internal.h"
 #include "platform/names.h"
 #include "platform/names_internal.h"
+#include "platform/write_all.h"
 
 namespace dos {
 
@@ -75,17 +76,8 @@ namespace {
 // Writes all of it; a write that falls short is the disk being full.
 int WriteAll(int fd, const char* data, std::size_t size) {
   const EntriesChanging changing;
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, true);
-    }
-    if (n == 0) return kErrorDiskFull;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return kErrorNone;
+  const int error = internal::WriteAll(fd, data, size);
+  return error != 0 ? DosErrorFromErrno(error, true) : kErrorNone;
 }
 
 int CloseFd(int& fd, bool writing) {
@@ -450,18 +442,9 @@ int BinaryFile::Read(void* buffer, std::size_t count, std::size_t& moved) {
 int BinaryFile::Write(const void* buffer, std::size_t count, std::size_t& moved) {
   moved = 0;
   if (state_->fd < 0) return kErrorInvalidHandle;
-  const auto* in = static_cast<const char*>(buffer);
   const EntriesChanging changing;
-  while (moved < count) {
-    ssize_t n = write(state_->fd, in + moved, count - moved);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno, true);
-    }
-    if (n == 0) return kErrorDiskFull;
-    moved += static_cast<std::size_t>(n);
-  }
-  return kErrorNone;
+  const int error = internal::WriteAll(state_->fd, buffer, count, moved);
+  return error != 0 ? DosErrorFromErrno(error, true) : kErrorNone;
 }
 
 int BinaryFile::Close() {

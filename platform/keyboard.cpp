@@ -18,6 +18,7 @@
 #include "platform/fs_internal.h"
 #include "platform/keyboard_internal.h"
 #include "platform/names.h"
+#include "platform/write_all.h"
 
 namespace dos {
 namespace internal {
@@ -200,15 +201,7 @@ void DiscardPendingCursorAnswer() {
   }
 }
 
-void WriteStderr(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void WriteStderr(const std::string& text) { internal::WriteAll(STDERR_FILENO, text.data(), text.size()); }
 
 // Waits up to `milliseconds` (-1 for ever) for standard input to be
 // readable; false on timeout.

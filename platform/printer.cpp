@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/names.h"
+#include "platform/write_all.h"
 
 namespace dos {
 namespace {
@@ -73,18 +74,8 @@ int Open() {
 int Send(const std::string& bytes) {
   int error = Open();
   if (error != kErrorNone) return error;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(P().fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return n < 0 ? DosErrorFromErrno(errno, true) : kErrorDiskFull;
-    }
-  }
-  return kErrorNone;
+  const int failure = internal::WriteAll(P().fd, bytes.data(), bytes.size());
+  return failure != 0 ? DosErrorFromErrno(failure, true) : kErrorNone;
 }
 
 // The printer gets UTF-8 as the report file does: the PC's glyphs for the

@@ -333,7 +333,6 @@ void StartProgram(int argc, char** argv) {
     // Any length: a working directory may be longer than PATH_MAX.
     char* cwd = ::getcwd(nullptr, 0);
     const char* where = cwd != nullptr ? cwd : "the working directory";
-    const char* drives = std::getenv("VDRIVES");
     const std::string program = VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr));
     // Host texts, shown with their control characters made visible.
     if (StartDirectoryKeptMoving()) {
@@ -343,7 +342,7 @@ void StartProgram(int argc, char** argv) {
                    program.c_str(), VisibleHostText(where).c_str());
     } else {
       std::fprintf(stderr, "%s: %s is on no drive (VDRIVES=%s)\n", program.c_str(), VisibleHostText(where).c_str(),
-                   VisibleHostText(drives != nullptr ? drives : "C=/").c_str());
+                   VisibleHostText(DriveSetting()).c_str());
     }
     std::free(cwd);
     std::exit(FailureExitCode(1));

@@ -17,6 +17,7 @@
 #include "platform/fs_internal.h"
 #include "platform/replacing_file.h"
 #include "platform/search.h"
+#include "platform/write_all.h"
 
 namespace dos {
 
@@ -88,14 +89,9 @@ ReplaceResult CopyContent(int sourceFd, std::int64_t sourceSize, int newFd, std:
       if (buffer.empty()) buffer.resize(kBlockSize);
       n = read(sourceFd, buffer.data(), buffer.size());
       if (n > 0) {
-        for (ssize_t written = 0; written < n;) {
-          ssize_t m = write(newFd, buffer.data() + written, static_cast<std::size_t>(n - written));
-          if (m < 0 && errno == EINTR) continue;
-          if (m < 0) return FailureOf(errno);
-          // A write that moves nothing is the disk being full.
-          if (m == 0) return ReplaceResult::kDiskFull;
-          written += m;
-        }
+        // A write that moves nothing is the disk being full (ENOSPC).
+        const int error = internal::WriteAll(newFd, buffer.data(), static_cast<std::size_t>(n));
+        if (error != 0) return FailureOf(error);
       }
     }
     if (n < 0) {

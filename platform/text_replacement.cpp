@@ -17,6 +17,7 @@
 #include "platform/fs_internal.h"
 #include "platform/names.h"
 #include "platform/replacing_file.h"
+#include "platform/write_all.h"
 
 namespace dos {
 namespace {
@@ -66,14 +67,8 @@ struct TextReplacement::State {
   internal::ReplacingFile file;
 
   int Flush() {
-    std::size_t done = 0;
-    while (done < pending.size()) {
-      ssize_t n = ::write(file.Fd(), pending.data() + done, pending.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return DosErrorFromErrno(errno, true);
-      if (n == 0) return kErrorDiskFull;
-      done += static_cast<std::size_t>(n);
-    }
+    const int error = internal::WriteAll(file.Fd(), pending.data(), pending.size());
+    if (error != 0) return DosErrorFromErrno(error, true);
     pending.clear();
     return kErrorNone;
   }

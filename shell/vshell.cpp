@@ -70,11 +70,7 @@ void RefuseSmallTerminal() {
 // no drive holds cannot serve. The line names it (in the screen's character
 // set) and the VDRIVES that would cover it.
 [[noreturn]] void ProgramsOnNoDrive(const Text& hostDirectory) {
-  SetColour(12);
-  ScreenLineEnd();
-  ScreenLine("ERROR: The suite's programs are on no drive.");
-  ScreenLine("       " + dos::NoDriveHoldsMessage(hostDirectory + "/"));
-  ErrorExit();
+  ErrorExitAbout("ERROR: The suite's programs are on no drive.", dos::NoDriveHoldsMessage(hostDirectory + "/"));
 }
 
 // Blue above the frame's bottom, black on the two rows below it.
@@ -90,7 +86,7 @@ void ClearShellScreen() {
 }
 
 void DrawShellScreen() {
-  SetColour(14);
+  SetColour(kResultColour);
   for (int row : kFrameRows) WriteAt(2, row, Text(kFrameRight - 2, kHorizontal));
   for (int row = 2; row <= 22; ++row) {
     if (row == 4) continue;
@@ -104,15 +100,15 @@ void DrawShellScreen() {
   WriteAt(1, 4, Text(1, kLeftTee));
   WriteAt(kFrameRight, 4, Text(1, kRightTee));
 
-  SetColour(11);
+  SetColour(kStatusColour);
   WriteAt(3, 2, "Utility Shell      -");
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenWrite("         Vantorelware      ");
-  SetColour(11);
+  SetColour(kStatusColour);
   ScreenWrite("-      Ver 2.00 ");
   WriteAt(20, 3, "Copyright (C) Vantorelware. Free to use and to pass on.");
 
-  SetColour(14);
+  SetColour(kResultColour);
   for (int entry = 1; entry <= static_cast<int>(ShellMenu.size()); ++entry) {
     WriteAt(kEntryColumn, EntryRow(entry), ShellMenu[static_cast<std::size_t>(entry - 1)]);
   }
@@ -135,7 +131,7 @@ void ShowHelpPage(const Text& name) {
     SetColour(HelpPageRowColour(row));
     WriteAt(kHelpColumn, row, text.substr(0, allDrives));
     if (allDrives != Text::npos) {
-      SetColour(14);
+      SetColour(kResultColour);
       ScreenWrite(text.substr(allDrives));
     }
   }
@@ -149,7 +145,7 @@ void ShowRowMessage(const char* message) {
   SetBackground(kBlack);
   dos::ClearToEndOfLine();
   dos::SetCursor(3, kPromptRow);
-  SetColour(12);
+  SetColour(kErrorColour);
   if (message != nullptr) ScreenWrite(message);
   SetBackground(kBlue);
   WriteAt(27, kContinueRow, "Press Any Key to Continue.");
@@ -180,12 +176,12 @@ void StartEntry(const Text& name, const Text& typed) {
 
 void RunEntry(const Text& name) {
   if (name == kExitEntry) QuitShell();
-  SetColour(12);
+  SetColour(kErrorColour);
   SetBackground(kBlack);
   dos::SetCursor(1, kPromptRow);
   dos::ClearToEndOfLine();
   ScreenWrite("   Parameters: ");
-  SetColour(14);
+  SetColour(kResultColour);
   dos::ClearToEndOfLine();
   Text typed;
   // As typed: the program started takes it as its own command line.
@@ -207,7 +203,7 @@ void RunEntry(const Text& name) {
 // ---- The menu ---------------------------------------------------------------
 
 void Highlight() {
-  SetColour(12);
+  SetColour(kErrorColour);
   // Mono: the terminal's own reverse video, so that nothing is coloured.
   if (Settings.Mono) dos::SetReverseVideo(true);
   WriteAt(kEntryColumn, EntryRow(SelectedEntry), SelectedName());
@@ -215,7 +211,7 @@ void Highlight() {
 }
 
 void Unhighlight() {
-  SetColour(14);
+  SetColour(kResultColour);
   WriteAt(kEntryColumn, EntryRow(SelectedEntry), SelectedName());
   ParkCursor();
 }
@@ -273,7 +269,7 @@ void MenuLoop() {
 [[noreturn]] void QuitShell() {
   ChangeDirectory(SuiteDriveDirectory);
   ChangeDirectory(StartDirectory);
-  SetColour(15);
+  SetColour(kNormalColour);
   SetBackground(kBlack);
   dos::ClearScreen();
   dos::EndProgram(0);

@@ -85,7 +85,7 @@ void ParseResponses() {
 // The message goes to standard error too, for the script's log; the exit code
 // 0 tells the script that no answer was given.
 [[noreturn]] void EndWithoutAnswer() {
-  SetColour(15);
+  SetColour(kNormalColour);
   CopyMessageToStandardError();
   dos::EndProgram(0);
 }
@@ -108,7 +108,7 @@ void ShowQuestion() {
     const int code = dos::ReadKey();
     if (code == dos::kEndOfInput) {
       ScreenLineEnd();
-      SetColour(12);
+      SetColour(kErrorColour);
       ScreenLine("ERROR : No answer given: end of keyboard input");
       EndWithoutAnswer();
     }
@@ -126,7 +126,7 @@ void ShowQuestion() {
 }
 
 [[noreturn]] void ShowErrors() {
-  SetColour(12);
+  SetColour(kErrorColour);
   if (!QuestionValid) ScreenLine("ERROR : Invalid question");
   if (!ResponsesValid) ScreenLine("ERROR : Invalid responses");
   EndWithoutAnswer();

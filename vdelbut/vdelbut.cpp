@@ -118,7 +118,7 @@ void DeleteWarning() {
   const int answer = ReadYesOrNo();
   ScreenLine(Text(1, static_cast<char>(answer)));
   if (answer == 'N') {
-    SetColour(12);
+    SetColour(kErrorColour);
     ScreenLineEnd();
     ScreenLine("PROGRAM ABORTED AT USER REQUEST");
     ScreenLineEnd();
@@ -137,11 +137,11 @@ void DeleteWarning() {
 }
 
 void FileNotFound(const Text& mask) {
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
   ScreenLine("ERROR: File not found to match  specified filemask.");
-  ScreenLine("       " + mask);
+  ScreenLine(kMessageIndent + mask);
   if (!TargetSaved.empty()) ChangeDirectoryChecked(TargetSaved);
   ChangeDirectoryChecked(CurrentSaved);
   ErrorExit();
@@ -172,9 +172,9 @@ void DeleteListedFile(dos::DirectorySearch& search, const Text& heading, const D
     CopyLine(reportText);
     dos::FailCheckedOperation(error, dos::operation::kDeleting, heading + entry.name);
   }
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine("  Deleted");
-  SetColour(14);
+  SetColour(kResultColour);
   CopyLine(reportText + "  Deleted");
   Bytes += entry.size;
   FilesDeleted += 1;

@@ -213,7 +213,7 @@ DirectoryEntry EntryOf(const Text& directory, const Details& details) {
   std::vector<std::uint32_t>().swap(Slots);
   LongNames.Clear();
   ShowHeldWalkWarnings();
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
   ScreenLineEnd();
@@ -237,7 +237,7 @@ std::chrono::steady_clock::time_point CountShownAt;
 
 void ShowProgressIndicator() {
   dos::SetCursor(1, 6);
-  SetColour(11);
+  SetColour(kStatusColour);
   ScreenLine("PROCESSING...");
   ScreenLine("  \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
   ScreenLine("  \xBA      \xBA");
@@ -483,14 +483,14 @@ void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_itera
   GroupPaging paging(static_cast<int>(count) + 1, rows);
 
   paging.BeforeLine();
-  SetColour(11);
+  SetColour(kStatusColour);
   ScreenLine(nameLine);
   if (Settings.Print) PrinterLine(nameLine);
   if (Settings.Report) ReportLine(nameLine);
   auto writeLocation = [&paging](std::uint32_t directory, const StoredName& dosName, const Details& details) {
     const Text line = LocationLine(directory, dosName, details);
     paging.BeforeLine();
-    SetColour(14);
+    SetColour(kResultColour);
     Bytes += details.size;
     ScreenLine(line);
     if (Settings.Report) ReportLine(line);

@@ -77,10 +77,10 @@ bool ChangeAttributes(dos::DirectorySearch& search, DirectoryEntry& entry) {
 }
 
 void WarnChangeRefused(const DirectoryEntry& entry) {
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine("WARNING: Attribute change refused, requested: " +
              AttributeLetters(ApplyChangeRequests(entry.attributes)));
-  SetColour(14);
+  SetColour(kResultColour);
 }
 
 void FlagEntry(dos::DirectorySearch& search) {

@@ -15,7 +15,6 @@ namespace {
 
 // Two double horizontal lines and a right-pointing triangle in code page 437.
 const Text kArrow = "\xCD\xCD\x10";
-const Text kMessageIndent = "       ";
 // More than a screenful: the paging prompt comes before every directory.
 constexpr int kLinesPerDirectory = 30;
 
@@ -32,7 +31,7 @@ Walk Global;
 bool InterpreterNotStarted = false;
 
 [[noreturn]] void InvalidCommand() {
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLine("ERROR: Invalid command for global processing.");
   ErrorExit();
@@ -115,10 +114,10 @@ void LineToAllSinks(const Text& text) {
 }
 
 void ReportInterpreterNotStarted(const Text& interpreter, int dosError) {
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine("ERROR: Unable to start the command interpreter, DOS error " + std::to_string(dosError) + ".");
   ScreenLine(kMessageIndent + interpreter);
-  SetColour(15);
+  SetColour(kNormalColour);
   InterpreterNotStarted = true;
 }
 
@@ -127,25 +126,25 @@ void VisitDirectory(const Text& directory, const Text&) {
   LineToAllSinks("");
   const Text heading = kArrow + "Executing command in directory ";
   MakeRoomForLine(static_cast<int>(heading.size() + directory.size()));
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenWrite(heading);
-  SetColour(11);
+  SetColour(kStatusColour);
   ScreenLine(directory);
   CopyLine(heading + directory);
-  SetColour(14);
+  SetColour(kResultColour);
   LineToAllSinks(kArrow + CommandShown);
 
   // Looked up for every directory, as DOS did; beside the interpreter's start
   // it costs nothing.
   const Text entry = GetEnvironmentEntry("COMSPEC=");
   if (entry.empty()) {
-    SetColour(12);
+    SetColour(kErrorColour);
     ScreenLineEnd();
     ScreenLineEnd();
     ScreenLine("ERROR: Unable to locate COMMAND.COM.");
     ErrorExit();
   }
-  SetColour(15);
+  SetColour(kNormalColour);
   ScreenLineEnd();
   ScreenLineEnd();
   const Text interpreter = entry.substr(entry.find('=') + 1);
@@ -168,7 +167,7 @@ void ShowTotals() {
   const Text rule(65, '-');
   ScreenLineEnd();
   ScreenLineEnd();
-  SetColour(9);
+  SetColour(kTotalsColour);
   ScreenLine(screenRule);
   ScreenWrite(total);
   // The report has its rule after the total, the printer before it.
@@ -197,7 +196,7 @@ int main(int argc, char** argv) {
   Command = TakeQuotedCommand(CommandTailAsTyped());
   CommandShown = TakeQuotedCommand(CommandTail());
 
-  SetColour(15);
+  SetColour(kNormalColour);
   LineToAllSinks("");
 
   Global.directories = 1;

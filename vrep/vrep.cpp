@@ -32,7 +32,7 @@ enum class ReplaceOutcome { kReplaced, kRefused, kDirectoryNotWritable, kSourceC
 // never reached it.
 [[noreturn]] void StopOnFullDisk() {
   ScreenLineEnd();
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLine("ERROR: Disk Full. FILE COPY NOT COMPLETE!");
   ScreenLineEnd();
   ErrorExit();
@@ -88,25 +88,25 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
   switch (outcome) {
     case ReplaceOutcome::kReplaced:
       ++FilesReplaced;
-      SetColour(14);
+      SetColour(kResultColour);
       ScreenLine(shown);
       CopyLine(shown);
       PageControl(1);
       break;
     case ReplaceOutcome::kRefused:
-      SetColour(12);
+      SetColour(kErrorColour);
       ScreenLine(shown + "  File not replaced.");
       break;
     case ReplaceOutcome::kDirectoryNotWritable:
-      SetColour(12);
+      SetColour(kErrorColour);
       ScreenLine(shown + "  File not replaced: directory not writable.");
       break;
     case ReplaceOutcome::kSourceChanged:
-      SetColour(12);
+      SetColour(kErrorColour);
       ScreenLine(shown + "  File not replaced: source changed during copy.");
       break;
     case ReplaceOutcome::kCopyFailed:
-      SetColour(12);
+      SetColour(kErrorColour);
       ScreenLine(DirectoryHeading(directory) + "    :File not copied over itself");
       break;
     case ReplaceOutcome::kSource:
@@ -147,11 +147,11 @@ Text ResolveSource(const PathParts& parts) {
 // No pause, no form feed: the run ends at once.
 void CheckSourceExists() {
   if (FileExists(SourcePath)) return;
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLine("ERROR: Source file does NOT exist");
-  ScreenLine("       " + SourcePath);
-  SetColour(15);
+  ScreenLine(kMessageIndent + SourcePath);
+  SetColour(kNormalColour);
   ScreenLine("\a");
   dos::EndProgram(ErrorExitCode());
 }
@@ -166,7 +166,7 @@ void ShowTotals() {
   PageControl(6);
   const Text directories = "Total number of directories searched: " + FormatThousands(Search.directories, kTotalsWidth);
   ScreenLineEnd();
-  SetColour(9);
+  SetColour(kTotalsColour);
   ScreenLine(Text(63, '-'));
   ScreenLine(directories);
   ScreenLine("Total Number of files replaced :      " + FormatThousands(FilesReplaced, kTotalsWidth));

@@ -16,11 +16,11 @@ namespace {
   // What was skipped before is said first, also where a program held it.
   ShowHeldWalkWarnings();
   ScreenLineEnd();
-  SetColour(12);
+  SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLine("ERROR: Attempting to Change to an Invalid Directoty.");
-  ScreenLine("       Directory:" + directory);
-  SetColour(15);
+  ScreenLine(kMessageIndent + "Directory:" + directory);
+  SetColour(kNormalColour);
   ScreenLineEnd();
   // What the report file already holds must survive the abrupt end.
   if (Settings.Report) CloseReportFile();
@@ -160,7 +160,7 @@ void TreeWalk(Walk& walk, const Text& directory) {
 
 bool AskEnterDirectory(const Text& directory) {
   if (!Settings.Question) return true;
-  SetColour(13);
+  SetColour(kPromptColour);
   ClearCurrentLine();
   ScreenWrite("Continue execution in directory " + directory + " or stop asking (Y/N/S)?");
   dos::FlushScreen();

@@ -49,6 +49,40 @@ TEST_F(Drives, DefaultIsTheWholeHostAsC) {
   EXPECT_EQ(dos::HostPathOf("C:\\"), "/");
 }
 
+// VDRIVES as set, "@" standing for the fixture tree; the setting the messages
+// show, and the host directory drive C: then has as its root.
+struct SettingCase {
+  std::string setting;
+  std::string shown;
+  std::string rootOfC;
+};
+
+class DriveSettingTable : public vt_test::DriveTest, public ::testing::WithParamInterface<SettingCase> {
+ protected:
+  std::string InTree(std::string text) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+      text.replace(at, 1, tree.Root());
+    }
+    return text;
+  }
+};
+
+// One rule for the drives and for the messages that name VDRIVES: a setting
+// that names nothing, separators and blanks alone included, is the whole host
+// as C:; the separators and blanks that end it are not shown.
+TEST_P(DriveSettingTable, DrivesAndMessagesReadOneSetting) {
+  const SettingCase& row = GetParam();
+  ASSERT_TRUE(Start(InTree(row.setting), tree.Root()));
+  EXPECT_EQ(dos::DriveSetting(), InTree(row.shown));
+  EXPECT_EQ(dos::HostPathOf("C:\\"), InTree(row.rootOfC));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DriveSettingTable,
+                         ::testing::Values(SettingCase{"", "C=/", "/"}, SettingCase{" \t", "C=/", "/"},
+                                           SettingCase{";", "C=/", "/"}, SettingCase{" ; \t;", "C=/", "/"},
+                                           SettingCase{"C=@", "C=@", "@"}, SettingCase{"C=@; \t;", "C=@", "@"},
+                                           SettingCase{"  c=@ ;;D=/", "  c=@ ;;D=/", "@"}));
+
 TEST_F(Drives, MappingToAMissingDirectoryIsNoDrive) {
   ASSERT_TRUE(Start("C=" + tree.Root() + ";E=" + tree.HostPath("missing"), tree.Root()));
   EXPECT_FALSE(dos::DriveMapped(5));
