@@ -65,17 +65,21 @@ void FillBut(const std::string& root, std::size_t free) {
   truncate((root + "/.filler").c_str(), st.st_size > static_cast<off_t>(free) ? st.st_size - static_cast<off_t>(free) : 0);
 }
 
-TEST(VrepFaults, AFullDiskStopsTheRunAndLeavesTheTargetAsItWas) {
-  Drives drives(100);
-  vt_test::FullDisk disk(drives.d.Root());
-  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
-  // Room for the old target only.
+// On a full disk D: room for the old target A\FILE.DAT only.
+void RoomForTheOldTargetOnly(const Drives& drives) {
   const std::string filler = drives.d.HostPath(".filler");
   struct stat st {};
   ASSERT_EQ(stat(filler.c_str(), &st), 0);
   ASSERT_EQ(truncate(filler.c_str(), st.st_size - 4096), 0);
   ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
   WriteFile(drives.d.HostPath("a/file.dat"), kOld);
+}
+
+TEST(VrepFaults, AFullDiskStopsTheRunAndLeavesTheTargetAsItWas) {
+  Drives drives(100);
+  vt_test::FullDisk disk(drives.d.Root());
+  if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
+  ASSERT_NO_FATAL_FAILURE(RoomForTheOldTargetOnly(drives));
   const auto before = faults::Picture(drives.d.Root());
   vt_test::RunResult result = drives.Run({"C:\\SRC\\FILE.DAT", "/N"});
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
@@ -157,12 +161,7 @@ TEST(VrepFaults, TheDiskFullStopIsShownInLightRed) {
   if (!disk.Unavailable().empty()) GTEST_SKIP() << disk.Unavailable();
   vt_test::FixtureTree config;
   config.TextFile("vtools.cfg", "MONO=NO\r\n");
-  const std::string filler = drives.d.HostPath(".filler");
-  struct stat st {};
-  ASSERT_EQ(stat(filler.c_str(), &st), 0);
-  ASSERT_EQ(truncate(filler.c_str(), st.st_size - 4096), 0);
-  ASSERT_EQ(mkdir(drives.d.HostPath("a").c_str(), 0755), 0);
-  WriteFile(drives.d.HostPath("a/file.dat"), kOld);
+  ASSERT_NO_FATAL_FAILURE(RoomForTheOldTargetOnly(drives));
   vt_test::ScreenSession session(vt_test::ProgramPath("vrep"), {"C:\\SRC\\FILE.DAT", "/N"},
                                  {{"VDRIVES", drives.Mapping() + ";E=" + config.Root()},
                                   {"VTOOLS", config.HostPath("vtools.cfg")}},
