@@ -202,6 +202,50 @@ TEST_F(SetupTest, TheFirstPageAsksForTheNameAndThePlace) {
   EXPECT_EQ(Trimmed(session->Row(7)), "") << session->Text();
 }
 
+// The report question's page and the closing page, row by row.
+TEST_F(SetupTest, TheReportPageAndTheClosingPageStandAsTheyAreRead) {
+  auto session = OpenSetup();
+  session->Type(PlaceKeys() + "nnnn" + "y");
+  ASSERT_TRUE(session->WaitFor("Enter path and filename for report file : ")) << session->Text();
+  std::vector<std::string> page = ScreenLines(*session);
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page[0].find("Vantorelware"), std::string::npos) << session->Text();
+  EXPECT_EQ(std::vector<std::string>(page.begin() + 1, page.end()),
+            (std::vector<std::string>{"", "Creating default file : C:\\VT\\VTOOLS.CFG",
+                                      "Always report results in a file? ( Y/N ) :", "",
+                                      "Enter path and filename for report file :"}))
+      << session->Text();
+  session->Type("\r" "y");
+  ASSERT_TRUE(session->WaitFor("Press any key to continue.")) << session->Text();
+  page = ScreenLines(*session);
+  ASSERT_GE(page.size(), 3u) << session->Text();
+  EXPECT_EQ(page[0], "") << session->Text();
+  EXPECT_NE(page[1].find("Vantorelware"), std::string::npos) << session->Text();
+  EXPECT_EQ(std::vector<std::string>(page.begin() + 2, page.end()),
+            (std::vector<std::string>{"",
+                                      "Default file created.",
+                                      "",
+                                      "NOTE: you must add the following line to your AUTOEXEC.BAT:",
+                                      "",
+                                      "SET VTOOLS=C:\\VT\\VTOOLS.CFG",
+                                      "export VTOOLS=" + tree_.HostPath("vt/vtools.cfg"),
+                                      "",
+                                      "",
+                                      "You must also add the directory containing Vantorelware to your path",
+                                      "",
+                                      "If these changes are not made, you will not be able to use these utilities.",
+                                      "",
+                                      "After making these changes, you may execute any of the utilities",
+                                      "  or VSHELL.EXE, the menu shell that lists all functions and",
+                                      "  options for the utilities",
+                                      "",
+                                      "",
+                                      "Press any key to continue."}))
+      << session->Text();
+  session->Type("x");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
 struct PlaceCase {
   const char* name;
   std::string fileName;
