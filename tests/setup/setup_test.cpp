@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -337,6 +338,10 @@ TEST_P(SetupInterruptTest, TheEndOfInputBeforeTheLastYLeavesTheOldFileAsItWas) {
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\n");
   EXPECT_EQ(HostNames(tree_.HostPath("vt")), std::vector<std::string>{"vtools.cfg"});
+  // Said on a line of its own, also where the input ended in the middle of
+  // a typed line.
+  EXPECT_TRUE(vt_test::HasLine(result.output, "SETUP ended before its questions were answered; no file was changed."))
+      << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
