@@ -203,12 +203,22 @@ TEST_F(SetupTest, TheFirstPageAsksForTheNameAndThePlace) {
   EXPECT_EQ(Trimmed(session->Row(7)), "") << session->Text();
 }
 
-// The report question's page and the closing page, row by row.
-TEST_F(SetupTest, TheReportPageAndTheClosingPageStandAsTheyAreRead) {
+// The first preferences page, the report question's page and the closing
+// page, row by row.
+TEST_F(SetupTest, ThePreferencePagesAndTheClosingPageStandAsTheyAreRead) {
   auto session = OpenSetup();
-  session->Type(PlaceKeys() + "nnnn" + "y");
-  ASSERT_TRUE(session->WaitFor("Enter path and filename for report file : ")) << session->Text();
+  session->Type(PlaceKeys());
+  ASSERT_TRUE(session->WaitFor("Do you have a color video card and monitor? ( Y/N ) : ")) << session->Text();
   std::vector<std::string> page = ScreenLines(*session);
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page[0].find("Vantorelware"), std::string::npos) << session->Text();
+  EXPECT_EQ(std::vector<std::string>(page.begin() + 1, page.end()),
+            (std::vector<std::string>{"", "Creating default file : C:\\VT\\VTOOLS.CFG", "", "",
+                                      "Do you have a color video card and monitor? ( Y/N ) :"}))
+      << session->Text();
+  session->Type("nnnn" "y");
+  ASSERT_TRUE(session->WaitFor("Enter path and filename for report file : ")) << session->Text();
+  page = ScreenLines(*session);
   ASSERT_FALSE(page.empty());
   EXPECT_NE(page[0].find("Vantorelware"), std::string::npos) << session->Text();
   EXPECT_EQ(std::vector<std::string>(page.begin() + 1, page.end()),
