@@ -179,10 +179,12 @@ def suite(jobs, log):
     # kill: the failed ones are run once more, one at a time.
     with open(log, errors="replace") as f:
         names = sorted(set(FAILED_TEST.findall(f.read())))
-    if not names:
+    # Load makes a test or two fail, never a crowd: that is a kill.
+    if not names or len(names) > 5:
         return failed
     pattern = "^(" + "|".join(re.escape(name) for name in names) + ")$"
-    return run(["ctest", "--timeout", "60", "--no-tests=error", "-R", pattern], BUILD, log + ".again")
+    return run(["ctest", "--timeout", "60", "--no-tests=error", "-R", pattern], BUILD, log + ".again",
+               timeout=600)
 
 
 def try_mutant(mutant, jobs):
