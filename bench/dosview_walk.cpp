@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/search.h"
+#include "platform/file_system/search.h"
 
 namespace {
 

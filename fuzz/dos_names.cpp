@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<dos::HostEntry> entries;

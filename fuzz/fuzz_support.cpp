@@ -11,7 +11,7 @@
 #include "lib/output.h"
 #include "lib/settings.h"
 #include "platform/dos.h"
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 
 namespace vt_fuzz {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fuzz/mask_reading.h"
-#include "platform/names.h"
-#include "platform/names_internal.h"
-#include "platform/search.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/search.h"
 
 bool MatchMask(const std::string& mask, const std::string& name);
 

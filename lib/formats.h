@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/settings.h"
-#include "platform/search.h"
+#include "platform/file_system/search.h"
 
 struct DirectoryEntry {
   Text name;

@@ -9,7 +9,7 @@
 #include "lib/output.h"
 #include "lib/switches.h"
 #include "platform/dos.h"
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 
 int UtilityId = 0;
 SettingsRecord Settings;

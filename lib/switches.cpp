@@ -3,7 +3,7 @@
 #include "lib/switches.h"
 
 #include "lib/output.h"
-#include "platform/process.h"
+#include "platform/processes/process.h"
 
 namespace {
 

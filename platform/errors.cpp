@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/names.h"
-#include "platform/process.h"
-#include "platform/process_internal.h"
+#include "platform/console/console.h"
+#include "platform/file_system/names.h"
+#include "platform/processes/process.h"
+#include "platform/processes/process_internal.h"
 
 namespace dos {
 

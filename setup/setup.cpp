@@ -7,8 +7,8 @@
 #include "help/usage.h"
 #include "help/version.h"
 #include "platform/dos.h"
-#include "platform/names.h"
-#include "platform/text_replacement.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/text_replacement.h"
 
 namespace {
 

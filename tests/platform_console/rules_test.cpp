@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "platform/keyboard_internal.h"
-#include "platform/process.h"
-#include "platform/process_internal.h"
+#include "platform/console/keyboard_internal.h"
+#include "platform/processes/process.h"
+#include "platform/processes/process_internal.h"
 
 namespace {
 

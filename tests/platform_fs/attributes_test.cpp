@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/attributes.h"
+#include "platform/file_system/attributes.h"
 #include "platform/errors.h"
-#include "platform/search.h"
+#include "platform/file_system/search.h"
 #include "tests/platform_fs/drive_fixture.h"
 
 namespace {

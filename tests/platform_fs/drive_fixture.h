@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "tests/support/fixture.h"
 
 namespace vt_test {

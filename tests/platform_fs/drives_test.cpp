@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
 #include "tests/platform_fs/drive_fixture.h"
 #include "tests/support/ordinary_user.h"

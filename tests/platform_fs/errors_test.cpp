@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/errors.h"
-#include "platform/process.h"
+#include "platform/processes/process.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/search.h"
+#include "platform/file_system/files.h"
+#include "platform/file_system/search.h"
 #include "tests/platform_fs/drive_fixture.h"
 #include "tests/support/mounts.h"
 

@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/attributes.h"
-#include "platform/drives.h"
+#include "platform/file_system/attributes.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/printer.h"
-#include "platform/search.h"
+#include "platform/file_system/files.h"
+#include "platform/processes/printer.h"
+#include "platform/file_system/search.h"
 #include "tests/platform_fs/drive_fixture.h"
 #include "tests/support/descriptors.h"
 

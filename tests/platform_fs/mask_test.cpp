@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/search.h"
+#include "platform/file_system/search.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 
 namespace {
 

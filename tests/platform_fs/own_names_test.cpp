@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/own_names.h"
-#include "platform/replace.h"
+#include "platform/file_system/own_names.h"
+#include "platform/file_system/replace.h"
 #include "tests/platform_fs/drive_fixture.h"
 
 namespace {

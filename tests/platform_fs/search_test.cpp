@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/search.h"
+#include "platform/file_system/search.h"
 #include "tests/platform_fs/drive_fixture.h"
 #include "tests/support/ordinary_user.h"
 

@@ -1,7 +1,7 @@
 // The platform's replacing text file, as SETUP uses it: nothing of the target
 // changes before Commit, nothing is left beside it without one, and a link at
 // the target is replaced, never written through.
-#include "platform/text_replacement.h"
+#include "platform/file_system/text_replacement.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

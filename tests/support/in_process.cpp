@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/drives.h"
-#include "platform/process.h"
+#include "platform/file_system/drives.h"
+#include "platform/processes/process.h"
 
 namespace vt_test {
 

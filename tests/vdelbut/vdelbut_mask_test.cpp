@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/names.h"
-#include "platform/search.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/search.h"
 
 bool MatchMask(const std::string& mask, const std::string& name);
 bool KeepsEntry(const std::string& mask, const std::string& name, const std::string& ownName);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/attributes.h"
+#include "platform/file_system/attributes.h"
 #include "tests/support/fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/runner.h"

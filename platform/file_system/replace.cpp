@@ -1,6 +1,6 @@
 // Replacing a file by a copy of another, through the platform's new file
 // beside it (replacing_file.h), which SETUP's file goes through too.
-#include "platform/replace.h"
+#include "platform/file_system/replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/replacing_file.h"
-#include "platform/search.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/replacing_file.h"
+#include "platform/file_system/search.h"
 #include "platform/write_all.h"
 
 namespace dos {

@@ -1,6 +1,6 @@
 // Files through the DOS view: text files read and written, binary files in
 // blocks, deletion and free space.
-#include "platform/files.h"
+#include "platform/file_system/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/names.h"
-#include "platform/names_internal.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/names_internal.h"
 #include "platform/write_all.h"
 
 namespace dos {

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/names_internal.h"
-#include "platform/replace.h"
-#include "platform/search.h"
-#include "platform/thread_scratch.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/replace.h"
+#include "platform/file_system/search.h"
+#include "platform/file_system/thread_scratch.h"
 
 namespace dos {
 

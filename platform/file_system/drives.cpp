@@ -6,7 +6,7 @@
 // "into SUB, back to .." costs one openat and never resolves a long path from
 // the root. The name tables of the directories are tables.cpp's (read ahead
 // by read_ahead.cpp), the text rules of paths path_text.cpp's.
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/names.h"
-#include "platform/names_internal.h"
-#include "platform/path_text.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/path_text.h"
 
 namespace dos {
 

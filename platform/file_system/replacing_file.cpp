@@ -1,5 +1,5 @@
 // The new file beside a target that takes its place once complete.
-#include "platform/replacing_file.h"
+#include "platform/file_system/replacing_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/attributes.h"
-#include "platform/fs_internal.h"
-#include "platform/replace.h"
-#include "platform/search.h"
+#include "platform/file_system/attributes.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/replace.h"
+#include "platform/file_system/search.h"
 
 namespace dos {
 

@@ -1,5 +1,5 @@
 // The DOS directory search over the current directory of the current drive.
-#include "platform/search.h"
+#include "platform/file_system/search.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <climits>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/fs_internal.h"
-#include "platform/names_internal.h"
-#include "platform/thread_scratch.h"
+#include "platform/file_system/files.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/thread_scratch.h"
 
 namespace dos {
 

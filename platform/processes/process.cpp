@@ -1,6 +1,6 @@
 // The program's life: start, parameters, environment, the ways out, and the
 // programs it starts.
-#include "platform/process.h"
+#include "platform/processes/process.h"
 
 #include <cxxabi.h>
 #include <errno.h>
@@ -20,16 +20,16 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/console.h"
-#include "platform/console_internal.h"
-#include "platform/drives.h"
+#include "platform/console/console.h"
+#include "platform/console/console_internal.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/keyboard_internal.h"
-#include "platform/names.h"
-#include "platform/printer.h"
-#include "platform/process_internal.h"
-#include "platform/replacing_file.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/console/keyboard_internal.h"
+#include "platform/file_system/names.h"
+#include "platform/processes/printer.h"
+#include "platform/processes/process_internal.h"
+#include "platform/file_system/replacing_file.h"
 
 extern char** environ;
 

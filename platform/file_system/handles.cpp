@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
+#include "platform/file_system/fs_internal.h"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/thread_scratch.h"
+#include "platform/file_system/thread_scratch.h"
 
 #include <pthread.h>
 

@@ -1,5 +1,5 @@
 // LPT1 on this platform: a host file or device, or a pipe to a command.
-#include "platform/printer.h"
+#include "platform/processes/printer.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 #include "platform/write_all.h"
 
 namespace dos {

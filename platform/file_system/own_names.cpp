@@ -1,13 +1,13 @@
 // Own names: the host name as DOS would compare it.
-#include "platform/own_names.h"
+#include "platform/file_system/own_names.h"
 
 #include <algorithm>
 
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/names.h"
-#include "platform/names_internal.h"
-#include "platform/search.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/search.h"
 
 namespace dos {
 

@@ -1,7 +1,7 @@
 // The DOS attribute byte of host files, kept as Wine and Samba keep it: the
 // write permission bits for read-only, user.DOSATTRIB for hidden, system and
 // archive.
-#include "platform/attributes.h"
+#include "platform/file_system/attributes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <cstdio>
 
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/search.h"
-#include "platform/thread_scratch.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/search.h"
+#include "platform/file_system/thread_scratch.h"
 
 namespace dos {
 

@@ -1,5 +1,5 @@
 // The keyboard: a terminal in raw mode, or the bytes of standard input.
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/console_internal.h"
-#include "platform/fs_internal.h"
-#include "platform/keyboard_internal.h"
-#include "platform/names.h"
+#include "platform/console/console.h"
+#include "platform/console/console_internal.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/console/keyboard_internal.h"
+#include "platform/file_system/names.h"
 #include "platform/write_all.h"
 
 namespace dos {

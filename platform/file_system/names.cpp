@@ -1,5 +1,5 @@
 // 8.3 names of host directories, and code page 437 at the edges.
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/names_internal.h"
-#include "platform/thread_scratch.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/thread_scratch.h"
 
 namespace dos {
 

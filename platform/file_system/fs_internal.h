@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/names_internal.h"
-#include "platform/path_text.h"
+#include "platform/file_system/files.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/path_text.h"
 
 namespace dos {
 

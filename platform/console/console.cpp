@@ -1,7 +1,7 @@
 // The 80x25 text screen: one model for every program, shown either on a
 // terminal (ANSI sequences) or, when standard output is a pipe or a file, as
 // plain lines (line mode).
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_internal.h"
+#include "platform/console/console_internal.h"
 #include "platform/errors.h"
-#include "platform/process_internal.h"
+#include "platform/processes/process_internal.h"
 #include "platform/write_all.h"
 
 namespace dos {

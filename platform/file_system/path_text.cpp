@@ -1,7 +1,7 @@
 // The text of DOS and host paths (path_text.h).
-#include "platform/path_text.h"
+#include "platform/file_system/path_text.h"
 
-#include "platform/names_internal.h"
+#include "platform/file_system/names_internal.h"
 
 namespace dos {
 

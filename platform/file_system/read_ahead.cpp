@@ -56,11 +56,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/drives.h"
-#include "platform/fs_internal.h"
-#include "platform/names_internal.h"
-#include "platform/search.h"
-#include "platform/thread_scratch.h"
+#include "platform/file_system/drives.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/search.h"
+#include "platform/file_system/thread_scratch.h"
 
 namespace dos {
 

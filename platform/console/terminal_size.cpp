@@ -2,7 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace dos {
 

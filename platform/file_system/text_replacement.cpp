@@ -1,6 +1,6 @@
 // A text file written beside its target and put in its place when complete,
 // through the platform's one new file beside a target (replacing_file.h).
-#include "platform/text_replacement.h"
+#include "platform/file_system/text_replacement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
+#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/fs_internal.h"
-#include "platform/names.h"
-#include "platform/replacing_file.h"
+#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/replacing_file.h"
 #include "platform/write_all.h"
 
 namespace dos {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/names.h"
+#include "platform/file_system/names.h"
 
 namespace dos {
 
