@@ -508,9 +508,9 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_all();
 }
 
-// Directories read and taken out of the pool in one go, in the walk's order,
-// for the walk to take one by one without the pool's mutex: the walk's
-// own.
+// Directories read and taken out of the pool in one go, in the walk's order
+// (with gaps where one is still being read), for the walk to take one by one
+// without the pool's mutex: the walk's own.
 class TakenAhead {
  public:
   static constexpr std::size_t kAtOnce = 8;
@@ -585,7 +585,7 @@ void WaitUntilRead(Pool& pool, std::unique_lock<SpinningMutex>& lock, const Item
 }
 
 // The item the walk enters now, out of the pool (waited for while it is
-// being read), and the read ones that follow it into the side cache.
+// being read), and the read ones after it into the side cache.
 std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
   std::unique_lock<SpinningMutex> lock(pool.mutex);
   std::shared_ptr<Item> item = pool.queue.Take(wanted);
@@ -595,7 +595,7 @@ std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
   HandOverRetired(pool);
   if (item->state.load() == ItemState::kDropped) return item;  // not begun: the walk reads it
   WaitUntilRead(pool, lock, *item);
-  pool.queue.TakeReadRun(TakenAhead::kAtOnce, g_takenAhead.Held());
+  pool.queue.TakeRead(TakenAhead::kAtOnce, g_takenAhead.Held());
   ++pool.changes;
   // Places freed in the window: the idle ones go on.
   if (pool.idleWorkers > 0 && pool.queue.Outstanding() <= pool.queue.Window() / 2 && pool.queue.HasWork())

@@ -161,15 +161,18 @@ ReadAheadQueue::ItemPtr ReadAheadQueue::Take(const ReadAheadLookup& wanted) {
   return item;
 }
 
-void ReadAheadQueue::TakeReadRun(std::size_t most, ByPlace& into) {
-  while (into.size() < most && !items_.empty()) {
-    auto next = items_.begin();
-    if (next->second->state != ReadAheadState::kDone) break;
+void ReadAheadQueue::TakeRead(std::size_t most, ByPlace& into) {
+  for (auto it = outstanding_.begin(); it != outstanding_.end() && into.size() < most;) {
+    Item* const item = *it;
     // Never over one there already (a walk begun again at the same place).
-    if (into.count(next->first) != 0) break;
-    outstanding_.erase(next->second.get());
-    byLookup_.erase(next->second->lookup);
-    into.insert(items_.extract(next));
+    if (item->state.load() != ReadAheadState::kDone || into.count(item->place) != 0) {
+      ++it;
+      continue;
+    }
+    auto at = items_.find(item->place);
+    it = outstanding_.erase(it);
+    byLookup_.erase(item->lookup);
+    into.insert(items_.extract(at));
   }
   Checked();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,9 +92,10 @@ class ReadAheadQueue {
   // Still waiting, it comes dropped (the walk reads it itself); being read,
   // it comes kReading and Finish completes it.
   ItemPtr Take(const ReadAheadLookup& wanted);
-  // Moves the read directories at the head of the queue, while they come in
-  // a row, into `into` until it holds `most`.
-  void TakeReadRun(std::size_t most, ByPlace& into);
+  // Moves the directories read, in the walk's order, into `into` until it
+  // holds `most`: those before one still being read too, so that the walk
+  // finds them without the pool's mutex and the window has room again.
+  void TakeRead(std::size_t most, ByPlace& into);
 
   // Drops every directory before `place` in the walk's order, or all of
   // them for null.
@@ -107,8 +109,13 @@ class ReadAheadQueue {
   void CheckInvariant() const;
 
  private:
+  // In the walk's order; two at one place (one queued after a walk began
+  // again, one of before still being read) are two, kept apart by address.
   struct EarlierPlace {
-    bool operator()(const Item* a, const Item* b) const { return a->place < b->place; }
+    bool operator()(const Item* a, const Item* b) const {
+      if (auto order = a->place <=> b->place; order != 0) return order < 0;
+      return std::less<const Item*>()(a, b);
+    }
   };
   void Drop(Item& item);
   void DropUpTo(ByPlace::iterator end);

@@ -47,7 +47,7 @@ enum class Op {
   kBegin,       // expect: the one begun, or "none"
   kFinish,      // names[0] finished, names[1..] its children; expect "kept" or "passed"
   kTake,        // names[0]; expect "none", "dropped", "reading" or "done"
-  kTakeRun,     // names[0] the most; expect the places moved, "," between them
+  kTakeRead,    // names[0] the most; expect the places moved, "," between them
   kDropBefore,  // names[0] the place
   kDropAll,
 };
@@ -122,9 +122,9 @@ class ReadAheadQueueSequence : public ::testing::TestWithParam<Sequence> {
         auto item = queue_.Take(LookupOf(Parse(step.names.at(0)).lookup));
         return item ? StateName(item->state.load()) : "none";
       }
-      case Op::kTakeRun: {
+      case Op::kTakeRead: {
         ReadAheadQueue::ByPlace before = taken_;
-        queue_.TakeReadRun(std::stoul(step.names.at(0)), taken_);
+        queue_.TakeRead(std::stoul(step.names.at(0)), taken_);
         std::string moved;
         for (auto& [place, item] : taken_) {
           if (before.count(place) != 0) continue;
@@ -195,15 +195,20 @@ const Sequence kSequences[] = {
      {{Op::kAdd, {"0", "1"}, ""}, {Op::kBegin, {}, "0"}, {Op::kTake, {"0"}, "reading"},
       {Op::kFinish, {"0", "0.0"}, "kept"}},
      "0:done 1:waiting 0.0:waiting | queued 2 outstanding 0"},
-    {"TakesARunOfReadOnesThatFollow", 4,
+    {"TakesTheReadOnesAfterItPastOneBeingRead", 4,
      {{Op::kAdd, {"0", "1", "2", "3"}, ""}, {Op::kBegin, {}, "0"}, {Op::kBegin, {}, "1"}, {Op::kBegin, {}, "2"},
       {Op::kFinish, {"0"}, "kept"}, {Op::kFinish, {"1"}, "kept"}, {Op::kTake, {"0"}, "done"},
-      {Op::kTakeRun, {"8"}, "1"}, {Op::kFinish, {"2"}, "kept"}, {Op::kTakeRun, {"8"}, "2"}},
+      {Op::kTakeRead, {"8"}, "1"}, {Op::kFinish, {"2"}, "kept"}, {Op::kTakeRead, {"8"}, "2"}},
      "0:done 1:done 2:done 3:waiting | queued 1 outstanding 0"},
-    {"TakesARunOfNoMoreThanAsked", 4,
+    {"TakesTheReadOnesBehindOneBeingRead", 4,
+     {{Op::kAdd, {"0", "1", "2", "3"}, ""}, {Op::kBegin, {}, "0"}, {Op::kBegin, {}, "1"}, {Op::kBegin, {}, "2"},
+      {Op::kFinish, {"2"}, "kept"}, {Op::kFinish, {"1"}, "kept"}, {Op::kTakeRead, {"8"}, "1,2"},
+      {Op::kTake, {"0"}, "reading"}, {Op::kFinish, {"0"}, "kept"}},
+     "0:done 1:done 2:done 3:waiting | queued 1 outstanding 0"},
+    {"TakesNoMoreReadOnesThanAsked", 4,
      {{Op::kAdd, {"0", "1", "2"}, ""}, {Op::kBegin, {}, "0"}, {Op::kBegin, {}, "1"}, {Op::kBegin, {}, "2"},
       {Op::kFinish, {"0"}, "kept"}, {Op::kFinish, {"1"}, "kept"}, {Op::kFinish, {"2"}, "kept"},
-      {Op::kTakeRun, {"2"}, "0,1"}, {Op::kTakeRun, {"2"}, ""}},
+      {Op::kTakeRead, {"2"}, "0,1"}, {Op::kTakeRead, {"2"}, ""}},
      "0:done 1:done 2:done | queued 1 outstanding 1"},
     {"PassesOneBeingReadThatTheWalkWentBy", 4,
      {{Op::kAdd, {"0", "1"}, ""}, {Op::kBegin, {}, "0"}, {Op::kTake, {"1"}, "dropped"},
@@ -213,6 +218,13 @@ const Sequence kSequences[] = {
      {{Op::kAdd, {"0", "0.1", "1", "2"}, ""}, {Op::kBegin, {}, "0"}, {Op::kFinish, {"0"}, "kept"},
       {Op::kBegin, {}, "0.1"}, {Op::kDropBefore, {"1"}, ""}, {Op::kTake, {"0.1"}, "none"}},
      "0:dropped 0.1:reading 1:waiting 2:waiting | queued 2 outstanding 1"},
+    // A walk begun again queues a directory at the place of one still being
+    // read from before: both count among those outstanding until each ends.
+    {"CountsTwoAtOnePlaceWhileTheOneDroppedIsStillRead", 4,
+     {{Op::kAdd, {"0"}, ""}, {Op::kBegin, {}, "0"}, {Op::kDropAll, {}, ""}, {Op::kAdd, {"again=0"}, ""},
+      {Op::kBegin, {}, "again=0"}, {Op::kFinish, {"0"}, "passed"}, {Op::kTake, {"again=0"}, "reading"},
+      {Op::kFinish, {"again=0"}, "kept"}},
+     "0:dropped again=0:done | queued 0 outstanding 0"},
     {"DropsEverything", 4,
      {{Op::kAdd, {"0", "1"}, ""}, {Op::kBegin, {}, "0"}, {Op::kDropAll, {}, ""}, {Op::kFinish, {"0"}, "passed"},
       {Op::kTake, {"1"}, "none"}, {Op::kBegin, {}, "none"}},
