@@ -76,6 +76,13 @@ namespace {
 // current paths; these bound them and the memory of tables read but not yet
 // taken.
 constexpr std::size_t kTablesPerThread = 8;
+// The window of a small pool: with a share of eight each, four workers
+// stopped at a full window behind a directory the walk needed next (children
+// of one read late, behind the subtrees of its siblings read early) a
+// quarter of the time on /usr; sixty-four cut the walk's own reads of such
+// directories by four fifths. Twice it and the parents stay within half of
+// the fewest descriptors the read-ahead runs with.
+constexpr std::size_t kLeastWindow = 64;
 constexpr int kMaxParents = 128;
 constexpr unsigned kDefaultThreads = 4;
 // The most workers a pool grows to while its reads wait on the device.
@@ -300,7 +307,7 @@ bool StartWorker(Pool& pool) {
   if (!started) return false;
   pool.workers.push_back(worker);
   // Each worker brings its share of tables in flight.
-  pool.queue.SetWindow(kTablesPerThread * pool.workers.size());
+  pool.queue.SetWindow(std::max(kLeastWindow, kTablesPerThread * pool.workers.size()));
   return true;
 }
 
