@@ -365,7 +365,7 @@ void Work(Pool& pool) {
     pool.queue.Finish(*item, fd, std::move(table), childItems);
     childItems.clear();
     asParent.reset();
-      if (pool.walkWaiting) pool.finished.notify_one();
+    if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
     if (waitedOnTheDevice) GrowWhileWaiting(pool);
