@@ -15,7 +15,7 @@ bool ChangeDirectory(const Text& path) {
   // nothing when it fails, so a failed attempt leaves every drive as the
   // existence test would have left it, and a successful one ends where the
   // test followed by the change would have.
-  if (dos::ChangeDirectory(path) == dos::kErrorNone) return true;
+  if (dos::TryChangeDirectory(path) == dos::kErrorNone) return true;
   SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
@@ -27,7 +27,7 @@ bool ChangeDirectory(const Text& path) {
 }
 
 void ChangeDirectoryChecked(const Text& path) {
-  int error = dos::ChangeDirectory(path);
+  int error = dos::TryChangeDirectory(path);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, path);
 }
 

@@ -36,6 +36,8 @@ extern ExclusionList ExcludeList;
 extern Text ConfigFilePath;
 extern Text ReportPath;
 
+// What SplitPath makes of a typed path: its drive, its absolute and
+// canonical directory, and the file name or mask after it.
 struct PathParts {
   Text drive;      // "C:"
   Text directory;  // absolute, "\" for the root, no trailing backslash otherwise

@@ -141,7 +141,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
       // The subdirectory's walk ended in the subdirectory itself (it comes
       // back to it after each of its own subdirectories), so its parent is
       // one step up.
-      int error = dos::ChangeDirectory("..");
+      int error = dos::TryChangeDirectory("..");
       if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, directory);
     }
     walk.directories += 1;
