@@ -16,14 +16,21 @@ bool ChangeDirectory(const Text& path) {
   // existence test would have left it, and a successful one ends where the
   // test followed by the change would have.
   if (dos::TryChangeDirectory(path) == dos::kErrorNone) return true;
+  // The error colour comes before both line ends, as it always has: a line
+  // being written that belongs to a message ends in it too.
   SetColour(kErrorColour);
   ScreenLineEnd();
+  ShowDirectoryError("ERROR: Attempt to change to invalid directory.", path);
+  return false;
+}
+
+void ShowDirectoryError(const Text& message, const Text& directory) {
+  SetColour(kErrorColour);
   ScreenLineEnd();
-  ScreenLine("ERROR: Attempt to change to invalid directory.");
-  ScreenLine(kMessageIndent + "Directory:" + path);
+  ScreenLine(message);
+  ScreenLine(kMessageIndent + "Directory:" + directory);
   SetColour(kNormalColour);
   ScreenLineEnd();
-  return false;
 }
 
 void ChangeDirectoryChecked(const Text& path) {

@@ -227,11 +227,7 @@ void OpenReportFile(const Text& value) {
   ReportPath = CanonicalPath(ReportPath);
   PathParts parts = SplitPath(ReportPath);
   if (!DirectoryExists(parts.drive + parts.directory)) {
-    SetColour(kErrorColour);
-    ScreenLineEnd();
-    ScreenLine("ERROR: Path to Report File Does Not Exist.");
-    ScreenLineEnd();
-    ErrorExit();
+    ErrorExitWith("ERROR: Path to Report File Does Not Exist.", {.before = 1, .after = 1});
   }
   // A second report path in one run: the first file stays created, the
   // second receives the copy.
@@ -386,11 +382,19 @@ void ErrorExitAbout(const Text& message, const Text& subject) {
   ErrorExit();
 }
 
-void EndWithoutAnswer() {
-  ScreenLineEnd();
+void ErrorExitWith(const Text& message, LineEnds lineEnds) {
   SetColour(kErrorColour);
-  ScreenLine("ERROR: No answer given: end of keyboard input");
+  for (int i = 0; i < lineEnds.before; ++i) ScreenLineEnd();
+  ScreenLine(message);
+  for (int i = 0; i < lineEnds.after; ++i) ScreenLineEnd();
   ErrorExit();
+}
+
+void EndWithoutAnswer() {
+  // The question's line ends before the error colour: it is no part of the
+  // message.
+  ScreenLineEnd();
+  ErrorExitWith("ERROR: No answer given: end of keyboard input", {});
 }
 
 void ClosingStep() {

@@ -70,14 +70,8 @@ const SettingRule* FindSettingRule(char letter) {
 [[noreturn]] void MissingParameter() {
   dos::ClearScreen();
   ShowBanner();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLine(UtilityId == kVflag ? "ERROR: No File Name or File Mask Specified."
-                                 : "ERROR: No Paramaters Given.");
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ErrorExit();
+  ErrorExitWith(UtilityId == kVflag ? "ERROR: No File Name or File Mask Specified." : "ERROR: No Paramaters Given.",
+                {.before = 2, .after = 2});
 }
 
 [[noreturn]] void MissingConfigurationFile() {

@@ -213,14 +213,7 @@ DirectoryEntry EntryOf(const Text& directory, const Details& details) {
   std::vector<std::uint32_t>().swap(Slots);
   LongNames.Clear();
   ShowHeldWalkWarnings();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLine("ERROR: Not Enough Memory To Load File Table.");
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ErrorExit();
+  ErrorExitWith("ERROR: Not Enough Memory To Load File Table.", {.before = 3, .after = 2});
 }
 
 // ---------------------------------------------------------------------------

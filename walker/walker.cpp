@@ -15,13 +15,10 @@ namespace {
 [[noreturn]] void EndAtInvalidDirectory(const Text& directory) {
   // What was skipped before is said first, also where a program held it.
   ShowHeldWalkWarnings();
+  // The line being written (the walk's question) ends before the error
+  // colour: it is no part of the message.
   ScreenLineEnd();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLine("ERROR: Attempting to Change to an Invalid Directoty.");
-  ScreenLine(kMessageIndent + "Directory:" + directory);
-  SetColour(kNormalColour);
-  ScreenLineEnd();
+  ShowDirectoryError("ERROR: Attempting to Change to an Invalid Directoty.", directory);
   // What the report file already holds must survive the abrupt end.
   if (Settings.Report) CloseReportFile();
   dos::EndProgram(ErrorExitCode());
