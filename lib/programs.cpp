@@ -1,6 +1,8 @@
 // The record of every program of the suite, by UtilityId.
 #include "lib/programs.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr std::string_view kNoParameters = "ERROR: No Paramaters Given.";

@@ -26,7 +26,7 @@ struct ProgramRecord {
   // parameter and needs one; empty for a program that runs without.
   std::string_view missingParameter;
   // Whether it reads the attribute change requests (+R, -H, ...), which the
-  // start-up then clears: the only program whose switches may set them.
+  // start-up then clears before its switches set them (VFLAG).
   bool changesAttributes;
 };
 
