@@ -336,9 +336,12 @@ TEST_P(NoParameterTest, MessageBeforeTheConfigurationIsLookedAt) {
   int code = EndCodeOf([&] { InitSettings(c.utilityId, 1, 0); });
   EXPECT_EQ(code, 1);
   if (c.message != nullptr) {
-    EXPECT_GT(RowStartingWith(c.message), 0);
+    // Below the banner's five rows, two empty ones; two line ends after it.
+    EXPECT_EQ(RowStartingWith(c.message), 8);
+    EXPECT_EQ(TrimmedRow(6) + TrimmedRow(7), "");
+    EXPECT_EQ(dos::CursorRow(), 11);
     EXPECT_EQ(RowStartingWith("Configuration File Does Not Exist."), 0);
-    EXPECT_GT(RowStartingWith("\""), 0);
+    EXPECT_EQ(RowStartingWith("\""), 1);
   } else {
     EXPECT_GT(RowStartingWith("Configuration File Does Not Exist.C:\\NOPE.CFG"), 0);
   }
