@@ -421,6 +421,19 @@ TEST(Vdelbut, AtTheEndOfTheKeysTheLogHasTheWarningAndWhyItEnded) {
   EXPECT_TRUE(tree.Exists("other.txt"));
 }
 
+// No at the warning: the run ends below an empty line, with a line end of
+// its own after the message.
+TEST(Vdelbut, NoAtTheWarningEndsTheRunBelowAnEmptyLine) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt");
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT"}, "n");
+  const std::string end = "Continue? (Y/N)N\n\nPROGRAM ABORTED AT USER REQUEST\n\n";
+  ASSERT_GE(result.output.size(), end.size()) << result.output;
+  EXPECT_EQ(result.output.substr(result.output.size() - end.size()), end) << result.output;
+  EXPECT_EQ(result.exitCode, kErrorExitCode);
+  EXPECT_TRUE(tree.Exists("other.txt"));
+}
+
 // On a terminal the question stays until it is answered, and a yes clears
 // its rows: the listing starts where the question was.
 TEST(Vdelbut, TheQuestionIsShownUntilAnsweredAndClearedByYes) {
