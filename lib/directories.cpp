@@ -43,6 +43,11 @@ void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved,
   ChangeDirectory(currentSaved);
 }
 
+void ReturnToSavedDirectoriesChecked(const Text& currentSaved, const Text& targetSaved) {
+  if (!targetSaved.empty()) ChangeDirectoryChecked(targetSaved);
+  ChangeDirectoryChecked(currentSaved);
+}
+
 namespace {
 
 // The walked paths are canonical, so an absolute entry is made canonical

@@ -17,6 +17,9 @@ Text SavedTargetDirectory(const Text& currentSaved, const Text& drive);
 // which makes that drive current again.
 enum class MissingTarget { kReported, kPassedOver };
 void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved, MissingTarget missingTarget);
+// The same as two checked changes: a saved directory that cannot be entered
+// ends the program as a failed checked operation.
+void ReturnToSavedDirectoriesChecked(const Text& currentSaved, const Text& targetSaved);
 bool IsExcluded(const Text& directory);
 
 // Called with `directory` current: whether its entries can be read. One that
