@@ -71,13 +71,8 @@ namespace {
 
 // One run's state: a fresh one is a fresh run.
 struct VdelbutRun {
-  Text Argument;
-  Text Drive;
-  Text StartPath;
-  // The files to keep.
-  Text Mask;
-  Text CurrentSaved;
-  Text TargetSaved;
+  // Its mask names the files to keep.
+  FileSpecification Specification;
   std::int64_t FilesDeleted = 0;
   std::int64_t Bytes = 0;
 
@@ -147,7 +142,7 @@ void VdelbutRun::FileNotFound(const Text& mask) {
   ScreenLineEnd();
   ScreenLine("ERROR: File not found to match  specified filemask.");
   ScreenLine(kMessageIndent + mask);
-  ReturnToSavedDirectoriesChecked(CurrentSaved, TargetSaved);
+  ReturnToSavedDirectoriesChecked(Specification.CurrentSaved, Specification.TargetSaved);
   ErrorExit();
 }
 
@@ -222,7 +217,7 @@ void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
 
 void VdelbutRun::ShowTotals() {
   ClearCurrentLine();
-  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kReported);
+  ReturnToSavedDirectories(Specification.CurrentSaved, Specification.TargetSaved, MissingTarget::kReported);
   PageControl(6);
   // The screen's labels are three characters shorter than the report's.
   ShowTotalLines({
@@ -241,17 +236,9 @@ int VdelbutRun::Main(int argc, char** argv) {
   ApplySettingLine("Xclude_Off=YES");
   Settings.Question = false;
 
-  Argument = dos::Parameter(1);
-  const PathParts parts = SplitPath(Argument);
-  Drive = parts.drive;
-  CurrentSaved = dos::CurrentDirectory(0);
-  StartPath = parts.drive + parts.directory;
-  Mask = parts.name;
-  RefuseSwitchCharacter(StartPath, Mask, Argument);
+  Specification = TakeFileSpecification();
 
-  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
-
-  DeleteAllBut(StartPath, Mask);
+  DeleteAllBut(Specification.StartPath, Specification.Mask);
   ShowTotals();
   dos::EndProgram(0);
 }

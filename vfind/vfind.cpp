@@ -16,10 +16,7 @@ namespace {
 
 // One run's state: a fresh one is a fresh run.
 struct VfindRun {
-  Text Argument;
-  Text Drive;
-  Text CurrentSaved;
-  Text TargetSaved;
+  FileSpecification Specification;
   std::int64_t MatchingFiles = 0;
   std::int64_t Bytes = 0;
   // Start path, mask and the directories-searched figure, lent to the walker.
@@ -50,7 +47,7 @@ void VfindRun::VisitDirectory(const Text& path, const Text& mask) {
 
 void VfindRun::ShowTotals() {
   ClearCurrentLine();
-  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
+  ReturnToSavedDirectories(Specification.CurrentSaved, Specification.TargetSaved, MissingTarget::kPassedOver);
   PageControl(7);
   ShowTotalsBlock(Search.directories, MatchingFiles, Bytes);
   ClosingStep();
@@ -60,17 +57,11 @@ int VfindRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   InitSettings(kVfind, 1, dos::ParameterCount());
 
-  Argument = dos::Parameter(1);
-  const PathParts parts = SplitPath(Argument);
-  Drive = parts.drive;
-  CurrentSaved = dos::CurrentDirectory();
-  Search.startPath = parts.drive + parts.directory;
-  Search.mask = parts.name;
-  RefuseSwitchCharacter(Search.startPath, Search.mask, Argument);
-
+  Specification = TakeFileSpecification();
+  Search.startPath = Specification.StartPath;
+  Search.mask = Specification.Mask;
   Search.visitDirectory = [this](const Text& path, const Text& mask) { VisitDirectory(path, mask); };
   Search.visitListsMatchDetails = true;
-  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
   RunSearchMode(Search);
   ShowTotals();

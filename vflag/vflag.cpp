@@ -56,12 +56,7 @@ bool AnyChangeRequested() {
 
 // One run's state: a fresh one is a fresh run.
 struct VflagRun {
-  Text Argument;
-  Text Drive;
-  Text StartPath;
-  Text Mask;
-  Text CurrentSaved;
-  Text TargetSaved;
+  FileSpecification Specification;
   std::int64_t MatchingFiles = 0;
   std::int64_t Bytes = 0;
   // Some entry did not take the attributes asked for: the run ends with 1.
@@ -127,7 +122,7 @@ void VflagRun::FlagDirectory(const Text& directory, const Text& mask) {
 
 void VflagRun::ShowTotals() {
   ClearCurrentLine();
-  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
+  ReturnToSavedDirectories(Specification.CurrentSaved, Specification.TargetSaved, MissingTarget::kPassedOver);
   PageControl(6);
   const Text filesLabel = "Total number of matching files:       ";
   const Text bytesLabel = "  occupying a total, in bytes, of:    ";
@@ -142,17 +137,9 @@ int VflagRun::Main(int argc, char** argv) {
   ApplySettingLine("Xclude_Off=YES");
   Settings.Question = false;
 
-  Argument = dos::Parameter(1);
-  const PathParts parts = SplitPath(Argument);
-  Drive = parts.drive;
-  CurrentSaved = dos::CurrentDirectory(0);
-  StartPath = parts.drive + parts.directory;
-  Mask = parts.name;
-  RefuseSwitchCharacter(StartPath, Mask, Argument);
+  Specification = TakeFileSpecification();
 
-  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
-
-  FlagDirectory(StartPath, Mask);
+  FlagDirectory(Specification.StartPath, Specification.Mask);
   ShowTotals();
   dos::EndProgram(ChangeRefused ? 1 : 0);
 }
