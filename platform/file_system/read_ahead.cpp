@@ -126,11 +126,12 @@ std::shared_ptr<Parent> HoldAsParent(int fd) {
 
 // The pool's mutex spins a little before it sleeps: what it guards takes
 // moments, and a thread asleep on it costs the one that unlocks a wake-up.
-// Against a plain mutex VFIND took 0.82 to 0.87 of the time on a quiet
-// machine (the bench tree, /usr, the tree of a million files). With the
-// brief busy waits below (SpinBriefly), the two spinning helpers: on a quiet
-// machine the waits gave 0.85 of the time without them on the bench tree
-// (on a loaded one 1.13 on /usr: there they cost CPUs others need).
+// Against a plain mutex VFIND took 0.85 to 0.92 of the time on a quiet
+// machine (the bench tree, /usr, the tree of a million files). It and the
+// brief busy waits below (SpinBriefly) are the two spinning helpers: on a
+// quiet machine the waits gave 0.86 of the time without them on the bench
+// tree and the same on the others (on a loaded one 1.13 on /usr: there they
+// cost CPUs others need).
 class SpinningMutex {
  public:
   SpinningMutex() {
