@@ -43,6 +43,24 @@ void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved,
   ChangeDirectory(currentSaved);
 }
 
+void ReturnToSavedDirectoriesChecked(const Text& currentSaved, const Text& targetSaved) {
+  if (!targetSaved.empty()) ChangeDirectoryChecked(targetSaved);
+  ChangeDirectoryChecked(currentSaved);
+}
+
+FileSpecification TakeFileSpecification() {
+  FileSpecification specification;
+  specification.Argument = dos::Parameter(1);
+  const PathParts parts = SplitPath(specification.Argument);
+  specification.Drive = parts.drive;
+  specification.CurrentSaved = dos::CurrentDirectory(0);
+  specification.StartPath = parts.drive + parts.directory;
+  specification.Mask = parts.name;
+  RefuseSwitchCharacter(specification.StartPath, specification.Mask, specification.Argument);
+  specification.TargetSaved = SavedTargetDirectory(specification.CurrentSaved, specification.Drive);
+  return specification;
+}
+
 namespace {
 
 // The walked paths are canonical, so an absolute entry is made canonical

@@ -17,6 +17,27 @@ Text SavedTargetDirectory(const Text& currentSaved, const Text& drive);
 // which makes that drive current again.
 enum class MissingTarget { kReported, kPassedOver };
 void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved, MissingTarget missingTarget);
+// The same as two checked changes: a saved directory that cannot be entered
+// ends the program as a failed checked operation.
+void ReturnToSavedDirectoriesChecked(const Text& currentSaved, const Text& targetSaved);
+
+// Parameter 1 of a program that works on one file specification (a mask
+// with its drive and path), taken apart as its main sequence takes it, and
+// the directories current at the start, which the run changes back to.
+struct FileSpecification {
+  // Parameter 1 exactly as typed.
+  Text Argument;
+  Text Drive;
+  // Drive and absolute directory path, and the mask after them.
+  Text StartPath;
+  Text Mask;
+  Text CurrentSaved;
+  Text TargetSaved;
+};
+// Ends the run with SplitPath's error for an invalid drive and with the
+// invalid-character error for a start path or mask holding "/".
+FileSpecification TakeFileSpecification();
+
 bool IsExcluded(const Text& directory);
 
 // Called with `directory` current: whether its entries can be read. One that
