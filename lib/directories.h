@@ -5,6 +5,11 @@
 // True when the path is current afterwards; a directory that cannot be
 // entered is reported, and the caller goes on.
 bool ChangeDirectory(const Text& path);
+// The message about a directory that cannot be entered: in the error colour
+// a line end, the message and, indented, "Directory:" and the directory;
+// then normal text and a line end. What follows is the caller's: ChangeDirectory
+// goes on, the walk ends.
+void ShowDirectoryError(const Text& message, const Text& directory);
 // A change whose failure ends the program as a failed checked operation.
 void ChangeDirectoryChecked(const Text& path);
 

@@ -117,13 +117,7 @@ void DeleteWarning() {
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
   ScreenLine(Text(1, static_cast<char>(answer)));
-  if (answer == 'N') {
-    SetColour(kErrorColour);
-    ScreenLineEnd();
-    ScreenLine("PROGRAM ABORTED AT USER REQUEST");
-    ScreenLineEnd();
-    ErrorExit();
-  }
+  if (answer == 'N') ErrorExitWith("PROGRAM ABORTED AT USER REQUEST", {.before = 1, .after = 1});
   // The question took four line ends; counted back from where they left the
   // cursor, its rows are found also when they scrolled the screen.
   const int row = dos::CursorRow() - 4;

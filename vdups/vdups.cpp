@@ -259,14 +259,7 @@ void VdupsRun::NotEnoughMemory() {
   std::vector<std::uint32_t>().swap(Slots);
   LongNames.Clear();
   ShowHeldWalkWarnings();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLine("ERROR: Not Enough Memory To Load File Table.");
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ErrorExit();
+  ErrorExitWith("ERROR: Not Enough Memory To Load File Table.", {.before = 3, .after = 2});
 }
 
 // ---------------------------------------------------------------------------
@@ -432,7 +425,7 @@ void VdupsRun::FetchFirstOccurrences() {
     const bool seen = std::any_of(drivesAtStart.begin(), drivesAtStart.end(),
                                   [&](const Text& saved) { return saved[0] == directory[0]; });
     if (!seen && !driveAtStart.empty()) drivesAtStart.push_back(driveAtStart);
-    if (dos::ChangeDirectory(WithoutTrailingBackslash(directory)) == dos::kErrorNone) {
+    if (dos::TryChangeDirectory(WithoutTrailingBackslash(directory)) == dos::kErrorNone) {
       dos::DirectorySearch search;
       for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
            result = search.FindNext()) {
@@ -456,8 +449,8 @@ void VdupsRun::FetchFirstOccurrences() {
   // A directory that has gone meanwhile leaves its drive where the search
   // went; the totals report their own saved directories if they cannot be
   // entered.
-  for (const Text& drive : drivesAtStart) dos::ChangeDirectory(drive);
-  if (!currentAtStart.empty()) dos::ChangeDirectory(currentAtStart);
+  for (const Text& drive : drivesAtStart) dos::TryChangeDirectory(drive);
+  if (!currentAtStart.empty()) dos::TryChangeDirectory(currentAtStart);
 }
 
 // ---------------------------------------------------------------------------
