@@ -120,7 +120,8 @@ void VrepRun::VisitDirectory(const Text& directory, const Text& sourceOwnName) {
        result = search.FindNext()) {
     if (search.IsDirectory() || dos::OwnName(search) != sourceOwnName) continue;
     const Text target = here + search.Name();
-    if (target == SourcePath) continue;
+    // The report this run writes is no copy, even under the source's name.
+    if (target == SourcePath || search.IsFileOfThisRun()) continue;
     // A link is never written through: passed over as not replaced.
     const dos::ReplaceResult outcome =
         search.IsLink() ? dos::ReplaceResult::kRefused : ReplaceTarget(SourcePath, target, search.HostName());
