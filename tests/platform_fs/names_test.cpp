@@ -86,6 +86,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {"README~1.EXE", "README~1.DOC", "README~2.EXE"},
                   {true, false, false}}));
 
+// Each step of the rule at its edges: a base of 8 and 9 characters, an
+// extension of 3 and 4, a program without a dot whose base does and does not
+// leave room for ".EXE", and case twins among programs.
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, AliasTable,
+    ::testing::Values(
+        AliasCase{{"abcdefgh", "abcdefghi", "abcdefgh.txt", "abcdefghi.txt"},
+                  {"ABCDEFGH", "ABCDEF~1", "ABCDEFGH.TXT", "ABCDEF~1.TXT"}},
+        AliasCase{{"a.txt", "a.text", "abc.d", "abcdefgh."}, {"A.TXT", "A~1.TEX", "ABC.D", "ABCDEFGH"}},
+        AliasCase{{"abcdefghi.", "twelve_chars"}, {"ABCDEF~1", "TWELVE~1"}},
+        AliasCase{{"abcdefgh", "abcdefghi", "abcdefgh.sh", "twelve_chars"},
+                  {"ABCDEFGH.EXE", "ABCDEF~1.EXE", "ABCDEFGH.SH", "TWELVE~1.EXE"},
+                  {true, true, true, true}},
+        // A program and a plain file of the same name claim two names.
+        AliasCase{{"tool", "TOOL"}, {"TOOL.EXE", "TOOL"}, {true, false}},
+        // Two programs that differ only in case claim one: byte order.
+        AliasCase{{"tool", "Tool"}, {"TOOL~1.EXE", "TOOL.EXE"}, {true, true}},
+        AliasCase{{"tool", "TOOL"}, {"TOOL~1.EXE", "TOOL.EXE"}, {true, true}},
+        // A long program's alias counts among the other ".EXE" aliases, a
+        // long plain file's among those without an extension.
+        AliasCase{{"longprog1", "longprog2", "longprog3.exe"},
+                  {"LONGPR~1.EXE", "LONGPR~1", "LONGPR~2.EXE"},
+                  {true, false, false}}));
+
 // The plain name of an entry whose DOS name is an alias because a twin claimed
 // that name first: the name it would be shown as alone, the one the user
 // knows it by. Every other entry has none.
