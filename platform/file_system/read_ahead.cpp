@@ -56,10 +56,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/changes_internal.h"
 #include "platform/file_system/drives.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/opening_internal.h"
+#include "platform/file_system/read_ahead_internal.h"
 #include "platform/file_system/search.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {
