@@ -120,7 +120,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // subdirectory's walk ended.
   const bool comesBack = directory != walk.startPath;
   dos::DirectorySearch search;
-  for (int result = search.FindFirstAsLastSeen("*.*", dos::kAttributeAll); result == dos::kErrorNone;
+  for (int result = search.FindFirstDirectoryAsLastSeen("*.*"); result == dos::kErrorNone;
        result = search.FindNext()) {
     const Text& name = search.Name();
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;

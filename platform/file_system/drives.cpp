@@ -481,8 +481,10 @@ int TestChangeDirectory(std::string_view dosPath) {
 
 bool CurrentDirectoryReadable() {
   if (!Mapped(g_currentDrive)) return false;
-  // The table read here is the one the search that follows uses.
-  return TableOf(*g_drives[g_currentDrive].path.back()) != nullptr;
+  // The table read here is the one the search that follows uses (which
+  // asks for the names it shows).
+  return TableOf(*g_drives[g_currentDrive].path.back(), nullptr, Freshness::kCheckNow, ShownNames::Directories()) !=
+         nullptr;
 }
 
 std::string HostPathOf(std::string_view dosPath, int* error) {

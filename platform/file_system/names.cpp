@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -361,11 +362,24 @@ Claim MakeClaim(const char* plain, std::size_t length, std::uint32_t index, std:
   return claim;
 }
 
-// A basis group's count of digits in use, by basis; the next number, by
-// level: the prefix the base is cut to for that many digits, the extension
-// and the number of digits.
+// The entries of one basis (base and extension) that need an alias, and the
+// count of digits their numbers have come to.
+struct AliasGroup {
+  int digits = 1;
+  std::uint32_t members = 0;
+};
+
+std::string GroupKey(std::string_view base, std::string_view ext) {
+  std::string key(base);
+  key += '\x01';
+  key += ext;
+  return key;
+}
+
+// The groups, by basis; the next number, by level: the prefix the base is
+// cut to for that many digits, the extension and the number of digits.
 struct AliasCounters {
-  std::unordered_map<std::string, int> groupDigits;
+  std::unordered_map<std::string, AliasGroup> groups;
   std::unordered_map<std::string, std::uint32_t> next;
 };
 
@@ -386,9 +400,19 @@ NameScratch& Scratch() {
 }
 
 // Only a regular program whose host name has no dot at all gains ".EXE": a
-// dot it ends in was in the host name, even though the view drops it.
+// dot it ends in was in the host name, even though the view drops it. One
+// whose execute bit is undecided is named as a file without one.
 bool GainsExe(const NameInput& e) {
-  return e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string_view::npos;
+  return e.isExecutable && !e.executableUndecided && !e.isDirectory &&
+         e.hostName.find('.') == std::string_view::npos;
+}
+
+// The host name in code page 437, a character it lacks as `_`.
+std::string_view Cp437NameOf(const NameInput& e, std::string& converted) {
+  // Most host names are ASCII, which is code page 437 as it is.
+  if (AllAsciiText(e.hostName)) return e.hostName;
+  Utf8ToCp437Lossy(e.hostName, converted);
+  return converted;
 }
 
 // Step 1: the plain name an entry claims, written into `plain` (twelve
@@ -439,7 +463,9 @@ bool ClaimPlainName(const NameInput& e, std::uint32_t index, char* plain, std::s
 // give the same alias, and a number taken by a plain name is skipped once
 // and never looked at again.
 std::string NextAlias(const Basis& basis, AliasCounters& counters, const std::unordered_set<std::string>& taken) {
-  int& digits = counters.groupDigits.try_emplace(basis.base + '\x01' + basis.ext, 1).first->second;
+  AliasGroup& group = counters.groups.try_emplace(GroupKey(basis.base, basis.ext)).first->second;
+  ++group.members;
+  int& digits = group.digits;
   for (;; ++digits) {
     std::uint32_t low = 1;
     for (int d = 1; d < digits; ++d) low *= 10;
@@ -459,14 +485,59 @@ std::string NextAlias(const Basis& basis, AliasCounters& counters, const std::un
   }
 }
 
+// Whether a claim other than entry `self`'s is on the name `plain`, among
+// the sorted claims.
+bool OtherClaimOn(const std::vector<Claim>& claims, const char* plain, std::size_t length, std::uint32_t self) {
+  const Claim name = MakeClaim(plain, length, 0, 0);
+  auto it = std::lower_bound(claims.begin(), claims.end(), name, [](const Claim& a, const Claim& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  for (; it != claims.end() && it->SameName(name); ++it)
+    if (it->index != self) return true;
+  return false;
+}
+
+// Whether the execute bit of entry `index`, undecided and named `name` as a
+// file without one, decides its own name alone, once the three steps are
+// done: its plain name won and no other entry claims it or it with ".EXE",
+// or its alias is the first of a basis group that is its alone, in both
+// extensions. A plain name with a "~" would take an alias's number.
+UndecidedName JudgeUndecided(const NameInput& e, std::uint32_t index, const std::string& name, NameScratch& s) {
+  UndecidedName judged;
+  judged.index = index;
+  char plain[12];
+  Claim claim;
+  if (ClaimPlainName(e, index, plain, s.converted, claim)) {
+    const std::size_t length = claim.length;
+    if (name != std::string_view(plain, length) || name.find('~') != std::string::npos ||
+        OtherClaimOn(s.claims, plain, length, index))
+      return judged;
+    std::memcpy(plain + length, ".EXE", 4);
+    if (OtherClaimOn(s.claims, plain, length + 4, index)) return judged;
+    judged.alone = true;
+    judged.programName.assign(plain, length + 4);
+    return judged;
+  }
+  const Basis basis = MakeBasis(Cp437NameOf(e, s.converted), false);
+  const auto group = s.counters.groups.find(GroupKey(basis.base, ""));
+  if (group == s.counters.groups.end() || group->second.members != 1 ||
+      s.counters.groups.count(GroupKey(basis.base, "EXE")) != 0 || name != basis.base + "~1" ||
+      s.taken.count(basis.base + "~1.EXE") != 0)
+    return judged;
+  judged.alone = true;
+  judged.programName = basis.base + "~1.EXE";
+  return judged;
+}
+
 }  // namespace
 
 // The alias rule in its three steps: every entry claims its plain name
 // (step 1); of the claims on one name the first by priority wins, the
 // others lose it (step 2); every entry without a plain name gets an alias
-// numbered in byte order of the host names (step 3).
+// numbered in byte order of the host names (step 3). Then each entry whose
+// execute bit is undecided is judged.
 void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result,
-                   std::vector<TwinPlainName>* twinPlainNames) {
+                   std::vector<TwinPlainName>* twinPlainNames, std::vector<UndecidedName>* undecided) {
   NameScratch& s = Scratch();
   const std::size_t n = entries.size();
   result.resize(n);
@@ -509,26 +580,57 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
     // Every alias has a "~": only such a plain name can take its number.
     if (plain.find('~') != std::string_view::npos) s.taken.emplace(plain);
   }
-  if (s.needAlias.empty()) return;
 
   // Step 3, in byte order of the host names, so that the aliases are the
   // same on every run while the directory does not change.
-  std::sort(s.needAlias.begin(), s.needAlias.end(), [&](std::uint32_t a, std::uint32_t b) {
-    int order = entries[a].hostName.compare(entries[b].hostName);
-    if (order != 0) return order < 0;
-    return a < b;
-  });
-  s.counters.groupDigits.clear();
-  s.counters.next.clear();
-  for (std::uint32_t i : s.needAlias) {
-    const NameInput& e = entries[i];
-    std::string_view name = e.hostName;
-    if (!AllAsciiText(name)) {
-      Utf8ToCp437Lossy(name, s.converted);
-      name = s.converted;
+  if (!s.needAlias.empty()) {
+    std::sort(s.needAlias.begin(), s.needAlias.end(), [&](std::uint32_t a, std::uint32_t b) {
+      int order = entries[a].hostName.compare(entries[b].hostName);
+      if (order != 0) return order < 0;
+      return a < b;
+    });
+    s.counters.groups.clear();
+    s.counters.next.clear();
+    for (std::uint32_t i : s.needAlias) {
+      const NameInput& e = entries[i];
+      result[i] = NextAlias(MakeBasis(Cp437NameOf(e, s.converted), GainsExe(e)), s.counters, s.taken);
     }
-    result[i] = NextAlias(MakeBasis(name, GainsExe(e)), s.counters, s.taken);
   }
+
+  if (undecided == nullptr) return;
+  undecided->clear();
+  if (s.needAlias.empty()) s.counters.groups.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    if (entries[i].executableUndecided)
+      undecided->push_back(JudgeUndecided(entries[i], static_cast<std::uint32_t>(i), result[i], s));
+}
+
+void NameDirectory(std::vector<NameInput>& entries, std::vector<std::string>& names,
+                   std::vector<TwinPlainName>& twinPlainNames, std::vector<UndecidedName>& undecided,
+                   const std::function<bool(std::size_t index)>& decide,
+                   const std::function<bool(std::string_view dosName)>& shown) {
+  auto decideEntry = [&](std::uint32_t index) {
+    entries[index].executableUndecided = false;
+    entries[index].isExecutable = decide(index);
+  };
+  // The bits that could change other names are asked for, and the names
+  // built again; a bit asked for can make another entry's bit matter, which
+  // a second round settles by asking for all that are left.
+  for (int round = 0;; ++round) {
+    BuildDosNames(entries, names, &twinPlainNames, &undecided);
+    if (std::all_of(undecided.begin(), undecided.end(), [](const UndecidedName& u) { return u.alone; })) break;
+    for (const UndecidedName& u : undecided)
+      if (!u.alone || round > 0) decideEntry(u.index);
+  }
+  bool anyShown = false;
+  for (const UndecidedName& u : undecided)
+    if (shown(names[u.index]) || shown(u.programName)) {
+      anyShown = true;
+      break;
+    }
+  if (!anyShown) return;
+  for (const UndecidedName& u : undecided) decideEntry(u.index);
+  BuildDosNames(entries, names, &twinPlainNames, &undecided);
 }
 
 namespace {

@@ -189,6 +189,40 @@ TEST_F(Search, ExecutablesWithoutADotGainExe) {
   EXPECT_EQ(List("*.EXE"), (std::vector<std::string>{"ALIAS.EXE", "TOOL.EXE"}));
 }
 
+std::vector<std::string> ListDirectories() {
+  std::vector<std::string> names;
+  dos::DirectorySearch search;
+  for (int e = search.FindFirstDirectoryAsLastSeen("*.*"); e == dos::kErrorNone; e = search.FindNext())
+    names.push_back(search.Name());
+  return names;
+}
+
+// A directory read for a search that cannot show its files without a dot
+// (a mask they match in neither form, a walk's search for subdirectories)
+// is read without their modes; every later search, lookup and canonical
+// path names them as if the modes had been read at once. "foo" must be
+// asked at once: FOO.EXE beside it takes its name as a program.
+TEST_F(Search, ProgramsAreNamedTheSameWhicheverSearchReadsTheirDirectoryFirst) {
+  const std::vector<std::string> every = {"DATA",      "FOO.EXE",      "FOO~1.EXE", "LONGDA~1",
+                                          "LONGPR~1.EXE", "NOTES.TXT", "SUB",       "TOOL.EXE"};
+  for (const char* first : {"", "*.BAK", "*.TXT", "LONGPR~1", "*.*"}) {
+    SCOPED_TRACE(std::string("first search: ") + (*first != '\0' ? first : "subdirectories"));
+    vt_test::FixtureTree files;
+    files.File("tool", 1, 0755).File("data", 1, 0644).File("longprogram", 1, 0755).File("longdatafile", 1, 0644);
+    files.File("foo", 1, 0755).File("FOO.EXE", 1, 0644).File("notes.txt").Directory("sub");
+    ASSERT_TRUE(Start("C=" + files.Root(), files.Root()));
+    if (*first == '\0')
+      EXPECT_EQ(ListDirectories(), (std::vector<std::string>{"SUB"}));
+    else
+      List(first);
+    EXPECT_EQ(List("*.EXE"), (std::vector<std::string>{"FOO.EXE", "FOO~1.EXE", "LONGPR~1.EXE", "TOOL.EXE"}));
+    EXPECT_EQ(dos::HostPathOf("C:\\TOOL.EXE"), files.HostPath("tool"));
+    EXPECT_EQ(dos::AbsoluteDosPath("C:\\longprogram"), "C:\\LONGPR~1.EXE");
+    EXPECT_EQ(List("*"), (std::vector<std::string>{"DATA", "LONGDA~1", "SUB"}));
+    EXPECT_EQ(List(), every);
+  }
+}
+
 TEST_F(Search, SizeTimeAndAttributes) {
   tree.File("big.bin", 5'000'000'000LL).Time("big.bin", 2031, 12, 24, 18, 30, 42);
   tree.File("old.txt", 3, 0444).Time("old.txt", 1975, 6, 1, 8, 0, 0);
