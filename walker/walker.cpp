@@ -94,7 +94,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
   if (IsExcluded(directory)) return;
   // One that may be entered but not read is skipped with a warning, like one
   // that may not be entered, rather than walked as if it were empty.
-  if (!CurrentDirectoryListable(directory)) return;
+  if (!CurrentDirectoryListable(directory, walk.visitListsMatchDetails ? walk.mask : Text())) return;
 
   // Workers read the subdirectories ahead while this one is visited. With
   // Question on nothing is read before the user allows it, and an excluded

@@ -256,6 +256,23 @@ bool ShownNames::ShowsFile(std::string_view dosName) const {
   return true;
 }
 
+bool ShownNames::MayShowFilesWithoutADot() const {
+  if (kind != Kind::kMatchingMask) return kind == Kind::kEvery;
+  const std::size_t dot = mask.find('.');
+  // A mask without an extension shows the names without one.
+  if (dot == std::string_view::npos) return true;
+  const std::string_view extension = mask.substr(dot + 1);
+  auto matches = [&extension](std::string_view padded) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char c = i < extension.size() ? Cp437Upper(extension[i]) : ' ';
+      if (c == '*') return true;
+      if (c != '?' && c != padded[i]) return false;
+    }
+    return true;
+  };
+  return matches("   ") || matches("EXE");
+}
+
 bool NameTable::ShowsUndecided(const ShownNames& shown) const {
   for (const UndecidedName& u : undecided)
     if (shown.ShowsFile(entries[u.index].dosName) || shown.ShowsFile(u.programName)) return true;
@@ -303,8 +320,9 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   NamingScratch& naming = Naming();
   std::vector<TableEntry>& entries = naming.entries;
   entries.clear();
-  // The mode of a file without a dot is asked for when a name is needed.
-  const bool everyNameShown = shown.kind == ShownNames::Kind::kEvery;
+  // The mode of a file without a dot is asked for when a name needs it,
+  // at once where the reader may show most such files.
+  const bool modesAtOnce = shown.MayShowFilesWithoutADot();
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
@@ -333,7 +351,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
         // Only a name without a dot can gain ".EXE", so only it needs the
         // mode, and only when its name is needed.
-        if (!everyNameShown) {
+        if (!modesAtOnce) {
           executableUndecided = true;
         } else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
           isExecutable = (st.st_mode & 0111) != 0;

@@ -147,6 +147,10 @@ struct ShownNames {
   static ShownNames Directories() { return {Kind::kDirectories, {}}; }
   // Whether a regular file of this DOS name is shown.
   bool ShowsFile(std::string_view dosName) const;
+  // Whether a file without a dot could be shown at all: a mask whose
+  // extension matches none or "EXE" ("*.*", "*", "*.EXE") shows most of
+  // them, and then their modes are asked for as the directory is read.
+  bool MayShowFilesWithoutADot() const;
 };
 
 // The name table of an open directory; null with `error` set (3) when it

@@ -223,6 +223,35 @@ TEST_F(Search, ProgramsAreNamedTheSameWhicheverSearchReadsTheirDirectoryFirst) {
   }
 }
 
+// The read-ahead's workers read a directory for the walk's visit of "*.TXT"
+// without the modes of its files without a dot; a listing of every name,
+// taken first or after the visit's, names them as a read of its own would.
+TEST_F(Search, ADirectoryReadAheadForAnotherMaskNamesItsProgramsAsItsOwnReadWould) {
+  for (const char* sub : {"first", "second"}) {
+    const std::string directory = sub;
+    tree.File(directory + "/tool", 1, 0755).File(directory + "/data", 1, 0644).File(directory + "/notes.txt");
+    tree.File(directory + "/longprogram", 1, 0755).Time(directory, 2020, 1, 1, 12, 0);
+  }
+  // Changed before the listing, so that the walk takes what was read ahead.
+  tree.Time("", 2020, 1, 1, 12, 0);
+  StartInTree();
+  dos::ReadAheadSubdirectories([](const std::string&) { return true; }, true, "*.TXT");
+  const std::vector<std::string> every = {".", "..", "DATA", "LONGPR~1.EXE", "NOTES.TXT", "TOOL.EXE"};
+  for (const char* sub : {"FIRST", "SECOND"}) {
+    SCOPED_TRACE(sub);
+    dos::DirectorySearch search;
+    int found = search.FindFirstDirectoryAsLastSeen("*.*");
+    while (found == dos::kErrorNone && search.Name() != sub) found = search.FindNext();
+    ASSERT_EQ(found, dos::kErrorNone);
+    ASSERT_EQ(dos::ChangeIntoFoundDirectory(search), dos::kErrorNone);
+    if (std::string(sub) == "SECOND") {
+      EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"NOTES.TXT"}));
+    }
+    EXPECT_EQ(List(), every);
+    ASSERT_EQ(dos::ChangeDirectory(".."), dos::kErrorNone);
+  }
+}
+
 TEST_F(Search, SizeTimeAndAttributes) {
   tree.File("big.bin", 5'000'000'000LL).Time("big.bin", 2031, 12, 24, 18, 30, 42);
   tree.File("old.txt", 3, 0444).Time("old.txt", 1975, 6, 1, 8, 0, 0);
