@@ -248,7 +248,7 @@ TEST_F(Search, ADirectoryReadAheadForAnotherMaskNamesItsProgramsAsItsOwnReadWoul
       EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"NOTES.TXT"}));
     }
     EXPECT_EQ(List(), every);
-    ASSERT_EQ(dos::ChangeDirectory(".."), dos::kErrorNone);
+    ASSERT_EQ(dos::TryChangeDirectory(".."), dos::kErrorNone);
   }
 }
 
