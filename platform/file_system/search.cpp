@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <climits>
 
-#include "platform/file_system/drives.h"
 #include "platform/errors.h"
+#include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/drives.h"
 #include "platform/file_system/files.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/files_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/resolve_internal.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {
@@ -242,6 +246,7 @@ struct DirectorySearch::State {
   bool isRoot = true;
   CompiledMask mask;
   std::uint8_t attributeMask = kAttributeAll;
+  bool directoriesOnly = false;
   long position = -1;  // -2 ".", -1 "..", then table indexes; see Advance
   long next = 0;       // the place after the current entry
 
@@ -318,6 +323,7 @@ struct DirectorySearch::State {
   }
 
   bool Wanted() {
+    if (directoriesOnly && !entry->isDirectory) return false;
     if (!mask.Matches(entry->dosName) && !(entry->hasTwinPlainName && mask.Matches(TwinPlainName()))) return false;
     // As DOS: hidden, system and directory entries only when the attribute
     // mask asks for them; there is no volume label.
@@ -347,14 +353,18 @@ DirectorySearch::DirectorySearch() : state_(std::make_unique<State>()) {}
 DirectorySearch::~DirectorySearch() = default;
 
 int DirectorySearch::FindFirst(std::string_view mask, std::uint8_t attributeMask) {
-  return Begin(mask, attributeMask, false);
+  return Begin(mask, attributeMask, false, false);
 }
 
 int DirectorySearch::FindFirstAsLastSeen(std::string_view mask, std::uint8_t attributeMask) {
-  return Begin(mask, attributeMask, true);
+  return Begin(mask, attributeMask, true, false);
 }
 
-int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen) {
+int DirectorySearch::FindFirstDirectoryAsLastSeen(std::string_view mask) {
+  return Begin(mask, kAttributeAll, true, true);
+}
+
+int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly) {
   State& s = *state_;
   s.path = CurrentHandlePath();
   s.drive = CurrentDrive();
@@ -362,11 +372,14 @@ int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bo
   s.entry = &NoEntry();
   if (s.path.empty()) return kErrorPathNotFound;
   int error = kErrorNone;
-  s.table = TableOf(s.Directory(), &error, asLastSeen ? Freshness::kAsLastChecked : Freshness::kCheckNow);
+  // The names of the files the search cannot show need not be final.
+  s.table = TableOf(s.Directory(), &error, asLastSeen ? Freshness::kAsLastChecked : Freshness::kCheckNow,
+                    directoriesOnly ? ShownNames::Directories() : ShownNames::Matching(mask));
   if (!s.table) return kErrorPathNotFound;
   s.isRoot = s.path.size() == 1;
   s.mask.Compile(mask);
   s.attributeMask = attributeMask;
+  s.directoriesOnly = directoriesOnly;
   // DOS gives "." and ".." first in every directory but a root.
   s.next = s.isRoot ? 0 : -2;
   return s.Advance();
@@ -396,7 +409,7 @@ void DirectoryLook::Take() {
   const HandlePath path = CurrentHandlePath();
   if (path.empty()) return;
   // The walk has just read or checked the directory: that look stands.
-  table_ = TableOf(*path.back(), nullptr, Freshness::kAsLastChecked);
+  table_ = TableOf(*path.back(), nullptr, Freshness::kAsLastChecked, ShownNames::Directories());
 }
 
 bool DirectoryLook::Showed(const DirectorySearch& search) const {

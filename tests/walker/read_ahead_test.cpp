@@ -125,6 +125,10 @@ void ExpectSameOnEveryPath(const vt_test::FixtureTree& tree, const vt_test::Fixt
 const std::vector<Case> kCases = {
     {"vfind", {"*.*"}},
     {"vfind", {"*.TXT"}},
+    // Programs without a dot: read ahead for a mask that shows them, and
+    // for one that shows them only without ".EXE".
+    {"vfind", {"*.EXE"}},
+    {"vfind", {"*."}},
     {"vfind", {"C:\\ALPHA\\*.*"}},
     {"vfind", {"readme.txt"}},
     {"vfind", {"caf\xc3\xa9.txt"}},
