@@ -31,10 +31,14 @@
 // that the descriptors of a full window stay within half the limit.
 //
 // The directories queued, being read and read live in one ReadAheadQueue
-// (read_ahead_queue.h), whose invariant ties its lists together; the walk
-// keeps a handful it took from it in its own side cache (TakenAhead).
-// Everything shared is behind one mutex; the drives, the cache and the
-// descriptor budget stay the main thread's alone.
+// (read_ahead_queue.h), whose invariant ties its lists together. What a
+// worker has read goes to the walk on a list without a mutex (handedToWalk),
+// which the walk empties into its own side cache (TakenAhead) before it
+// looks there; what it is done with comes back on another (handedBack), and
+// the next worker to hold the mutex frees its place in the window. The walk
+// takes the pool's mutex only for a directory not read yet. Everything else
+// shared is behind that one mutex; the drives, the cache and the descriptor
+// budget stay the main thread's alone.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -169,7 +173,9 @@ struct Pool {
   std::shared_ptr<const std::string> detailsMask;
   // Wake-ups only where someone waits: a broadcast to every worker for each
   // directory costs more than the reading saves.
-  std::size_t idleWorkers = 0;
+  // Changed under the mutex; read without it by the walk, as a hint for a
+  // wake-up (relaxed).
+  std::atomic<std::size_t> idleWorkers{0};
   bool walkWaiting = false;
   bool stopping = false;
   // Counts every change a waiting worker would wake for (under the mutex):
@@ -185,6 +191,13 @@ struct Pool {
   // and free: the walk's own thread does only what it must.
   std::vector<int> retiredDescriptors;
   std::vector<std::shared_ptr<const NameTable>> retiredTables;
+  // Read directories for the walk, pushed by the worker that read them
+  // (under the mutex, so that whoever holds it finds each one either queued
+  // or here); and the ones the walk is done with, for a worker to reclaim.
+  ReadAheadHandOverList handedToWalk;
+  ReadAheadHandOverList handedBack;
+  // The walk's own: items handed back since it last woke a worker for them.
+  std::size_t handedBackSinceWake = 0;
   // The directory the walk took last, and its place: the walk's own, never
   // touched by a worker.
   bool haveLast = false;
@@ -271,6 +284,31 @@ void CloseRetired(std::vector<int>& descriptors, std::vector<std::shared_ptr<con
   tables.clear();
 }
 
+// With the pool's mutex held: the items the walk handed back free their
+// places in the window. They come back linked, for FreeItems.
+ReadAheadItem* ReclaimHandedBack(ReadAheadQueue& queue, ReadAheadHandOverList& handedBack) {
+  // A look first: an exchange on every round of every worker would fight
+  // the walk for the list's line.
+  if (handedBack.Empty()) return nullptr;
+  ReadAheadItem* first = handedBack.TakeAll();
+  for (ReadAheadItem* item = first; item != nullptr; item = item->nextHandedOver) queue.Reclaim(*item);
+  return first;
+}
+
+// Closes and frees reclaimed items (outside the pool's mutex): each holds
+// itself through its node until then.
+void FreeItems(ReadAheadItem* item) {
+  while (item != nullptr) {
+    ReadAheadItem* const next = item->nextHandedOver;
+    if (item->fd >= 0) close(item->fd);
+    item->fd = -1;
+    item->table.reset();
+    item->retiredTable.reset();
+    ReadAheadByPlace::node_type node = std::move(item->handedNode);
+    item = next;
+  }
+}
+
 // The stats and attributes of the files a listing with `mask` shows, as
 // its search would fetch them: a link followed only where the table shows
 // one.
@@ -340,6 +378,12 @@ void Work(Pool& pool) {
   std::unique_lock<SpinningMutex> lock(pool.mutex);
   for (;;) {
     if (pool.stopping) return;
+    if (ReadAheadItem* reclaimed = ReclaimHandedBack(pool.queue, pool.handedBack)) {
+      lock.unlock();
+      FreeItems(reclaimed);
+      lock.lock();
+      continue;
+    }
     if (!pool.retiredDescriptors.empty() || !pool.retiredTables.empty()) {
       retiredDescriptors.swap(pool.retiredDescriptors);
       retiredTables.swap(pool.retiredTables);
@@ -426,7 +470,14 @@ void Work(Pool& pool) {
 
     const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
     lock.lock();
-    pool.queue.Finish(*item, fd, std::move(table), childItems);
+    if (pool.queue.Finish(*item, fd, std::move(table), childItems)) {
+      // Straight to the walk, unless it waits for this one already (taken
+      // while being read).
+      if (ReadAheadByPlace::node_type node = pool.queue.HandOver(*item)) {
+        item->handedNode = std::move(node);
+        pool.handedToWalk.Push(*item);
+      }
+    }
     childItems.clear();
     asParent.reset();
     ++pool.changes;
@@ -482,6 +533,97 @@ Pool& StartPool() {
 
 namespace {
 
+// Once the walk is done with a directory handed over to it, its place in
+// the window goes back to the pool, with its descriptor and table for a
+// worker to close and free. A worker that found nothing to do watches the
+// changes; idle ones are woken for a batch at a time, never for each one.
+constexpr std::size_t kHandedBackBeforeWake = 16;
+
+void HandBack(Pool& pool, ReadAheadByPlace::node_type node) {
+  Item& item = *node.mapped();
+  // What the walk retired rides back with it, for the worker that reclaims
+  // it to close and free: the walk's thread does only what it must.
+  if (item.fd < 0 && !g_retiredDescriptors.empty()) {
+    item.fd = g_retiredDescriptors.back();
+    g_retiredDescriptors.pop_back();
+  }
+  if (!item.table && !item.retiredTable && !g_retiredTables.empty()) {
+    item.retiredTable = std::move(g_retiredTables.back());
+    g_retiredTables.pop_back();
+  }
+  item.handedNode = std::move(node);
+  pool.handedBack.Push(item);
+  ++pool.changes;
+  ++pool.handedBackSinceWake;
+}
+
+// With the pool's mutex held: an idle worker reclaims what was handed back.
+void WakeForHandedBack(Pool& pool) {
+  if (pool.handedBackSinceWake == 0 || pool.idleWorkers.load() == 0) return;
+  pool.handedBackSinceWake = 0;
+  pool.work.notify_one();
+}
+
+// Without it: the same for a batch. Taking the mutex to wake cost the walk
+// more than the wake-up (a worker blocked on it is woken by each unlock): a
+// worker about to sleep may miss this one, and is then woken by the walk's
+// next visit to the pool, which it makes for the first directory not read.
+void WakeForHandedBackBatch(Pool& pool) {
+  if (pool.handedBackSinceWake < kHandedBackBeforeWake || pool.idleWorkers.load(std::memory_order_relaxed) == 0)
+    return;
+  pool.handedBackSinceWake = 0;
+  pool.work.notify_one();
+}
+
+// The directories the workers read and handed over, in the walk's order
+// (with gaps where one is still being read or not begun), for the walk to
+// take one by one without the pool's mutex: the walk's own.
+class TakenAhead {
+ public:
+  // Moves what the workers handed over since the last time in.
+  void TakeHandedOver(Pool& pool) {
+    for (Item* item = pool.handedToWalk.TakeAll(); item != nullptr;) {
+      Item* const next = item->nextHandedOver;
+      auto inserted = held_.insert(std::move(item->handedNode));
+      // Never over one there already (none is, as the walk begins again
+      // with this emptied): back at once.
+      if (!inserted.inserted) HandBack(pool, std::move(inserted.node));
+      item = next;
+    }
+  }
+
+  // The directory `wanted` out of it, those before it handed back; an
+  // empty node when it holds none.
+  ReadAheadByPlace::node_type Take(Pool& pool, const Lookup& wanted) {
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+      if (it->second->lookup != wanted) continue;
+      ReadAheadByPlace::node_type node = held_.extract(it);
+      DropBefore(pool, &node.key());
+      return node;
+    }
+    return {};
+  }
+
+  // Hands back what it holds before `place` in the walk's order (all of it
+  // for none): the walk is past it.
+  void DropBefore(Pool& pool, const Place* place) {
+    while (!held_.empty() && (place == nullptr || held_.begin()->first < *place))
+      HandBack(pool, held_.extract(held_.begin()));
+  }
+
+ private:
+  ReadAheadByPlace held_;
+};
+TakenAhead g_takenAhead;
+
+// With the pool's mutex held: drops everything read ahead, handed over or
+// not, for a walk that begins again.
+void DropEverything(Pool& pool) {
+  g_takenAhead.TakeHandedOver(pool);
+  g_takenAhead.DropBefore(pool, nullptr);
+  pool.queue.DropBefore(nullptr);
+}
+
 void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& wanted, bool everyOneBelow,
                          std::string_view detailsMask) {
   HandlePath path = CurrentHandlePath();
@@ -516,7 +658,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (!followsTheWalk) {
     // A walk the read-ahead has not followed (its start, another drive):
     // it begins again here.
-    pool.queue.DropBefore(nullptr);
+    DropEverything(pool);
     pool.expand = true;
     pool.detailsMask = std::move(mask);
   }
@@ -524,53 +666,9 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   ++pool.changes;
   pool.queue.Add(made);
   if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
+  WakeForHandedBack(pool);
 }
 
-// Directories read and taken out of the pool in one go, in the walk's order
-// (with gaps where one is still being read), for the walk to take one by one
-// without the pool's mutex: the walk's own.
-class TakenAhead {
- public:
-  static constexpr std::size_t kAtOnce = 8;
-
-  ReadAheadQueue::ByPlace& Held() { return held_; }
-
-  // The directory `wanted` out of it, those before it dropped; null when it
-  // holds none.
-  std::shared_ptr<Item> Take(const Lookup& wanted) {
-    for (auto it = held_.begin(); it != held_.end(); ++it) {
-      if (it->second->lookup != wanted) continue;
-      std::shared_ptr<Item> item = std::move(it->second);
-      held_.erase(it);
-      DropBefore(&item->place);
-      return item;
-    }
-    return nullptr;
-  }
-
-  // Drops what it holds before `place` in the walk's order (all of it for
-  // none): the walk is past it. What was read goes back to the workers.
-  void DropBefore(const Place* place) {
-    while (!held_.empty() && (place == nullptr || held_.begin()->first < *place)) {
-      Item& item = *held_.begin()->second;
-      if (item.fd >= 0) RetireDescriptor(item.fd);
-      item.fd = -1;
-      RetireTable(std::move(item.table));
-      held_.erase(held_.begin());
-    }
-  }
-
-  // At exit, with the workers gone: closed here.
-  void CloseAll() {
-    for (auto& [place, item] : held_)
-      if (item->fd >= 0) close(item->fd);
-    held_.clear();
-  }
-
- private:
-  ReadAheadQueue::ByPlace held_;
-};
-TakenAhead g_takenAhead;
 
 // With the pool's mutex held: what the walk is done with goes to the workers
 // in handfuls. Without the memory for that, it waits for the next handful.
@@ -604,46 +702,79 @@ void WaitUntilRead(Pool& pool, std::unique_lock<SpinningMutex>& lock, const Item
 
 // The item the walk enters now, out of the pool (waited for while it is
 // being read), and the read ones after it into the side cache.
-std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
+// The item the walk enters now, out of the pool (waited for while it is
+// being read); or, handed over since the walk last looked, out of the side
+// cache. Exactly one of the two is set, or neither.
+void TakeFromPool(Pool& pool, const Lookup& wanted, std::shared_ptr<Item>& item,
+                  ReadAheadByPlace::node_type& handed) {
   std::unique_lock<SpinningMutex> lock(pool.mutex);
-  std::shared_ptr<Item> item = pool.queue.Take(wanted);
-  if (!item) return nullptr;
-  g_takenAhead.DropBefore(&item->place);
-  // The item is out of the pool now and must be seen through.
-  HandOverRetired(pool);
-  if (item->state.load() == ItemState::kDropped) return item;  // not begun: the walk reads it
-  WaitUntilRead(pool, lock, *item);
-  pool.queue.TakeRead(TakenAhead::kAtOnce, g_takenAhead.Held());
+  // With the mutex held every read directory is queued or handed over.
+  g_takenAhead.TakeHandedOver(pool);
+  handed = g_takenAhead.Take(pool, wanted);
+  if (!handed) item = pool.queue.Take(wanted);
+  if (item) {
+    g_takenAhead.DropBefore(pool, &item->place);
+    // The item is out of the pool now and must be seen through.
+    HandOverRetired(pool);
+    // Not begun, the walk reads it; else it waits for it.
+    if (item->state.load() != ItemState::kDropped) WaitUntilRead(pool, lock, *item);
+  }
   ++pool.changes;
-  // Places freed in the window: an idle one goes on, and wakes the next.
-  if (pool.idleWorkers > 0 && pool.queue.Outstanding() <= pool.queue.Window() / 2 && pool.queue.HasWork())
+  // Places freed in the window: an idle one reclaims them and goes on, and
+  // wakes the next.
+  if (pool.idleWorkers > 0 && !pool.handedBack.Empty()) {
+    pool.handedBackSinceWake = 0;
     pool.work.notify_one();
-  return item;
+  } else if (pool.idleWorkers > 0 && pool.queue.HasWork()) {
+    pool.work.notify_one();
+  }
+}
+
+// The descriptor and table of a directory read ahead, into `taken`; false
+// when it was not begun or not read. One handed over goes back to the pool
+// at once (its place in the window).
+bool TakeResult(Pool& pool, const std::shared_ptr<Item>& fromPool, ReadAheadByPlace::node_type handed,
+                ReadAheadDirectory& taken, bool& expanded) {
+  Item& item = fromPool ? *fromPool : *handed.mapped();
+  // Its place stays the walk's, whoever reads it: what is queued below it
+  // follows on from there.
+  try {
+    pool.lastLookup = item.lookup;
+    pool.lastPlace = item.place;
+    pool.haveLast = true;
+  } catch (const std::bad_alloc&) {
+    // What is queued below it then begins anew.
+  }
+  expanded = item.expanded;
+  if (handed) {
+    taken.fd = item.fd;
+    taken.table = std::move(item.table);
+    item.fd = -1;
+    HandBack(pool, std::move(handed));
+    return true;
+  }
+  // Not begun, or not read: the walk opens it itself at once.
+  if (item.state != ItemState::kDone) return false;
+  item.state = ItemState::kDropped;
+  taken.fd = item.fd;
+  taken.table = std::move(item.table);
+  item.fd = -1;
+  return true;
 }
 
 bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
   Pool& pool = *g_pool;
   pool.haveLast = false;
-  const Lookup wanted{parent.opened.st_dev, parent.opened.st_ino, entry.hostName};
-  std::shared_ptr<Item> item = g_takenAhead.Take(wanted);
-  if (!item) item = TakeFromPool(pool, wanted);
-  if (!item) return false;
-  // Its place stays the walk's, whoever reads it: what is queued below it
-  // follows on from there.
-  try {
-    pool.lastLookup = item->lookup;
-    pool.lastPlace = item->place;
-    pool.haveLast = true;
-  } catch (const std::bad_alloc&) {
-    // What is queued below it then begins anew.
-  }
   pool.lastExpanded = false;
-  // Not begun, or not read: the walk opens it itself at once.
-  if (item->state != ItemState::kDone) return false;
-  item->state = ItemState::kDropped;
-  taken.fd = item->fd;
-  taken.table = std::move(item->table);
-  item->fd = -1;
+  const Lookup wanted{parent.opened.st_dev, parent.opened.st_ino, entry.hostName};
+  g_takenAhead.TakeHandedOver(pool);
+  ReadAheadByPlace::node_type handed = g_takenAhead.Take(pool, wanted);
+  std::shared_ptr<Item> item;
+  if (!handed) TakeFromPool(pool, wanted, item, handed);
+  WakeForHandedBackBatch(pool);
+  if (!item && !handed) return false;
+  bool expanded = false;
+  if (!TakeResult(pool, item, std::move(handed), taken, expanded)) return false;
   if (taken.fd < 0) return false;
   // Checked now, as a cached table is: the same directory, unchanged since
   // a read that came after its last change, and no change of ours since
@@ -655,14 +786,14 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   }
   if (!taken.table->StillFresh(taken.st) || taken.table->generation != CurrentGeneration()) {
     // What was queued below it came from what it no longer holds.
-    g_takenAhead.DropBefore(nullptr);
     std::lock_guard<SpinningMutex> lock(pool.mutex);
-    pool.queue.DropBefore(nullptr);
+    DropEverything(pool);
+    WakeForHandedBack(pool);
     pool.haveLast = false;
     taken.table.reset();
     return true;
   }
-  pool.lastExpanded = item->expanded;
+  pool.lastExpanded = expanded;
   return true;
 }
 
@@ -715,7 +846,6 @@ void RetireTable(std::shared_ptr<const NameTable> table) {
 }
 
 void StopReadAhead() {
-  g_takenAhead.CloseAll();
   CloseRetired(g_retiredDescriptors, g_retiredTables);
   if (g_pool != nullptr) {
     {
@@ -725,7 +855,9 @@ void StopReadAhead() {
     }
     g_pool->work.notify_all();
     for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
-    g_pool->queue.DropBefore(nullptr);
+    // With the workers gone, what the walk held is reclaimed here.
+    DropEverything(*g_pool);
+    FreeItems(ReclaimHandedBack(g_pool->queue, g_pool->handedBack));
     CloseRetired(g_pool->retiredDescriptors, g_pool->retiredTables);
     delete g_pool;
     g_pool = nullptr;

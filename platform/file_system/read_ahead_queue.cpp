@@ -116,6 +116,7 @@ void ReadAheadQueue::Drop(Item& item) {
       item.state = ReadAheadState::kDropped;
       outstanding_.erase(&item);
       break;
+    case ReadAheadState::kHandedOver:  // never queued
     case ReadAheadState::kDropped:
       break;
   }
@@ -154,11 +155,32 @@ ReadAheadQueue::ItemPtr ReadAheadQueue::Take(const ReadAheadLookup& wanted) {
     case ReadAheadState::kDone:
       outstanding_.erase(item.get());
       break;
+    case ReadAheadState::kHandedOver:
     case ReadAheadState::kDropped:
       break;
   }
   Checked();
   return item;
+}
+
+ReadAheadQueue::ByPlace::node_type ReadAheadQueue::HandOver(Item& item) {
+  if (item.state.load() != ReadAheadState::kDone) return {};
+  auto at = items_.find(item.place);
+  if (at == items_.end() || at->second.get() != &item) return {};
+  byLookup_.erase(item.lookup);
+  ByPlace::node_type node = items_.extract(at);
+  item.state = ReadAheadState::kHandedOver;
+  ++handedOver_;
+  Checked();
+  return node;
+}
+
+void ReadAheadQueue::Reclaim(Item& item) {
+  if (item.state.load() != ReadAheadState::kHandedOver) return;
+  outstanding_.erase(&item);
+  --handedOver_;
+  item.state = ReadAheadState::kDropped;
+  Checked();
 }
 
 void ReadAheadQueue::TakeRead(std::size_t most, ByPlace& into) {
@@ -202,17 +224,28 @@ void ReadAheadQueue::CheckInvariant() const {
         if (item->droppedWhileReading || item->takenWhileReading) fail("a queued item is marked taken or dropped");
         ++outstandingInside;
         break;
+      case ReadAheadState::kHandedOver:
+        fail("an item handed over is queued");
+        break;
       case ReadAheadState::kDropped:
         fail("a dropped item is queued");
     }
   }
   if (waitingCount != waiting_.size()) fail("the waiting list holds an item that is not queued");
-  if (outstandingInside + readingOutside_ != outstanding_.size())
-    fail("the outstanding ones are not the queued ones and those still read outside");
-  for (const Item* item : outstanding_)
+  if (outstandingInside + readingOutside_ + handedOver_ != outstanding_.size())
+    fail("the outstanding ones are not the queued ones, those still read outside and those handed over");
+  std::size_t handedOverCount = 0;
+  for (const Item* item : outstanding_) {
+    const ReadAheadState state = item->state.load();
+    if (state == ReadAheadState::kHandedOver) {
+      ++handedOverCount;
+      continue;
+    }
     if (auto at = items_.find(item->place);
-        item->state.load() != ReadAheadState::kReading && (at == items_.end() || at->second.get() != item))
-      fail("an outstanding item outside the queue is not being read");
+        state != ReadAheadState::kReading && (at == items_.end() || at->second.get() != item))
+      fail("an outstanding item outside the queue is neither being read nor handed over");
+  }
+  if (handedOverCount != handedOver_) fail("the items handed over are not the ones counted");
   if (outstanding_.size() > 2 * window_) fail("more outstanding than twice the window");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The directories the read-ahead's workers read for the walk, in the walk's
 // order: what waits to be read, what is being read and what is read and not
-// yet taken. Not thread-safe: the pool's mutex guards it (read_ahead.cpp).
+// yet taken. Not thread-safe: the pool's mutex guards it (read_ahead.cpp),
+// all but the items handed over to the walk (ReadAheadHandOverList).
 #include <sys/types.h>
 
 #include <atomic>
@@ -32,7 +33,13 @@ struct ReadAheadLookupHash {
   std::size_t operator()(const ReadAheadLookup& lookup) const;
 };
 
-enum class ReadAheadState { kWaiting, kReading, kDone, kDropped };
+// kHandedOver: read, and out of the queue on its way to the walk, which
+// takes it without the pool's mutex; still outstanding until it is handed
+// back (Reclaim).
+enum class ReadAheadState { kWaiting, kReading, kDone, kHandedOver, kDropped };
+
+struct ReadAheadItem;
+using ReadAheadByPlace = std::map<ReadAheadPlace, std::shared_ptr<ReadAheadItem>>;
 
 // One directory to read.
 struct ReadAheadItem {
@@ -49,6 +56,41 @@ struct ReadAheadItem {
   // not be opened and read (the walk then meets the error itself).
   int fd = -1;
   std::shared_ptr<NameTable> table;
+  // kHandedOver: its own node of the queue's list by place, which holds it
+  // while it is on a hand-over list (the walk keeps the node itself), and
+  // the next item on that list.
+  ReadAheadByPlace::node_type handedNode;
+  ReadAheadItem* nextHandedOver = nullptr;
+  // Handed back: a table the walk is done with, freed with the item by the
+  // worker that reclaims it (`fd` then likewise one of its descriptors).
+  std::shared_ptr<const NameTable> retiredTable;
+};
+
+// Items handed from thread to thread without the pool's mutex: any thread
+// pushes one, and one takes the whole list at once (never one by one, so a
+// node pushed again meanwhile cannot confuse it). The workers hand what
+// they read to the walk on one; the walk hands what it is done with back
+// on another.
+class ReadAheadHandOverList {
+ public:
+  // Release: what the pusher wrote into the item (its node, descriptor and
+  // table) is seen by the thread that takes it. A failed exchange only
+  // learns the new head, to link the item to and try again: relaxed.
+  void Push(ReadAheadItem& item) {
+    ReadAheadItem* head = head_.load(std::memory_order_relaxed);
+    do {
+      item.nextHandedOver = head;
+    } while (!head_.compare_exchange_weak(head, &item, std::memory_order_release, std::memory_order_relaxed));
+  }
+  // The items pushed, the last first, linked by nextHandedOver. Acquire:
+  // pairs with every push's release (each push is a read-modify-write, so
+  // the exchange sees all of those before it).
+  ReadAheadItem* TakeAll() { return head_.exchange(nullptr, std::memory_order_acquire); }
+  // Whether anything waits on it; a hint only (relaxed), for wake-ups.
+  bool Empty() const { return head_.load(std::memory_order_relaxed) == nullptr; }
+
+ private:
+  std::atomic<ReadAheadItem*> head_{nullptr};
 };
 
 // The invariant, which CheckInvariant verifies after every operation in a
@@ -57,8 +99,10 @@ struct ReadAheadItem {
 //   and `byLookup_` the same items by lookup: one entry each, never kDropped.
 // - `waiting_` is exactly the items of `items_` in state kWaiting.
 // - `outstanding_` is exactly the items of `items_` in state kReading or
-//   kDone, and the items outside it that a worker still reads (taken by the
-//   walk, or passed by it, while being read): `readingOutside_` of them.
+//   kDone, the items outside it that a worker still reads (taken by the
+//   walk, or passed by it, while being read): `readingOutside_` of them,
+//   and those handed over to the walk and not yet handed back: the
+//   `handedOver_` items outside it in state kHandedOver.
 // - At most a window of items are outstanding, or twice that where the first
 //   waiting one comes before the last outstanding one (a directory the walk
 //   needs soon, behind ones read far ahead): Begin starts no more.
@@ -66,7 +110,7 @@ class ReadAheadQueue {
  public:
   using Item = ReadAheadItem;
   using ItemPtr = std::shared_ptr<Item>;
-  using ByPlace = std::map<ReadAheadPlace, ItemPtr>;
+  using ByPlace = ReadAheadByPlace;
 
   // How many may be outstanding (a share per worker).
   void SetWindow(std::size_t window);
@@ -96,6 +140,17 @@ class ReadAheadQueue {
   // holds `most`: those before one still being read too, so that the walk
   // finds them without the pool's mutex and the window has room again.
   void TakeRead(std::size_t most, ByPlace& into);
+
+  // A read directory out of the queue for the walk to take without the
+  // pool's mutex: its node of the list by place, the item kHandedOver and
+  // still counted in the window until Reclaim. An empty node when it is not
+  // queued and read (taken or passed while being read).
+  ByPlace::node_type HandOver(Item& item);
+  // The walk is done with `item`, handed over before: its place in the
+  // window is free again, and it is dropped. Its descriptor and table are
+  // the caller's to close and free.
+  void Reclaim(Item& item);
+  std::size_t HandedOver() const { return handedOver_; }
 
   // Drops every directory before `place` in the walk's order, or all of
   // them for null.
@@ -130,6 +185,7 @@ class ReadAheadQueue {
   std::set<Item*, EarlierPlace> waiting_;
   std::set<Item*, EarlierPlace> outstanding_;
   std::size_t readingOutside_ = 0;
+  std::size_t handedOver_ = 0;
   std::size_t window_ = 0;
 };
 

@@ -75,6 +75,8 @@ const char* StateName(ReadAheadState state) {
       return "reading";
     case ReadAheadState::kDone:
       return "done";
+    case ReadAheadState::kHandedOver:
+      return "handed over";
     case ReadAheadState::kDropped:
       return "dropped";
   }
