@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +51,8 @@ enum class Op {
   kTakeRead,    // names[0] the most; expect the places moved, "," between them
   kDropBefore,  // names[0] the place
   kDropAll,
+  kHandOver,    // names[0] to the walk without the mutex; expect "handed over" or "none"
+  kReclaim,     // names[0], handed over, back from the walk
 };
 
 struct Step {
@@ -143,6 +146,22 @@ class ReadAheadQueueSequence : public ::testing::TestWithParam<Sequence> {
       case Op::kDropAll:
         queue_.DropBefore(nullptr);
         return "";
+      case Op::kHandOver: {
+        auto node = queue_.HandOver(*Find(step.names.at(0)));
+        if (!node) return "none";
+        handed_.push_back(std::move(node));
+        return StateName(handed_.back().mapped()->state.load());
+      }
+      case Op::kReclaim: {
+        auto item = Find(step.names.at(0));
+        queue_.Reclaim(*item);
+        for (auto it = handed_.begin(); it != handed_.end(); ++it)
+          if (it->mapped() == item) {
+            handed_.erase(it);
+            break;
+          }
+        return "";
+      }
     }
     return "?";
   }
@@ -154,6 +173,7 @@ class ReadAheadQueueSequence : public ::testing::TestWithParam<Sequence> {
 
   ReadAheadQueue queue_;
   ReadAheadQueue::ByPlace taken_;
+  std::vector<ReadAheadQueue::ByPlace::node_type> handed_;
   std::vector<std::pair<std::string, std::shared_ptr<ReadAheadItem>>> made_;
 };
 
@@ -227,6 +247,25 @@ const Sequence kSequences[] = {
       {Op::kBegin, {}, "again=0"}, {Op::kFinish, {"0"}, "passed"}, {Op::kTake, {"again=0"}, "reading"},
       {Op::kFinish, {"again=0"}, "kept"}},
      "0:dropped again=0:done | queued 0 outstanding 0"},
+    // Handed over to the walk, a directory leaves the queue at once but
+    // keeps its place in the window until the walk hands it back.
+    {"CountsOneHandedOverInTheWindowUntilReclaimed", 2,
+     {{Op::kAdd, {"0", "1", "2"}, ""}, {Op::kBegin, {}, "0"}, {Op::kBegin, {}, "1"},
+      {Op::kFinish, {"0"}, "kept"}, {Op::kHandOver, {"0"}, "handed over"}, {Op::kBegin, {}, "none"},
+      {Op::kReclaim, {"0"}, ""}, {Op::kBegin, {}, "2"}},
+     "0:dropped 1:reading 2:reading | queued 2 outstanding 2"},
+    {"HandsOverNeitherOneTakenWhileReadNorOnePassed", 4,
+     {{Op::kAdd, {"0", "1"}, ""}, {Op::kBegin, {}, "0"}, {Op::kBegin, {}, "1"}, {Op::kHandOver, {"1"}, "none"},
+      {Op::kTake, {"0"}, "reading"}, {Op::kFinish, {"0"}, "kept"}, {Op::kHandOver, {"0"}, "none"},
+      {Op::kDropAll, {}, ""}, {Op::kFinish, {"1"}, "passed"}, {Op::kHandOver, {"1"}, "none"}},
+     "0:done 1:dropped | queued 0 outstanding 0"},
+    // The walk asks the queue for one handed over: it is not there, and
+    // neither dropping everything nor a walk begun again frees its place.
+    {"KeepsOneHandedOverOutOfTakesAndDrops", 4,
+     {{Op::kAdd, {"0", "1"}, ""}, {Op::kBegin, {}, "0"}, {Op::kFinish, {"0", "0.0"}, "kept"},
+      {Op::kHandOver, {"0"}, "handed over"}, {Op::kTake, {"0"}, "none"}, {Op::kTake, {"0.0"}, "dropped"},
+      {Op::kDropAll, {}, ""}, {Op::kAdd, {"again=0"}, ""}, {Op::kBegin, {}, "again=0"}, {Op::kReclaim, {"0"}, ""}},
+     "0:dropped 1:dropped 0.0:dropped again=0:reading | queued 1 outstanding 1"},
     {"DropsEverything", 4,
      {{Op::kAdd, {"0", "1"}, ""}, {Op::kBegin, {}, "0"}, {Op::kDropAll, {}, ""}, {Op::kFinish, {"0"}, "passed"},
       {Op::kTake, {"1"}, "none"}, {Op::kBegin, {}, "none"}},
@@ -275,6 +314,36 @@ TEST(ReadAheadQueue, ClosesWhatAWorkerFinishesForOneTheWalkPassed) {
   EXPECT_FALSE(IsOpen(fd));
 }
 
+// Workers push what they read from several threads at once while the walk
+// takes the list whole: every item arrives once, with what its pusher wrote
+// into it before the push (ThreadSanitizer checks the orderings).
+TEST(ReadAheadHandOverList, GivesEveryItemPushedFromManyThreadsOnce) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 2000;
+  std::vector<std::unique_ptr<ReadAheadItem>> items;
+  for (int k = 0; k < kThreads * kEach; ++k) items.push_back(std::make_unique<ReadAheadItem>());
+  dos::ReadAheadHandOverList list;
+  std::vector<std::thread> pushers;
+  for (int t = 0; t < kThreads; ++t)
+    pushers.emplace_back([&, t] {
+      for (int k = t * kEach; k < (t + 1) * kEach; ++k) {
+        items[k]->fd = k;
+        list.Push(*items[k]);
+      }
+    });
+  std::vector<int> seen(kThreads * kEach, 0);
+  for (int taken = 0; taken < kThreads * kEach;)
+    for (ReadAheadItem* item = list.TakeAll(); item != nullptr; item = item->nextHandedOver) {
+      ASSERT_GE(item->fd, 0);
+      ASSERT_LT(item->fd, kThreads * kEach);
+      ++seen[item->fd];
+      ++taken;
+    }
+  for (std::thread& pusher : pushers) pusher.join();
+  EXPECT_TRUE(list.Empty());
+  for (int k = 0; k < kThreads * kEach; ++k) EXPECT_EQ(seen[k], 1) << "item " << k;
+}
+
 // The check is real: an item whose state disagrees with where the queue
 // keeps it stops the program.
 TEST(ReadAheadQueueDeathTest, TheCheckStopsAtAStateThatDisagreesWithItsList) {
@@ -289,7 +358,30 @@ TEST(ReadAheadQueueDeathTest, TheCheckStopsAtAStateThatDisagreesWithItsList) {
   ASSERT_EQ(queue.Begin(), item);
   item->state = ReadAheadState::kWaiting;
   EXPECT_DEATH(queue.CheckInvariant(), "read-ahead queue: a waiting item");
+  item->state = ReadAheadState::kHandedOver;
+  EXPECT_DEATH(queue.CheckInvariant(), "read-ahead queue: an item handed over is queued");
   item->state = ReadAheadState::kReading;
+}
+
+TEST(ReadAheadQueueDeathTest, TheCheckStopsAtAHandedOverCountThatDisagrees) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ReadAheadQueue queue;
+  queue.SetWindow(2);
+  auto item = std::make_shared<ReadAheadItem>();
+  item->place = {0};
+  item->lookup = LookupOf("0");
+  std::vector<std::shared_ptr<ReadAheadItem>> made{item};
+  queue.Add(made);
+  ASSERT_EQ(queue.Begin(), item);
+  std::vector<std::shared_ptr<ReadAheadItem>> none;
+  ASSERT_TRUE(queue.Finish(*item, -1, nullptr, none));
+  auto node = queue.HandOver(*item);
+  ASSERT_TRUE(node);
+  // Handed back without the queue's knowing.
+  item->state = ReadAheadState::kDropped;
+  EXPECT_DEATH(queue.CheckInvariant(), "read-ahead queue: ");
+  item->state = ReadAheadState::kHandedOver;
+  queue.Reclaim(*item);
 }
 
 }  // namespace
