@@ -185,6 +185,9 @@ void ResetTables();
 // The count of our changes to directories now (a table read before one of
 // them has an older one).
 std::uint64_t CurrentGeneration();
+// The count of our changes to entries now (a stat taken before one of them
+// has an older one).
+std::uint64_t CurrentEntryChanges();
 
 // Read-ahead of the directories a tree walk enters next (read_ahead.cpp).
 // What was read ahead of directory `entry` of `parent`: its descriptor
@@ -200,6 +203,9 @@ bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
 // Ends the workers and drops what they read (before the drives are set up
 // again, and at exit).
 void StopReadAhead();
+// Whether worker threads may help (not with VTHREADS=1, nor with few
+// descriptors): the read-ahead's rule, for the other workers too.
+bool WorkersAllowed();
 // A directory descriptor, and a table, that the walk's thread is done with:
 // closed and freed by the workers while they run, else at once. Only a
 // table that nothing else holds goes to them.
