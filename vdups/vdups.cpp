@@ -584,6 +584,9 @@ void Run() {
   CountShown = 0;
   Search.mask = "*.*";
   Search.visitDirectory = VisitDirectory;
+  // A repeated name's size, date and attributes come with its directory
+  // from the read-ahead's workers, so that the walk only adds to the table.
+  Search.visitListsMatchDetails = true;
 
   HoldWalkWarnings();
   ShowProgressIndicator();
