@@ -15,8 +15,8 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_internal.h"
-#include "platform/file_system/fs_internal.h"
 #include "platform/console/keyboard_internal.h"
+#include "platform/file_system/changes_internal.h"
 #include "platform/file_system/names.h"
 #include "platform/write_all.h"
 

@@ -15,8 +15,13 @@
 #include <cstdio>
 
 #include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/handles_internal.h"
+#include "platform/file_system/opening_internal.h"
+#include "platform/file_system/resolve_internal.h"
 #include "platform/file_system/search.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {

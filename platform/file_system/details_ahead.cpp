@@ -12,7 +12,10 @@
 
 #include <new>
 
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/read_ahead_internal.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {

@@ -24,10 +24,14 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/files_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/opening_internal.h"
 #include "platform/file_system/path_text.h"
+#include "platform/file_system/resolve_internal.h"
+#include "platform/file_system/tables_internal.h"
 
 namespace dos {
 

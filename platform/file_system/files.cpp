@@ -15,11 +15,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system/drives.h"
 #include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/drives.h"
+#include "platform/file_system/files_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/opening_internal.h"
+#include "platform/file_system/resolve_internal.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/write_all.h"
 
 namespace dos {

@@ -4,10 +4,11 @@
 #include <algorithm>
 
 #include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
 #include "platform/file_system/names.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/resolve_internal.h"
 #include "platform/file_system/search.h"
+#include "platform/file_system/tables_internal.h"
 
 namespace dos {
 

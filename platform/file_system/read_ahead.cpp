@@ -30,6 +30,9 @@
 // as if the pool had started with that many; the most workers are bounded so
 // that the descriptors of a full window stay within half the limit.
 //
+// The directories queued, being read and read live in one ReadAheadQueue
+// (read_ahead_queue.h), whose invariant ties its lists together; the walk
+// keeps a handful it took from it in its own side cache (TakenAhead).
 // Everything shared is behind one mutex; the drives, the cache and the
 // descriptor budget stay the main thread's alone.
 #include <fcntl.h>
@@ -37,7 +40,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,21 +47,24 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/changes_internal.h"
 #include "platform/file_system/drives.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/opening_internal.h"
+#include "platform/file_system/read_ahead_internal.h"
+#include "platform/file_system/read_ahead_queue.h"
 #include "platform/file_system/search.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {
@@ -70,6 +75,13 @@ namespace {
 // current paths; these bound them and the memory of tables read but not yet
 // taken.
 constexpr std::size_t kTablesPerThread = 8;
+// The window of a small pool: with a share of eight each, four workers
+// stopped at a full window behind a directory the walk needed next (children
+// of one read late, behind the subtrees of its siblings read early) a
+// quarter of the time on /usr; sixty-four cut the walk's own reads of such
+// directories by four fifths. Twice it and the parents stay within half of
+// the fewest descriptors the read-ahead runs with.
+constexpr std::size_t kLeastWindow = 64;
 constexpr int kMaxParents = 128;
 constexpr unsigned kDefaultThreads = 4;
 // The most workers a pool grows to while its reads wait on the device.
@@ -81,18 +93,24 @@ constexpr rlim_t kDescriptorsNeeded = 512;
 
 std::atomic<int> g_liveParents{0};
 
+}  // namespace
+
 // A directory whose subdirectories are read ahead, held by a descriptor of
 // the workers' own (a file description apart from the walk's).
-struct Parent {
+struct ReadAheadParent {
   int fd = -1;
-  explicit Parent(int descriptor) : fd(descriptor) { ++g_liveParents; }
-  Parent(const Parent&) = delete;
-  Parent& operator=(const Parent&) = delete;
-  ~Parent() {
+  explicit ReadAheadParent(int descriptor) : fd(descriptor) { ++g_liveParents; }
+  ReadAheadParent(const ReadAheadParent&) = delete;
+  ReadAheadParent& operator=(const ReadAheadParent&) = delete;
+  ~ReadAheadParent() {
     close(fd);
     --g_liveParents;
   }
 };
+
+namespace {
+
+using Parent = ReadAheadParent;
 
 // A descriptor of the workers' own, closed also when memory runs out for
 // its holder.
@@ -105,74 +123,16 @@ std::shared_ptr<Parent> HoldAsParent(int fd) {
   }
 }
 
-// The pool's mutex spins a little before it sleeps: what it guards takes
-// moments, and a worker asleep on it would cost the walk a wake-up at each
-// unlock.
-class SpinningMutex {
- public:
-  SpinningMutex() {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&mutex_, &attributes);
-    pthread_mutexattr_destroy(&attributes);
-  }
-  ~SpinningMutex() { pthread_mutex_destroy(&mutex_); }
-  SpinningMutex(const SpinningMutex&) = delete;
-  SpinningMutex& operator=(const SpinningMutex&) = delete;
-  void lock() { pthread_mutex_lock(&mutex_); }
-  void unlock() { pthread_mutex_unlock(&mutex_); }
-  bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
-
- private:
-  pthread_mutex_t mutex_;
-};
-
-using Place = std::vector<std::uint32_t>;  // in the walk's pre-order
-using Lookup = std::tuple<dev_t, ino_t, std::string>;  // parent's device and inode, host name
-
-struct LookupHash {
-  std::size_t operator()(const Lookup& lookup) const {
-    const auto& [device, inode, name] = lookup;
-    return (std::hash<std::uint64_t>()(device) * 31 + std::hash<std::uint64_t>()(inode)) * 31 +
-           std::hash<std::string>()(name);
-  }
-};
-
-enum class ItemState { kWaiting, kReading, kDone, kDropped };
-
-struct Item {
-  Place place;
-  std::shared_ptr<Parent> parent;
-  Lookup lookup;
-  // Changed under the pool's mutex; read without it only by the walk's
-  // short wait for a table being read.
-  std::atomic<ItemState> state{ItemState::kWaiting};
-  bool droppedWhileReading = false;
-  bool expanded = false;  // its subdirectories were queued by its worker
-  // kDone: the directory's descriptor and table, -1 and null when it could
-  // not be opened and read (the walk then meets the error itself).
-  int fd = -1;
-  std::shared_ptr<NameTable> table;
-};
-
-struct EarlierPlace {
-  bool operator()(const Item* a, const Item* b) const { return a->place < b->place; }
-};
+using Place = ReadAheadPlace;
+using Lookup = ReadAheadLookup;
+using Item = ReadAheadItem;
+using ItemState = ReadAheadState;
 
 struct Pool {
-  SpinningMutex mutex;
-  std::condition_variable_any work;      // workers wait for a directory to read
-  std::condition_variable_any finished;  // the walk waits for one being read
-  std::map<Place, std::shared_ptr<Item>> items;  // not yet taken nor passed by the walk
-  std::set<Item*, EarlierPlace> waiting;  // those of them not yet begun
-  std::unordered_map<Lookup, Item*, LookupHash> places;
-  // Those being read, or read and not yet taken: at most a window of them,
-  // or two where the first waiting comes before the last of them in the
-  // walk's order (a directory the walk needs soon, behind ones read far
-  // ahead).
-  std::set<Item*, EarlierPlace> outstanding;
-  std::size_t window = 0;
+  std::mutex mutex;
+  std::condition_variable work;      // workers wait for a directory to read
+  std::condition_variable finished;  // the walk waits for one being read
+  ReadAheadQueue queue;
   bool expand = false;  // workers queue the subdirectories of what they read
   // The mask of the visit's listing, whose matches' stats and attributes
   // the workers fetch with the table; null for none. Shared, so that a
@@ -183,10 +143,6 @@ struct Pool {
   std::size_t idleWorkers = 0;
   bool walkWaiting = false;
   bool stopping = false;
-  // Counts every change a waiting worker would wake for (under the mutex):
-  // one that has just found nothing to do watches it a moment before it
-  // sleeps, and is not woken.
-  std::atomic<std::uint64_t> changes{0};
   // Started ones; a worker adds to them under the mutex while the pool
   // grows, none once it is stopping.
   std::vector<pthread_t> workers;
@@ -235,37 +191,6 @@ bool WalkEnters(const TableEntry& entry) {
   return entry.isDirectory && !entry.isLinkToDirectory && !entry.dosName.empty() && entry.dosName[0] != '.';
 }
 
-// With the pool's mutex held.
-void DropItem(Pool& pool, Item& item) {
-  switch (item.state.load()) {
-    case ItemState::kWaiting:
-      item.state = ItemState::kDropped;
-      pool.waiting.erase(&item);
-      break;
-    case ItemState::kReading:
-      item.droppedWhileReading = true;
-      break;
-    case ItemState::kDone:
-      item.table.reset();
-      if (item.fd >= 0) close(item.fd);
-      item.fd = -1;
-      item.state = ItemState::kDropped;
-      pool.outstanding.erase(&item);
-      break;
-    case ItemState::kDropped:
-      break;
-  }
-}
-
-// Drops the items before `end` (all of them for the end of the map).
-void DropUpTo(Pool& pool, std::map<Place, std::shared_ptr<Item>>::iterator end) {
-  for (auto it = pool.items.begin(); it != end;) {
-    DropItem(pool, *it->second);
-    pool.places.erase(it->second->lookup);
-    it = pool.items.erase(it);
-  }
-}
-
 // The items of the subdirectories of a directory, at the places below
 // `base`; made before the pool's mutex is taken.
 std::vector<std::shared_ptr<Item>> ChildItems(const std::shared_ptr<Parent>& parent, dev_t device, ino_t inode,
@@ -282,77 +207,6 @@ std::vector<std::shared_ptr<Item>> ChildItems(const std::shared_ptr<Parent>& par
     made.push_back(std::move(item));
   }
   return made;
-}
-
-// With the pool's mutex held. Each item is in all three of places, waiting
-// and items, or in none: one that memory runs out for is not queued (the
-// walk reads that directory itself), and those queued before it stand.
-void QueueItems(Pool& pool, std::vector<std::shared_ptr<Item>>& made) {
-  ++pool.changes;
-  for (std::shared_ptr<Item>& item : made) {
-    Item* const raw = item.get();
-    auto [place, fresh] = pool.places.emplace(raw->lookup, raw);
-    if (!fresh) continue;  // the same directory twice
-    std::set<Item*, EarlierPlace>::iterator wait;
-    bool waits = false;
-    try {
-      std::tie(wait, waits) = pool.waiting.insert(raw);
-      // Moved only when it is taken in.
-      if (waits && pool.items.try_emplace(raw->place, std::move(item)).second) continue;
-    } catch (...) {
-      if (waits) pool.waiting.erase(wait);
-      pool.places.erase(place);
-      throw;
-    }
-    // Another directory holds that place already.
-    if (waits) pool.waiting.erase(wait);
-    pool.places.erase(place);
-  }
-}
-
-// A moment's busy wait for `done` (up to 50 microseconds), without the
-// pool's mutex: about what the reading of a small directory takes, and far
-// less than a sleep and a wake-up.
-template <typename Done>
-bool SpinUntil(const Done& done) {
-  struct timespec start {};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    for (int k = 0; k < 64; ++k) {
-      if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#elif defined(__aarch64__)
-      asm volatile("yield");
-#endif
-    }
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) > 50000) return done();
-  }
-}
-
-// Whether an idle worker has something to do.
-bool WorkFor(const Pool& pool) {
-  if (pool.waiting.empty()) return false;
-  const std::size_t reading = pool.outstanding.size();
-  if (reading < pool.window) return true;
-  return reading < 2 * pool.window && (*pool.waiting.begin())->place < (*pool.outstanding.rbegin())->place;
-}
-
-// The first directory waiting to be read, in the walk's order, now being
-// read. It changes its state only once it is among those outstanding, so
-// that a shortage of memory here leaves it waiting, for a worker or the walk.
-std::shared_ptr<Item> BeginNext(Pool& pool) {
-  if (!WorkFor(pool)) return nullptr;
-  auto first = pool.waiting.begin();
-  auto at = pool.items.find((*first)->place);
-  if (at == pool.items.end()) return nullptr;
-  std::shared_ptr<Item> item = at->second;
-  pool.outstanding.insert(item.get());
-  pool.waiting.erase(first);
-  item->state = ItemState::kReading;
-  return item;
 }
 
 // Closes and frees what the walk handed over (outside the pool's mutex).
@@ -403,7 +257,7 @@ bool StartWorker(Pool& pool) {
   if (!started) return false;
   pool.workers.push_back(worker);
   // Each worker brings its share of tables in flight.
-  pool.window = kTablesPerThread * pool.workers.size();
+  pool.queue.SetWindow(std::max(kLeastWindow, kTablesPerThread * pool.workers.size()));
   return true;
 }
 
@@ -420,15 +274,14 @@ long DeviceReadsSoFar() {
 // With the pool's mutex held, after a read that waited on the device: one
 // more worker while directories wait for a free one.
 void GrowWhileWaiting(Pool& pool) {
-  if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !WorkFor(pool)) return;
+  if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !pool.queue.HasWork()) return;
   StartWorker(pool);
 }
 
 void Work(Pool& pool) {
   std::vector<int> retiredDescriptors;
   std::vector<std::shared_ptr<const NameTable>> retiredTables;
-  bool watched = false;  // the changes, since the last thing done
-  std::unique_lock<SpinningMutex> lock(pool.mutex);
+  std::unique_lock<std::mutex> lock(pool.mutex);
   for (;;) {
     if (pool.stopping) return;
     if (!pool.retiredDescriptors.empty() || !pool.retiredTables.empty()) {
@@ -441,28 +294,22 @@ void Work(Pool& pool) {
     }
     std::shared_ptr<Item> item;
     try {
-      item = BeginNext(pool);
+      item = pool.queue.Begin();
     } catch (...) {
       // No memory to begin one: it stays waiting, and this worker waits for
       // the next change as if there were nothing to do.
-      watched = true;
     }
+    // Nothing to do: it sleeps until woken. A moment's busy wait before the
+    // sleep, here and for the walk waiting on a table being read, paid
+    // nothing on the bench (VFIND on /usr and on the bench tree, four
+    // workers: 1.13 and 1.0 of the time without it) and costs a loaded
+    // machine its CPUs.
     if (!item) {
-      if (!watched) {
-        watched = true;
-        const std::uint64_t seen = pool.changes.load();
-        lock.unlock();
-        SpinUntil([&] { return pool.changes.load() != seen; });
-        lock.lock();
-        continue;
-      }
-      watched = false;
       ++pool.idleWorkers;
       pool.work.wait(lock);
       --pool.idleWorkers;
       continue;
     }
-    watched = false;
     const bool expand = pool.expand;
     const std::shared_ptr<const std::string> detailsMask = pool.detailsMask;
     const bool mayGrow = pool.workers.size() < pool.mostWorkers;
@@ -512,29 +359,12 @@ void Work(Pool& pool) {
 
     const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
     lock.lock();
-    if (item->droppedWhileReading) {
-      if (fd >= 0) close(fd);
-      item->state = ItemState::kDropped;
-      pool.outstanding.erase(item.get());
-    } else {
-      if (!childItems.empty()) {
-        try {
-          QueueItems(pool, childItems);
-          item->expanded = true;
-        } catch (...) {
-          // Those queued stand; the walk queues the rest itself.
-        }
-      }
-      item->fd = fd;
-      item->table = std::move(table);
-      item->state = ItemState::kDone;
-    }
+    pool.queue.Finish(*item, fd, std::move(table), childItems);
     childItems.clear();
     asParent.reset();
-    ++pool.changes;
-    if (pool.walkWaiting) pool.finished.notify_one();
+      if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
-    if (item->expanded && pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
+    if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_all();
     if (waitedOnTheDevice) GrowWhileWaiting(pool);
   }
 }
@@ -571,7 +401,7 @@ Pool& StartPool() {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   {
-    std::lock_guard<SpinningMutex> lock(g_pool->mutex);
+    std::lock_guard<std::mutex> lock(g_pool->mutex);
     for (unsigned k = 0; k < count; ++k)
       if (!StartWorker(*g_pool)) break;
     g_pool->anyWorker = !g_pool->workers.empty();
@@ -613,96 +443,104 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
                                                        followsTheWalk ? pool.lastPlace : Place(), children);
   std::shared_ptr<const std::string> mask;
   if (!followsTheWalk && !detailsMask.empty()) mask = std::make_shared<const std::string>(detailsMask);
-  std::lock_guard<SpinningMutex> lock(pool.mutex);
+  std::lock_guard<std::mutex> lock(pool.mutex);
   if (!followsTheWalk) {
     // A walk the read-ahead has not followed (its start, another drive):
     // it begins again here.
-    DropUpTo(pool, pool.items.end());
+    pool.queue.DropBefore(nullptr);
     pool.expand = true;
     pool.detailsMask = std::move(mask);
   }
   pool.expand = pool.expand && everyOneBelow;
-  QueueItems(pool, made);
-  if (pool.idleWorkers > 0 && WorkFor(pool)) pool.work.notify_all();
+  pool.queue.Add(made);
+  if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_all();
 }
 
-// Directories read and taken out of the pool in one go, in the walk's order,
-// for the walk to take one by one without the pool's mutex: the walk's
-// own.
-constexpr std::size_t kTakenAtOnce = 8;
-std::map<Place, std::shared_ptr<Item>> g_takenAhead;
+// Directories read and taken out of the pool in one go, in the walk's order
+// (with gaps where one is still being read), for the walk to take one by one
+// without the pool's mutex: the walk's own.
+class TakenAhead {
+ public:
+  static constexpr std::size_t kAtOnce = 8;
 
-void DropTaken(Item& item) {
-  if (item.fd >= 0) RetireDescriptor(item.fd);
-  item.fd = -1;
-  RetireTable(std::move(item.table));
-}
+  ReadAheadQueue::ByPlace& Held() { return held_; }
 
-// Drops what was taken ahead before `place` in the walk's order (all of it
-// for none): the walk is past it.
-void DropTakenBefore(const Place* place) {
-  while (!g_takenAhead.empty() && (place == nullptr || g_takenAhead.begin()->first < *place)) {
-    DropTaken(*g_takenAhead.begin()->second);
-    g_takenAhead.erase(g_takenAhead.begin());
-  }
-}
-
-// With the pool's mutex held: the item the walk enters now, out of the pool
-// (waited for while it is being read), and the read ones that follow it.
-std::shared_ptr<Item> TakeFromPool(Pool& pool, std::unique_lock<SpinningMutex>& lock, const Lookup& wanted) {
-  auto found = pool.places.find(wanted);
-  if (found == pool.places.end()) return nullptr;
-  auto at = pool.items.find(found->second->place);
-  if (at == pool.items.end()) return nullptr;
-  // The walk is past everything before it in its order.
-  DropUpTo(pool, at);
-  std::shared_ptr<Item> item = at->second;
-  pool.items.erase(at);
-  pool.places.erase(item->lookup);
-  DropTakenBefore(&item->place);
-  // What the walk is done with goes to the workers in handfuls; without
-  // the memory for that, it waits for the next handful (the item is out of
-  // the pool now and must be seen through).
-  if (g_retiredDescriptors.size() + g_retiredTables.size() >= kRetiredHandful) {
-    try {
-      pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
-                                     g_retiredDescriptors.end());
-      g_retiredDescriptors.clear();
-      pool.retiredTables.reserve(pool.retiredTables.size() + g_retiredTables.size());
-      for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
-      g_retiredTables.clear();
-    } catch (const std::bad_alloc&) {
+  // The directory `wanted` out of it, those before it dropped; null when it
+  // holds none.
+  std::shared_ptr<Item> Take(const Lookup& wanted) {
+    for (auto it = held_.begin(); it != held_.end(); ++it) {
+      if (it->second->lookup != wanted) continue;
+      std::shared_ptr<Item> item = std::move(it->second);
+      held_.erase(it);
+      DropBefore(&item->place);
+      return item;
     }
-    ++pool.changes;
-    if (pool.idleWorkers > 0) pool.work.notify_one();
+    return nullptr;
   }
-  if (item->state == ItemState::kWaiting) {
-    DropItem(pool, *item);
-    return item;
+
+  // Drops what it holds before `place` in the walk's order (all of it for
+  // none): the walk is past it. What was read goes back to the workers.
+  void DropBefore(const Place* place) {
+    while (!held_.empty() && (place == nullptr || held_.begin()->first < *place)) {
+      Item& item = *held_.begin()->second;
+      if (item.fd >= 0) RetireDescriptor(item.fd);
+      item.fd = -1;
+      RetireTable(std::move(item.table));
+      held_.erase(held_.begin());
+    }
   }
-  if (item->state == ItemState::kReading) {
-    // Most tables being read are there in moments.
-    lock.unlock();
-    SpinUntil([&] { return item->state.load() != ItemState::kReading; });
-    lock.lock();
+
+  // At exit, with the workers gone: closed here.
+  void CloseAll() {
+    for (auto& [place, item] : held_)
+      if (item->fd >= 0) close(item->fd);
+    held_.clear();
   }
-  if (item->state == ItemState::kReading) {
-    pool.walkWaiting = true;
-    pool.finished.wait(lock, [&] { return item->state != ItemState::kReading; });
-    pool.walkWaiting = false;
+
+ private:
+  ReadAheadQueue::ByPlace held_;
+};
+TakenAhead g_takenAhead;
+
+// With the pool's mutex held: what the walk is done with goes to the workers
+// in handfuls. Without the memory for that, it waits for the next handful.
+void HandOverRetired(Pool& pool) {
+  if (g_retiredDescriptors.size() + g_retiredTables.size() < kRetiredHandful) return;
+  try {
+    pool.retiredDescriptors.insert(pool.retiredDescriptors.end(), g_retiredDescriptors.begin(),
+                                   g_retiredDescriptors.end());
+    g_retiredDescriptors.clear();
+    pool.retiredTables.reserve(pool.retiredTables.size() + g_retiredTables.size());
+    for (auto& table : g_retiredTables) pool.retiredTables.push_back(std::move(table));
+    g_retiredTables.clear();
+  } catch (const std::bad_alloc&) {
   }
-  if (item->state == ItemState::kDone) pool.outstanding.erase(item.get());
-  // The ones read after it, up to a handful, while they come in a row.
-  while (g_takenAhead.size() < kTakenAtOnce && !pool.items.empty()) {
-    auto next = pool.items.begin();
-    if (next->second->state != ItemState::kDone) break;
-    pool.outstanding.erase(next->second.get());
-    pool.places.erase(next->second->lookup);
-    g_takenAhead.insert(pool.items.extract(next));
-  }
-  ++pool.changes;
+  if (pool.idleWorkers > 0) pool.work.notify_one();
+}
+
+// With the pool's mutex held: waits for the worker reading `item` to finish.
+void WaitUntilRead(Pool& pool, std::unique_lock<std::mutex>& lock, const Item& item) {
+  if (item.state.load() != ItemState::kReading) return;
+  pool.walkWaiting = true;
+  pool.finished.wait(lock, [&] { return item.state.load() != ItemState::kReading; });
+  pool.walkWaiting = false;
+}
+
+// The item the walk enters now, out of the pool (waited for while it is
+// being read), and the read ones after it into the side cache.
+std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  std::shared_ptr<Item> item = pool.queue.Take(wanted);
+  if (!item) return nullptr;
+  g_takenAhead.DropBefore(&item->place);
+  // The item is out of the pool now and must be seen through.
+  HandOverRetired(pool);
+  if (item->state.load() == ItemState::kDropped) return item;  // not begun: the walk reads it
+  WaitUntilRead(pool, lock, *item);
+  pool.queue.TakeRead(TakenAhead::kAtOnce, g_takenAhead.Held());
   // Places freed in the window: the idle ones go on.
-  if (pool.idleWorkers > 0 && pool.outstanding.size() <= pool.window / 2 && WorkFor(pool)) pool.work.notify_all();
+  if (pool.idleWorkers > 0 && pool.queue.Outstanding() <= pool.queue.Window() / 2 && pool.queue.HasWork())
+    pool.work.notify_all();
   return item;
 }
 
@@ -710,19 +548,9 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   Pool& pool = *g_pool;
   pool.haveLast = false;
   const Lookup wanted{parent.opened.st_dev, parent.opened.st_ino, entry.hostName};
-  std::shared_ptr<Item> item;
-  for (auto it = g_takenAhead.begin(); it != g_takenAhead.end(); ++it) {
-    if (it->second->lookup != wanted) continue;
-    item = std::move(it->second);
-    g_takenAhead.erase(it);
-    DropTakenBefore(&item->place);
-    break;
-  }
-  if (!item) {
-    std::unique_lock<SpinningMutex> lock(pool.mutex);
-    item = TakeFromPool(pool, lock, wanted);
-    if (!item) return false;
-  }
+  std::shared_ptr<Item> item = g_takenAhead.Take(wanted);
+  if (!item) item = TakeFromPool(pool, wanted);
+  if (!item) return false;
   // Its place stays the walk's, whoever reads it: what is queued below it
   // follows on from there.
   try {
@@ -750,9 +578,9 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   }
   if (!taken.table->StillFresh(taken.st) || taken.table->generation != CurrentGeneration()) {
     // What was queued below it came from what it no longer holds.
-    DropTakenBefore(nullptr);
-    std::lock_guard<SpinningMutex> lock(pool.mutex);
-    DropUpTo(pool, pool.items.end());
+    g_takenAhead.DropBefore(nullptr);
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.queue.DropBefore(nullptr);
     pool.haveLast = false;
     taken.table.reset();
     return true;
@@ -812,19 +640,16 @@ void RetireTable(std::shared_ptr<const NameTable> table) {
 }
 
 void StopReadAhead() {
-  for (auto& [place, item] : g_takenAhead)
-    if (item->fd >= 0) close(item->fd);
-  g_takenAhead.clear();
+  g_takenAhead.CloseAll();
   CloseRetired(g_retiredDescriptors, g_retiredTables);
   if (g_pool != nullptr) {
     {
-      std::lock_guard<SpinningMutex> lock(g_pool->mutex);
+      std::lock_guard<std::mutex> lock(g_pool->mutex);
       g_pool->stopping = true;
-      ++g_pool->changes;
     }
     g_pool->work.notify_all();
     for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
-    DropUpTo(*g_pool, g_pool->items.end());
+    g_pool->queue.DropBefore(nullptr);
     CloseRetired(g_pool->retiredDescriptors, g_pool->retiredTables);
     delete g_pool;
     g_pool = nullptr;

@@ -1,23 +1,29 @@
 // Replacing a file by a copy of another, through the platform's new file
 // beside it (replacing_file.h), which SETUP's file goes through too.
-#include "platform/file_system/replace.h"
 
+
+
+#include "platform/errors.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/drives.h"
+#include "platform/file_system/files_internal.h"
+#include "platform/file_system/handles_internal.h"
+#include "platform/file_system/opening_internal.h"
+#include "platform/file_system/path_text.h"
+#include "platform/file_system/replace.h"
+#include "platform/file_system/replacing_file.h"
+#include "platform/file_system/resolve_internal.h"
+#include "platform/file_system/search.h"
+#include "platform/file_system/tables_internal.h"
+#include "platform/write_all.h"
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <string>
 #include <vector>
-
-#include "platform/file_system/drives.h"
-#include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
-#include "platform/file_system/replacing_file.h"
-#include "platform/file_system/search.h"
-#include "platform/write_all.h"
 
 namespace dos {
 

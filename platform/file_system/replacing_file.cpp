@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "platform/file_system/attributes.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/opening_internal.h"
 #include "platform/file_system/replace.h"
 #include "platform/file_system/search.h"
 
@@ -136,6 +137,21 @@ bool IsReplaceTemporaryName(const char* hostName) {
 }
 
 namespace internal {
+
+// Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) for its lifetime: a named new file is made and held, or renamed
+// into place, between two of them, never in the middle; a signal that came
+// meanwhile ends the program right after.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) {
   const bool readOnly = (target.st_mode & 0222) == 0;

@@ -12,12 +12,16 @@
 #include <cstdint>
 #include <climits>
 
+#include "platform/errors.h"
+#include "platform/file_system/attributes_internal.h"
 #include "platform/file_system/details_ahead.h"
 #include "platform/file_system/drives.h"
-#include "platform/errors.h"
 #include "platform/file_system/files.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/files_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/resolve_internal.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {

@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/read_ahead_internal.h"
 #include "platform/file_system/replace.h"
 #include "platform/file_system/search.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {

@@ -1,23 +1,24 @@
 // A text file written beside its target and put in its place when complete,
 // through the platform's one new file beside a target (replacing_file.h).
-#include "platform/file_system/text_replacement.h"
 
+
+
+#include "platform/errors.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/drives.h"
+#include "platform/file_system/names.h"
+#include "platform/file_system/path_text.h"
+#include "platform/file_system/replacing_file.h"
+#include "platform/file_system/text_replacement.h"
+#include "platform/write_all.h"
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <string>
 #include <vector>
-
-#include "platform/file_system/drives.h"
-#include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
-#include "platform/file_system/names.h"
-#include "platform/file_system/replacing_file.h"
-#include "platform/write_all.h"
 
 namespace dos {
 namespace {

@@ -22,14 +22,15 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_internal.h"
-#include "platform/file_system/drives.h"
-#include "platform/errors.h"
-#include "platform/file_system/fs_internal.h"
 #include "platform/console/keyboard_internal.h"
+#include "platform/errors.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/drives.h"
+#include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names.h"
+#include "platform/file_system/replacing_file.h"
 #include "platform/processes/printer.h"
 #include "platform/processes/process_internal.h"
-#include "platform/file_system/replacing_file.h"
 
 extern char** environ;
 

@@ -15,7 +15,9 @@
 #include "platform/errors.h"
 #include "platform/file_system/details_ahead.h"
 #include "platform/file_system/drives.h"
-#include "platform/file_system/fs_internal.h"
+#include "platform/file_system/changes_internal.h"
+#include "platform/file_system/read_ahead_internal.h"
+#include "platform/file_system/tables_internal.h"
 #include "platform/file_system/search.h"
 #include "tests/platform_fs/drive_fixture.h"
 

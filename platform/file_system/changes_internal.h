@@ -1,0 +1,34 @@
+#pragma once
+// The counts of our own changes to directories and entries, which tell a
+// cached table or a kept stat whether it may still stand.
+
+#include <cstdint>
+
+namespace dos {
+
+// Our own changes to directories (creating, deleting) make every cached
+// table stale.
+void DirectoriesChanged();
+// Our own changes to entries (a file written, attributes set) make the stats
+// kept in every table stale, but not the names. Both counts may be read on
+// any thread.
+void EntriesChanged();
+// EntriesChanged at the start of a change and again at its end: a table
+// read on another thread while the change is under way has an older count
+// than the end gives, so its stats are never taken for ones made after it.
+class EntriesChanging {
+ public:
+  EntriesChanging() { EntriesChanged(); }
+  ~EntriesChanging() { EntriesChanged(); }
+  EntriesChanging(const EntriesChanging&) = delete;
+  EntriesChanging& operator=(const EntriesChanging&) = delete;
+};
+
+// The count of our changes to directories now (a table read before one of
+// them has an older one).
+std::uint64_t CurrentGeneration();
+// The count of our changes to entries now (a stat taken before one of them
+// has an older one).
+std::uint64_t CurrentEntryChanges();
+
+}  // namespace dos

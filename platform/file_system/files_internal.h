@@ -1,0 +1,34 @@
+#pragma once
+// What the files share with the search: deleting a listed entry, opening a
+// host path for reading, and the files this run made for its output.
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/file_system/files.h"
+
+namespace dos {
+
+struct TableEntry;
+
+// Unlinks a listed entry relative to its directory when it is still what the
+// listing showed: never a directory, a link only as the link it was, a
+// read-only file only when asked. `taken` is a stat of the entry without
+// following a link, taken since the listing (null: taken here).
+int DeleteListedEntry(int directoryFd, const TableEntry& entry, const struct stat* taken, ReadOnlyFile readOnly);
+
+// Opens a file named by a host path for reading (the configuration file on
+// no drive, VREP's source): only a regular file, never waited on; 0 or a
+// DOS error.
+int OpenHostForRead(const std::string& hostPath, int& fd);
+
+// The files this run created or emptied for its output (report files),
+// known by device and inode: a listing that meets one of them under any
+// name, through any drive, knows it for the run's own. Forgotten when the
+// drives are set up for a run.
+bool IsFileOfThisRun(const struct stat& st);
+bool AnyFileOfThisRun();
+void ForgetFilesOfThisRun();
+
+}  // namespace dos
