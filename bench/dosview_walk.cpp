@@ -62,7 +62,7 @@ class Walk {
         continue;
       }
       Directory(sub);
-      if (dos::ChangeDirectory("..") != dos::kErrorNone) {
+      if (dos::TryChangeDirectory("..") != dos::kErrorNone) {
         std::fprintf(stderr, "dosview_walk: cannot return to %s\n", path.c_str());
         std::exit(1);
       }

@@ -11,8 +11,7 @@
 #include "platform/file_system/names.h"
 #include "platform/file_system/names_internal.h"
 #include "platform/file_system/search.h"
-
-bool MatchMask(const std::string& mask, const std::string& name);
+#include "vdelbut/vdelbut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Masks as typed (upper-cased by the program).

@@ -1,6 +1,7 @@
 // Writes the manual pages at build time: PROGRAM.1 for every program from the
-// help table (vantorelware.7, the suite's page, is written by hand beside it).
-//   vt_man_pages OUTPUT_DIRECTORY
+// help table, and vantorelware.7, the suite's page, from its text written by
+// hand (vantorelware.7.in, all but the header, which carries the version).
+//   vt_man_pages OUTPUT_DIRECTORY SUITE_PAGE_TEXT
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -103,6 +104,18 @@ void ProgramPage(std::ostream& out, const ProgramHelp& help) {
   out << ".SH SEE ALSO\n.BR vantorelware (7)\n";
 }
 
+bool Read(const std::string& path, std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (!file) {
+    std::cerr << "vt_man_pages: cannot read " << path << "\n";
+    return false;
+  }
+  text = contents.str();
+  return true;
+}
+
 bool Write(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
@@ -117,11 +130,14 @@ bool Write(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: vt_man_pages OUTPUT_DIRECTORY\n";
+  if (argc != 3) {
+    std::cerr << "usage: vt_man_pages OUTPUT_DIRECTORY SUITE_PAGE_TEXT\n";
     return 2;
   }
   std::string directory = argv[1];
+  std::string suitePage;
+  if (!Read(argv[2], suitePage)) return 1;
+  if (!Write(directory + "/vantorelware.7", ".TH VANTORELWARE 7" + HeaderTail() + suitePage)) return 1;
   for (const ProgramHelp& help : ProgramHelps()) {
     std::ostringstream page;
     ProgramPage(page, help);

@@ -15,19 +15,26 @@ bool ChangeDirectory(const Text& path) {
   // nothing when it fails, so a failed attempt leaves every drive as the
   // existence test would have left it, and a successful one ends where the
   // test followed by the change would have.
-  if (dos::ChangeDirectory(path) == dos::kErrorNone) return true;
+  if (dos::TryChangeDirectory(path) == dos::kErrorNone) return true;
+  // The error colour comes before both line ends, as it always has: a line
+  // being written that belongs to a message ends in it too.
   SetColour(kErrorColour);
   ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLine("ERROR: Attempt to change to invalid directory.");
-  ScreenLine(kMessageIndent + "Directory:" + path);
-  SetColour(kNormalColour);
-  ScreenLineEnd();
+  ShowDirectoryError("ERROR: Attempt to change to invalid directory.", path);
   return false;
 }
 
+void ShowDirectoryError(const Text& message, const Text& directory) {
+  SetColour(kErrorColour);
+  ScreenLineEnd();
+  ScreenLine(message);
+  ScreenLine(kMessageIndent + "Directory:" + directory);
+  SetColour(kNormalColour);
+  ScreenLineEnd();
+}
+
 void ChangeDirectoryChecked(const Text& path) {
-  int error = dos::ChangeDirectory(path);
+  int error = dos::TryChangeDirectory(path);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, path);
 }
 
@@ -41,6 +48,24 @@ void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved,
     ChangeDirectory(targetSaved);
   }
   ChangeDirectory(currentSaved);
+}
+
+void ReturnToSavedDirectoriesChecked(const Text& currentSaved, const Text& targetSaved) {
+  if (!targetSaved.empty()) ChangeDirectoryChecked(targetSaved);
+  ChangeDirectoryChecked(currentSaved);
+}
+
+FileSpecification TakeFileSpecification() {
+  FileSpecification specification;
+  specification.Argument = dos::Parameter(1);
+  const PathParts parts = SplitPath(specification.Argument);
+  specification.Drive = parts.drive;
+  specification.CurrentSaved = dos::CurrentDirectory(0);
+  specification.StartPath = parts.drive + parts.directory;
+  specification.Mask = parts.name;
+  RefuseSwitchCharacter(specification.StartPath, specification.Mask, specification.Argument);
+  specification.TargetSaved = SavedTargetDirectory(specification.CurrentSaved, specification.Drive);
+  return specification;
 }
 
 namespace {

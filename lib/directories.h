@@ -5,6 +5,11 @@
 // True when the path is current afterwards; a directory that cannot be
 // entered is reported, and the caller goes on.
 bool ChangeDirectory(const Text& path);
+// The message about a directory that cannot be entered: in the error colour
+// a line end, the message and, indented, "Directory:" and the directory;
+// then normal text and a line end. What follows is the caller's: ChangeDirectory
+// goes on, the walk ends.
+void ShowDirectoryError(const Text& message, const Text& directory);
 // A change whose failure ends the program as a failed checked operation.
 void ChangeDirectoryChecked(const Text& path);
 
@@ -17,6 +22,27 @@ Text SavedTargetDirectory(const Text& currentSaved, const Text& drive);
 // which makes that drive current again.
 enum class MissingTarget { kReported, kPassedOver };
 void ReturnToSavedDirectories(const Text& currentSaved, const Text& targetSaved, MissingTarget missingTarget);
+// The same as two checked changes: a saved directory that cannot be entered
+// ends the program as a failed checked operation.
+void ReturnToSavedDirectoriesChecked(const Text& currentSaved, const Text& targetSaved);
+
+// Parameter 1 of a program that works on one file specification (a mask
+// with its drive and path), taken apart as its main sequence takes it, and
+// the directories current at the start, which the run changes back to.
+struct FileSpecification {
+  // Parameter 1 exactly as typed.
+  Text Argument;
+  Text Drive;
+  // Drive and absolute directory path, and the mask after them.
+  Text StartPath;
+  Text Mask;
+  Text CurrentSaved;
+  Text TargetSaved;
+};
+// Ends the run with SplitPath's error for an invalid drive and with the
+// invalid-character error for a start path or mask holding "/".
+FileSpecification TakeFileSpecification();
+
 bool IsExcluded(const Text& directory);
 
 // Called with `directory` current: whether its entries can be read. One that

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "help/version.h"
 #include "platform/dos.h"
 
 int LineCount = 0;
@@ -83,28 +84,6 @@ void EndMessageLine() {
 // PageControl has counted it: a path wider than the screen is more than the
 // one line the program tells of.
 std::int64_t CountedWrappedRows = 0;
-
-// Indexed by UtilityId.
-constexpr const char* kBannerTitles[] = {
-    "\"VANTORELWARE UTILITY SHELL\"",
-    "\"VDEL\" - Deletion Utility.",
-    "\"VASK\" - Ask Utility.",
-    "\"VFIND\" - File Finding Utility.",
-    "\"VRD\" - Directory Removal Utility.",
-    "\"VGLOBAL\" - Global Execution Utility.",
-    "\"VREP\" - Global Replacement Utility.",
-    "\"VDELBUT\" - Reverse Deletion Utility.",
-    "\"VDIRRUN\" - Executable File Find Utility.",
-    "\"VFLAG\" - Attribute Setting utility.",
-    "\"VSEP\" - Directory_Seperation_Utility.",
-    "\"VDUPS\" - Duplicate_File_Find_Utility.",
-    "\"VTREE\" - Visual_Directory_Tree_Utility.",
-};
-
-Text BannerTitle() {
-  constexpr int count = sizeof kBannerTitles / sizeof kBannerTitles[0];
-  return UtilityId >= 0 && UtilityId < count ? kBannerTitles[UtilityId] : "";
-}
 
 // A failure at the close is one of the last buffered writes.
 void CheckReport(int error) {
@@ -212,7 +191,7 @@ void ShowBanner() {
   dos::ClearScreen();
   SetColour(kErrorColour);
   // The title is in the error colour, and no message.
-  ScreenLine(BannerTitle() + " version 2.01");
+  ScreenLine(Text(ProgramRecordOf(UtilityId).bannerTitle) + " version " + Text(kSuiteVersion));
   ScreenLine("A utility from Vantorelware.");
   ScreenLine("Copyright (C) Vantorelware. Free to use and to pass on.");
   ScreenLineEnd();
@@ -227,11 +206,7 @@ void OpenReportFile(const Text& value) {
   ReportPath = CanonicalPath(ReportPath);
   PathParts parts = SplitPath(ReportPath);
   if (!DirectoryExists(parts.drive + parts.directory)) {
-    SetColour(kErrorColour);
-    ScreenLineEnd();
-    ScreenLine("ERROR: Path to Report File Does Not Exist.");
-    ScreenLineEnd();
-    ErrorExit();
+    ErrorExitWith("ERROR: Path to Report File Does Not Exist.", {.before = 1, .after = 1});
   }
   // A second report path in one run: the first file stays created, the
   // second receives the copy.
@@ -386,11 +361,19 @@ void ErrorExitAbout(const Text& message, const Text& subject) {
   ErrorExit();
 }
 
-void EndWithoutAnswer() {
-  ScreenLineEnd();
+void ErrorExitWith(const Text& message, LineEnds lineEnds) {
   SetColour(kErrorColour);
-  ScreenLine("ERROR: No answer given: end of keyboard input");
+  for (int i = 0; i < lineEnds.before; ++i) ScreenLineEnd();
+  ScreenLine(message);
+  for (int i = 0; i < lineEnds.after; ++i) ScreenLineEnd();
   ErrorExit();
+}
+
+void EndWithoutAnswer() {
+  // The question's line ends before the error colour: it is no part of the
+  // message.
+  ScreenLineEnd();
+  ErrorExitWith("ERROR: No answer given: end of keyboard input", {});
 }
 
 void ClosingStep() {

@@ -47,6 +47,13 @@ inline const Text kMessageIndent = "       ";
 // message and on the next line, indented, what it is about; then the colour
 // of the state after an error, and ErrorExit.
 [[noreturn]] void ErrorExitAbout(const Text& message, const Text& subject);
+// An error that ends the run with a message of one line: in the error
+// colour, `before` line ends, the message, `after` line ends; then ErrorExit.
+struct LineEnds {
+  int before = 0;
+  int after = 0;
+};
+[[noreturn]] void ErrorExitWith(const Text& message, LineEnds lineEnds);
 // The keys ran out at a question that guards work (the paging prompt, the
 // walk's question, VDELBUT's warning): the run ends through ErrorExit,
 // saying why, so that a script's log shows it.

@@ -67,17 +67,10 @@ const SettingRule* FindSettingRule(char letter) {
 
 [[noreturn]] void InvalidDrive(const Text& shown) { ErrorExitAbout("ERROR: Invalid Drive Reference.", shown); }
 
-[[noreturn]] void MissingParameter() {
+[[noreturn]] void MissingParameter(const ProgramRecord& program) {
   dos::ClearScreen();
   ShowBanner();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLine(UtilityId == kVflag ? "ERROR: No File Name or File Mask Specified."
-                                 : "ERROR: No Paramaters Given.");
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ErrorExit();
+  ErrorExitWith(Text(program.missingParameter), {.before = 2, .after = 2});
 }
 
 [[noreturn]] void MissingConfigurationFile() {
@@ -104,26 +97,12 @@ void ReadConfigurationFile() {
   reader.Close();
 }
 
-// The command of each program, for its help text.
-struct ProgramName {
-  int utilityId;
-  const char* program;
-};
-constexpr ProgramName kProgramNames[] = {
-    {kVshell, "vshell"}, {kVask, "vask"},       {kVfind, "vfind"}, {kVglobal, "vglobal"}, {kVrep, "vrep"},
-    {kVdelbut, "vdelbut"}, {kVdirrun, "vdirrun"}, {kVflag, "vflag"}, {kVdups, "vdups"},
-};
-
 // `/?` and `--help` print the help, `--version` the version, and end: before
 // the banner clears the screen and before the configuration file is read, so
 // that both work whatever the setup.
 [[noreturn]] void ShowHelp(int utilityId, bool version) {
-  for (const ProgramName& name : kProgramNames) {
-    if (name.utilityId != utilityId) continue;
-    const ProgramHelp* help = FindProgramHelp(name.program);
-    if (help == nullptr) continue;
-    dos::WritePlainOutput(version ? VersionText(help->program) : UsageText(*help));
-  }
+  const ProgramHelp* help = HelpOf(ProgramRecordOf(utilityId));
+  if (help != nullptr) dos::WritePlainOutput(version ? VersionText(help->program) : UsageText(*help));
   dos::EndProgram(0);
 }
 
@@ -281,13 +260,11 @@ void AnswerHelpOrVersion(int utilityId) {
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   AnswerHelpOrVersion(utilityId);
   UtilityId = utilityId;
+  const ProgramRecord& program = ProgramRecordOf(UtilityId);
   for (const char* line : kDefaultLines) ApplySettingLine(line);
-  if (UtilityId == kVflag) Settings.changes = AttributeChangeRequests{};
+  if (program.changesAttributes) Settings.changes = AttributeChangeRequests{};
 
-  if (dos::ParameterCount() == 0 && UtilityId != kVshell && UtilityId != kVdirrun &&
-      UtilityId != kVdups) {
-    MissingParameter();
-  }
+  if (dos::ParameterCount() == 0 && !program.missingParameter.empty()) MissingParameter(program);
 
   ReportPath.clear();
   ConfigFilePath = GetEnvironmentEntry("VTOOLS=");

@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-using Text = std::string;
+#include "lib/programs.h"
 
-enum UtilityIdValue : int {
-  kVshell = 0, kVdel = 1, kVask = 2, kVfind = 3, kVrd = 4, kVglobal = 5, kVrep = 6,
-  kVdelbut = 7, kVdirrun = 8, kVflag = 9, kVsep = 10, kVdups = 11, kVtree = 12,
-};
+using Text = std::string;
 
 struct AttributeChangeRequests {
   bool setReadOnly = false, setHidden = false, setArchive = false, setSystem = false;
@@ -36,6 +33,8 @@ extern ExclusionList ExcludeList;
 extern Text ConfigFilePath;
 extern Text ReportPath;
 
+// What SplitPath makes of a typed path: its drive, its absolute and
+// canonical directory, and the file name or mask after it.
 struct PathParts {
   Text drive;      // "C:"
   Text directory;  // absolute, "\" for the root, no trailing backslash otherwise

@@ -1,5 +1,7 @@
 // VDELBUT: deletes every file of one directory that does not match a file
 // mask, and keeps the files that match.
+#include "vdelbut/vdelbut.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,16 +16,6 @@ namespace {
 constexpr std::size_t kNameLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr int kAnswerPollMilliseconds = 10;
-
-Text Argument;
-Text Drive;
-Text StartPath;
-// The files to keep.
-Text Mask;
-Text CurrentSaved;
-Text TargetSaved;
-std::int64_t FilesDeleted = 0;
-std::int64_t Bytes = 0;
 
 // A part of a mask as it is compared: a "*" and what follows it become "?"
 // up to the part's length, and a part that is still longer is cut, as the
@@ -58,9 +50,6 @@ NameParts SplitAtFirstDot(const Text& text) {
 
 }  // namespace
 
-// True when the name is one of the files to keep. The program's own rule,
-// byte for byte on the upper-case texts: the directory search is never asked
-// which file is kept.
 bool MatchMask(const Text& mask, const Text& name) {
   const NameParts maskParts = SplitAtFirstDot(mask);
   const NameParts nameParts = SplitAtFirstDot(name);
@@ -74,15 +63,26 @@ bool MatchMask(const Text& mask, const Text& name) {
   return true;
 }
 
-// True when the entry is one of the files to keep: by the name the search
-// shows, or by its plain name where that name is an alias's because a case
-// twin claimed it (`readme.txt` beside `README.TXT`), so that no file goes
-// merely because another one differs from it in case.
 bool KeepsEntry(const Text& mask, const Text& name, const Text& ownName) {
   return MatchMask(mask, name) || (!ownName.empty() && MatchMask(mask, ownName));
 }
 
 namespace {
+
+// One run's state: a fresh one is a fresh run.
+struct VdelbutRun {
+  // Its mask names the files to keep.
+  FileSpecification Specification;
+  std::int64_t FilesDeleted = 0;
+  std::int64_t Bytes = 0;
+
+  int Main(int argc, char** argv);
+  void FileNotFound(const Text& mask);
+  void DeleteListedFile(dos::DirectorySearch& search, const Text& heading, const DirectoryEntry& entry,
+                        const Text& reportText);
+  void DeleteAllBut(const Text& directory, const Text& mask);
+  void ShowTotals();
+};
 
 bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
   return KeepsEntry(mask, search.Name(), search.TwinPlainName());
@@ -117,13 +117,7 @@ void DeleteWarning() {
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
   ScreenLine(Text(1, static_cast<char>(answer)));
-  if (answer == 'N') {
-    SetColour(kErrorColour);
-    ScreenLineEnd();
-    ScreenLine("PROGRAM ABORTED AT USER REQUEST");
-    ScreenLineEnd();
-    ErrorExit();
-  }
+  if (answer == 'N') ErrorExitWith("PROGRAM ABORTED AT USER REQUEST", {.before = 1, .after = 1});
   // The question took four line ends; counted back from where they left the
   // cursor, its rows are found also when they scrolled the screen.
   const int row = dos::CursorRow() - 4;
@@ -136,14 +130,13 @@ void DeleteWarning() {
   dos::SetCursor(column, row);
 }
 
-void FileNotFound(const Text& mask) {
+void VdelbutRun::FileNotFound(const Text& mask) {
   SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
   ScreenLine("ERROR: File not found to match  specified filemask.");
   ScreenLine(kMessageIndent + mask);
-  if (!TargetSaved.empty()) ChangeDirectoryChecked(TargetSaved);
-  ChangeDirectoryChecked(CurrentSaved);
+  ReturnToSavedDirectoriesChecked(Specification.CurrentSaved, Specification.TargetSaved);
   ErrorExit();
 }
 
@@ -164,8 +157,8 @@ bool AFileMatches(const Text& mask) {
 // line shown without it. The file goes relative to the directory searched, as
 // the search found it: its stat for the line is the check that it is still
 // what the listing showed.
-void DeleteListedFile(dos::DirectorySearch& search, const Text& heading, const DirectoryEntry& entry,
-                      const Text& reportText) {
+void VdelbutRun::DeleteListedFile(dos::DirectorySearch& search, const Text& heading,
+                                  const DirectoryEntry& entry, const Text& reportText) {
   int error = dos::DeleteFoundFile(search, dos::ReadOnlyFile::kDeleted);
   if (error != dos::kErrorNone) {
     ScreenLineEnd();
@@ -187,7 +180,7 @@ void SkipListedFile(const Text& reportText) {
   PageControl(1);
 }
 
-void DeleteAllBut(const Text& directory, const Text& mask) {
+void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
   ChangeDirectoryChecked(directory);
   const Text heading = DirectoryHeading(dos::CurrentDirectory(0));
   ShowStatusLine(heading);
@@ -219,9 +212,9 @@ void DeleteAllBut(const Text& directory, const Text& mask) {
   ListEntries(heading, "*.*", listing);
 }
 
-void ShowTotals() {
+void VdelbutRun::ShowTotals() {
   ClearCurrentLine();
-  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kReported);
+  ReturnToSavedDirectories(Specification.CurrentSaved, Specification.TargetSaved, MissingTarget::kReported);
   PageControl(6);
   // The screen's labels are three characters shorter than the report's.
   ShowTotalLines({
@@ -231,30 +224,25 @@ void ShowTotals() {
   ClosingStep();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VdelbutRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   InitSettings(kVdelbut, 1, dos::ParameterCount());
   DeleteWarning();
 
-  Bytes = 0;
   Settings.SubDirectories = false;
   ApplySettingLine("Xclude_Off=YES");
   Settings.Question = false;
 
-  Argument = dos::Parameter(1);
-  const PathParts parts = SplitPath(Argument);
-  Drive = parts.drive;
-  CurrentSaved = dos::CurrentDirectory(0);
-  StartPath = parts.drive + parts.directory;
-  Mask = parts.name;
-  RefuseSwitchCharacter(StartPath, Mask, Argument);
+  Specification = TakeFileSpecification();
 
-  FilesDeleted = 0;
-  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
-
-  DeleteAllBut(StartPath, Mask);
+  DeleteAllBut(Specification.StartPath, Specification.Mask);
   ShowTotals();
   dos::EndProgram(0);
+}
+
+}  // namespace
+
+int VdelbutMain(int argc, char** argv) {
+  VdelbutRun run;
+  return run.Main(argc, argv);
 }

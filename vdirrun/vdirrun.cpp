@@ -1,5 +1,7 @@
 // VDIRRUN: lists the entries of one directory that DOS can run (*.BAT, *.COM,
 // *.EXE), each group under the directory's heading, and the totals.
+#include "vdirrun/vdirrun.h"
+
 #include <cstdint>
 
 #include "lib/directories.h"
@@ -13,18 +15,6 @@ namespace {
 
 constexpr const char* kRunnableMasks[] = {"*.BAT", "*.COM", "*.EXE"};
 
-// Parameter 1 as typed, and the directory it names.
-Text Argument;
-PathParts ArgumentParts;
-Text Target;
-// Where the run found the current drive and the target's drive, so that both
-// are as before when it ends.
-Text CurrentSaved;
-Text TargetSaved;
-
-std::int64_t MatchingFiles = 0;
-std::int64_t Bytes = 0;
-
 // The drive and directory of the parts, and the name below them: the whole
 // argument names the directory to list. Canonical, as the name may be ".."
 // or a long host name.
@@ -37,15 +27,37 @@ Text TargetOf(const PathParts& parts) {
   return CanonicalPath(target);
 }
 
-// Called with the target current.
-void ListDirectory(const Text& target, const Text& mask) { ListMatchingEntries(target, mask, MatchingFiles, Bytes); }
+// One run's state: a fresh one is a fresh run.
+struct VdirrunRun {
+  // Parameter 1 as typed, and the directory it names.
+  Text Argument;
+  PathParts ArgumentParts;
+  Text Target;
+  // Where the run found the current drive and the target's drive, so that
+  // both are as before when it ends.
+  Text CurrentSaved;
+  Text TargetSaved;
 
-void StartUp() {
+  std::int64_t MatchingFiles = 0;
+  std::int64_t Bytes = 0;
+
+  int Main(int argc, char** argv);
+  void StartUp();
+  bool EnterTarget();
+  void ListDirectory(const Text& target, const Text& mask);
+  void Totals();
+};
+
+// Called with the target current.
+void VdirrunRun::ListDirectory(const Text& target, const Text& mask) {
+  ListMatchingEntries(target, mask, MatchingFiles, Bytes);
+}
+
+void VdirrunRun::StartUp() {
   InitSettings(kVdirrun, 1, dos::ParameterCount());
   ApplySettingLine("SubDirectories=NO");
   ApplySettingLine("Xclude_Off=YES");
   ApplySettingLine("Question=NO");
-  Bytes = 0;
 
   Argument = dos::Parameter(1);
   // A first parameter holding "/" is a switch; it is not split as a path, so
@@ -60,12 +72,7 @@ void StartUp() {
     ApplySwitches(0, 1);
   }
 
-  MatchingFiles = 0;
-  if (CurrentSaved[0] == Target[0]) {
-    TargetSaved.clear();
-  } else {
-    TargetSaved = dos::CurrentDirectory(Target[0] - 'A' + 1);
-  }
+  if (CurrentSaved[0] != Target[0]) TargetSaved = dos::CurrentDirectory(Target[0] - 'A' + 1);
 }
 
 // The target is entered once, before the first group. One that cannot be
@@ -73,14 +80,14 @@ void StartUp() {
 // another one, and its programs must not be listed or counted under the
 // target's name. Gives whether its entries can be read (one that cannot gets
 // a warning, and its groups are not searched).
-bool EnterTarget() {
+bool VdirrunRun::EnterTarget() {
   const bool exists = DirectoryExists(Target);
   ChangeDirectory(Target);  // reports the target that does not exist
   if (!exists) ErrorExit();
   return CurrentDirectoryListable(Target);
 }
 
-void Totals() {
+void VdirrunRun::Totals() {
   ClearCurrentLine();
   Text currentNow = dos::CurrentDirectory(0);
   if (!TargetSaved.empty()) ChangeDirectory(TargetSaved);
@@ -92,9 +99,7 @@ void Totals() {
   ClosingStep();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VdirrunRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   StartUp();
   if (EnterTarget()) {
@@ -105,4 +110,11 @@ int main(int argc, char** argv) {
   }
   Totals();
   dos::EndProgram(0);
+}
+
+}  // namespace
+
+int VdirrunMain(int argc, char** argv) {
+  VdirrunRun run;
+  return run.Main(argc, argv);
 }

@@ -1,6 +1,8 @@
 // VDUPS: the file names found in two or more directories of a tree, of a
 // whole drive or of every drive from one on, each with all its locations in
 // walk order, then five totals.
+#include "vdups/vdups.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,15 +22,6 @@
 #include "walker/walker.h"
 
 namespace {
-
-Text CurrentSaved;
-Text TargetSaved;
-std::int64_t FilesCounted = 0;
-std::int64_t NamesDuplicated = 0;
-std::int64_t DuplicateFileNames = 0;
-std::int64_t Bytes = 0;
-// Start path, mask and the directories-searched figure, lent to the walker.
-Walk Search;
 
 // ---------------------------------------------------------------------------
 // The file name table.
@@ -84,30 +77,6 @@ class LongNameStore {
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = 0;
 };
-LongNameStore LongNames;
-
-StoredName Store(std::string_view name) {
-  StoredName stored{};
-  if (name.size() <= kNameBytes) {
-    std::memcpy(stored.bytes, name.data(), name.size());
-    return stored;
-  }
-  const auto length = static_cast<std::uint16_t>(name.size());
-  const std::uint64_t place = LongNames.Add(name);
-  std::memcpy(stored.bytes + 2, &length, sizeof length);
-  std::memcpy(stored.bytes + 4, &place, sizeof place);
-  return stored;
-}
-
-std::string_view ViewOf(const StoredName& stored) {
-  if (stored.bytes[0] != 0) return std::string_view(stored.bytes, strnlen(stored.bytes, kNameBytes));
-  std::uint16_t length;
-  std::uint64_t place;
-  std::memcpy(&length, stored.bytes + 2, sizeof length);
-  std::memcpy(&place, stored.bytes + 4, sizeof place);
-  return LongNames.At(place, length);
-}
-
 // The order of the name lines: byte order of what they show, the shorter
 // first on a common prefix. Only a name code page 437 cannot hold shows
 // other than it is kept.
@@ -148,29 +117,106 @@ struct AliasedOccurrence {
   StoredName dosName;
 };
 
-// Paths as the location lines show them, ending in a backslash.
-std::vector<Text> Directories;
-std::vector<NameEntry> Names;
-std::vector<LaterOccurrence> Later;
-std::vector<AliasedOccurrence> Aliases;
-// Open addressing over Names: index + 1, 0 for a free slot. A power of two.
-std::vector<std::uint32_t> Slots;
+// One run's state: a fresh one is a fresh run.
+struct VdupsRun {
+  Text CurrentSaved;
+  Text TargetSaved;
+  std::int64_t FilesCounted = 0;
+  std::int64_t NamesDuplicated = 0;
+  std::int64_t DuplicateFileNames = 0;
+  std::int64_t Bytes = 0;
+  // Start path, mask and the directories-searched figure, lent to the walker.
+  Walk Search;
 
-std::uint32_t NameOf(const LaterOccurrence& later) {
+  // The file name table.
+  LongNameStore LongNames;
+  // Paths as the location lines show them, ending in a backslash.
+  std::vector<Text> Directories;
+  std::vector<NameEntry> Names;
+  std::vector<LaterOccurrence> Later;
+  std::vector<AliasedOccurrence> Aliases;
+  // Open addressing over Names: index + 1, 0 for a free slot. A power of two.
+  std::vector<std::uint32_t> Slots;
+
+  // The progress indicator. Nothing is written before the first file is
+  // counted.
+  std::int64_t CountShown = 0;
+  std::chrono::steady_clock::time_point CountShownAt;
+
+  // After the walk: indexes into Names of the names that repeat, in name
+  // order.
+  std::vector<std::uint32_t> Repeated;
+  // For each entry of Repeated, its first occurrence's details, and its DOS
+  // name where that is not the name line's (empty where it is).
+  std::vector<Details> FirstDetails;
+  std::vector<StoredName> FirstDosNames;
+
+  int Main(int argc, char** argv);
+
+  StoredName Store(std::string_view name);
+  std::string_view ViewOf(const StoredName& stored) const;
+  std::uint32_t NameOf(const LaterOccurrence& later) const;
+  std::size_t SlotOf(std::string_view name, std::uint64_t hash) const;
+  void GrowSlots();
+  [[noreturn]] void NotEnoughMemory();
+
+  void ShowFilesCounted();
+  void UpdateFilesCounted(bool walkEnded);
+
+  void AddOccurrence(dos::DirectorySearch& search, std::uint32_t directory);
+  void VisitDirectory(const Text& path, const Text& mask);
+
+  void OrderRepeatedNames();
+  void FetchFirstOccurrences();
+
+  Text LocationLine(std::uint32_t directory, const StoredName& dosName, const Details& details) const;
+  StoredName DosNameOf(const LaterOccurrence& later) const;
+  void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_iterator later,
+                   std::vector<LaterOccurrence>::const_iterator laterEnd);
+  void ReportDuplicates();
+  void ShowDuplicateTotals();
+
+  void TakeParameterOne();
+  void Run();
+};
+
+StoredName VdupsRun::Store(std::string_view name) {
+  StoredName stored{};
+  if (name.size() <= kNameBytes) {
+    std::memcpy(stored.bytes, name.data(), name.size());
+    return stored;
+  }
+  const auto length = static_cast<std::uint16_t>(name.size());
+  const std::uint64_t place = LongNames.Add(name);
+  std::memcpy(stored.bytes + 2, &length, sizeof length);
+  std::memcpy(stored.bytes + 4, &place, sizeof place);
+  return stored;
+}
+
+std::string_view VdupsRun::ViewOf(const StoredName& stored) const {
+  if (stored.bytes[0] != 0) return std::string_view(stored.bytes, strnlen(stored.bytes, kNameBytes));
+  std::uint16_t length;
+  std::uint64_t place;
+  std::memcpy(&length, stored.bytes + 2, sizeof length);
+  std::memcpy(&place, stored.bytes + 4, sizeof place);
+  return LongNames.At(place, length);
+}
+
+std::uint32_t VdupsRun::NameOf(const LaterOccurrence& later) const {
   return (later.name & kAliased) != 0 ? Aliases[later.name & ~kAliased].name : later.name;
 }
 
 std::uint64_t HashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 // The slot holding `name`, or the free slot where it belongs.
-std::size_t SlotOf(std::string_view name, std::uint64_t hash) {
+std::size_t VdupsRun::SlotOf(std::string_view name, std::uint64_t hash) const {
   const std::size_t mask = Slots.size() - 1;
   std::size_t slot = hash & mask;
   while (Slots[slot] != 0 && ViewOf(Names[Slots[slot] - 1].name) != name) slot = (slot + 1) & mask;
   return slot;
 }
 
-void GrowSlots() {
+void VdupsRun::GrowSlots() {
   std::vector<std::uint32_t> old;
   old.swap(Slots);
   Slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
@@ -205,7 +251,7 @@ DirectoryEntry EntryOf(const Text& directory, const Details& details) {
 
 // Every allocation of the table may fail; what has been gathered is given up,
 // so that the message itself has memory to be written with.
-[[noreturn]] void NotEnoughMemory() {
+void VdupsRun::NotEnoughMemory() {
   std::vector<Text>().swap(Directories);
   std::vector<NameEntry>().swap(Names);
   std::vector<LaterOccurrence>().swap(Later);
@@ -213,14 +259,7 @@ DirectoryEntry EntryOf(const Text& directory, const Details& details) {
   std::vector<std::uint32_t>().swap(Slots);
   LongNames.Clear();
   ShowHeldWalkWarnings();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ScreenLine("ERROR: Not Enough Memory To Load File Table.");
-  ScreenLineEnd();
-  ScreenLineEnd();
-  ErrorExit();
+  ErrorExitWith("ERROR: Not Enough Memory To Load File Table.", {.before = 3, .after = 2});
 }
 
 // ---------------------------------------------------------------------------
@@ -231,9 +270,6 @@ constexpr int kCountRow = 8;
 // A terminal draws each change, so the count is sent at most this often; the
 // last value is always sent when the walk ends.
 constexpr auto kCountInterval = std::chrono::milliseconds(5);
-// Nothing is written before the first file is counted.
-std::int64_t CountShown = 0;
-std::chrono::steady_clock::time_point CountShownAt;
 
 void ShowProgressIndicator() {
   dos::SetCursor(1, 6);
@@ -244,7 +280,7 @@ void ShowProgressIndicator() {
   ScreenLine("  \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
 }
 
-void ShowFilesCounted() {
+void VdupsRun::ShowFilesCounted() {
   Text count = std::to_string(FilesCounted);
   if (count.size() < 4) count.insert(0, 4 - count.size(), ' ');
   WriteAt(kCountColumn, kCountRow, count);
@@ -255,7 +291,7 @@ void ShowFilesCounted() {
 // In line mode the count would be cleared unseen before it is written out.
 // With Question on, the walk stops before each directory: the count must be
 // the one of the walk so far.
-void UpdateFilesCounted(bool walkEnded) {
+void VdupsRun::UpdateFilesCounted(bool walkEnded) {
   if (CountShown == FilesCounted) return;
   if (!dos::ScreenIsTerminal()) {
     if (walkEnded) ShowFilesCounted();
@@ -270,7 +306,7 @@ void UpdateFilesCounted(bool walkEnded) {
 // ---------------------------------------------------------------------------
 // The walk.
 
-void AddOccurrence(dos::DirectorySearch& search, std::uint32_t directory) {
+void VdupsRun::AddOccurrence(dos::DirectorySearch& search, std::uint32_t directory) {
   FilesCounted += 1;
   if ((FilesCounted & 255) == 0) UpdateFilesCounted(false);
   const Text own = dos::OwnName(search);
@@ -290,7 +326,7 @@ void AddOccurrence(dos::DirectorySearch& search, std::uint32_t directory) {
   Slots[slot] = static_cast<std::uint32_t>(Names.size());
 }
 
-void VisitDirectory(const Text& path, const Text& mask) {
+void VdupsRun::VisitDirectory(const Text& path, const Text& mask) {
   const Text directory = (!path.empty() && path.back() == '\\') ? path : path + "\\";
   bool numbered = false;
   dos::DirectorySearch search;
@@ -311,16 +347,9 @@ void VisitDirectory(const Text& path, const Text& mask) {
 // After the walk: the repeated names in order, their first occurrences
 // fetched.
 
-// Indexes into Names of the names that repeat, in name order.
-std::vector<std::uint32_t> Repeated;
-// For each entry of Repeated, its first occurrence's details, and its DOS
-// name where that is not the name line's (empty where it is).
-std::vector<Details> FirstDetails;
-std::vector<StoredName> FirstDosNames;
-
 // Puts the repeated names in order and the later occurrences in the order of
 // their names, each name's in walk order.
-void OrderRepeatedNames() {
+void VdupsRun::OrderRepeatedNames() {
   std::vector<std::uint32_t>().swap(Slots);
   // Rank of each name among the repeated ones; 0 for a name seen once.
   std::vector<std::uint32_t> rank(Names.size(), 0);
@@ -331,7 +360,7 @@ void OrderRepeatedNames() {
       Repeated.push_back(name);
     }
   }
-  std::sort(Repeated.begin(), Repeated.end(), [](std::uint32_t a, std::uint32_t b) {
+  std::sort(Repeated.begin(), Repeated.end(), [this](std::uint32_t a, std::uint32_t b) {
     return ShownBefore(ViewOf(Names[a].name), ViewOf(Names[b].name));
   });
   for (std::size_t i = 0; i < Repeated.size(); ++i) rank[Repeated[i]] = static_cast<std::uint32_t>(i);
@@ -345,11 +374,12 @@ void OrderRepeatedNames() {
   }
   // Within a directory the walk took a name's files in the order of their
   // DOS names, as the search returns them.
-  auto dosNameOf = [](const LaterOccurrence& later) {
+  auto dosNameOf = [this](const LaterOccurrence& later) {
     return (later.name & kAliased) != 0 ? ViewOf(Aliases[later.name & ~kAliased].dosName)
                                         : ViewOf(Names[Repeated[later.name]].name);
   };
-  std::sort(Later.begin(), Later.end(), [&dosNameOf](const LaterOccurrence& a, const LaterOccurrence& b) {
+  std::sort(Later.begin(), Later.end(), [this, &dosNameOf](const LaterOccurrence& a,
+                                                           const LaterOccurrence& b) {
     const std::uint32_t nameA = NameOf(a), nameB = NameOf(b);
     if (nameA != nameB) return nameA < nameB;
     if (a.directory != b.directory) return a.directory < b.directory;
@@ -366,7 +396,7 @@ Text WithoutTrailingBackslash(const Text& directory) {
 // directory: the first file of the name in the directory's order, with the
 // DOS name it has there now. The current directories of the drives are put
 // back afterwards. A file that has gone since the walk keeps empty details.
-void FetchFirstOccurrences() {
+void VdupsRun::FetchFirstOccurrences() {
   FirstDetails.assign(Repeated.size(), Details{});
   FirstDosNames.assign(Repeated.size(), StoredName{});
   std::vector<bool> found(Repeated.size(), false);
@@ -395,7 +425,7 @@ void FetchFirstOccurrences() {
     const bool seen = std::any_of(drivesAtStart.begin(), drivesAtStart.end(),
                                   [&](const Text& saved) { return saved[0] == directory[0]; });
     if (!seen && !driveAtStart.empty()) drivesAtStart.push_back(driveAtStart);
-    if (dos::ChangeDirectory(WithoutTrailingBackslash(directory)) == dos::kErrorNone) {
+    if (dos::TryChangeDirectory(WithoutTrailingBackslash(directory)) == dos::kErrorNone) {
       dos::DirectorySearch search;
       for (int result = search.FindFirst("*.*", dos::kAttributeAll); result == dos::kErrorNone;
            result = search.FindNext()) {
@@ -403,7 +433,7 @@ void FetchFirstOccurrences() {
         const Text own = dos::OwnName(search);
         auto first = wanted.begin() + static_cast<long>(i);
         auto last = wanted.begin() + static_cast<long>(end);
-        auto match = std::lower_bound(first, last, own, [](const Wanted& w, const Text& name) {
+        auto match = std::lower_bound(first, last, own, [this](const Wanted& w, const Text& name) {
           return ShownBefore(ViewOf(Names[Repeated[w.repeated]].name), name);
         });
         if (match == last || ViewOf(Names[Repeated[match->repeated]].name) != own) continue;
@@ -419,8 +449,8 @@ void FetchFirstOccurrences() {
   // A directory that has gone meanwhile leaves its drive where the search
   // went; the totals report their own saved directories if they cannot be
   // entered.
-  for (const Text& drive : drivesAtStart) dos::ChangeDirectory(drive);
-  if (!currentAtStart.empty()) dos::ChangeDirectory(currentAtStart);
+  for (const Text& drive : drivesAtStart) dos::TryChangeDirectory(drive);
+  if (!currentAtStart.empty()) dos::TryChangeDirectory(currentAtStart);
 }
 
 // ---------------------------------------------------------------------------
@@ -452,18 +482,19 @@ class GroupPaging {
 // A location line names the file's directory; where the file's DOS name
 // there is not the name line (an alias, a case twin's), it names the file
 // by its DOS path instead, so that it can be found in the DOS view.
-Text LocationLine(std::uint32_t directory, const StoredName& dosName, const Details& details) {
+Text VdupsRun::LocationLine(std::uint32_t directory, const StoredName& dosName,
+                            const Details& details) const {
   const Text& path = Directories[directory];
   if (dosName.bytes[0] == 0) return FileEntryReportText(EntryOf(path, details));
   return FileEntryReportText(EntryOf(path + Text(ViewOf(dosName)), details));
 }
 
-StoredName DosNameOf(const LaterOccurrence& later) {
+StoredName VdupsRun::DosNameOf(const LaterOccurrence& later) const {
   return (later.name & kAliased) != 0 ? Aliases[later.name & ~kAliased].dosName : StoredName{};
 }
 
-void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_iterator later,
-                 std::vector<LaterOccurrence>::const_iterator laterEnd) {
+void VdupsRun::ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_iterator later,
+                           std::vector<LaterOccurrence>::const_iterator laterEnd) {
   const NameEntry& entry = Names[Repeated[repeated]];
   const std::int64_t count = 1 + (laterEnd - later);
   NamesDuplicated += 1;
@@ -487,7 +518,8 @@ void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_itera
   ScreenLine(nameLine);
   if (Settings.Print) PrinterLine(nameLine);
   if (Settings.Report) ReportLine(nameLine);
-  auto writeLocation = [&paging](std::uint32_t directory, const StoredName& dosName, const Details& details) {
+  auto writeLocation = [this, &paging](std::uint32_t directory, const StoredName& dosName,
+                                       const Details& details) {
     const Text line = LocationLine(directory, dosName, details);
     paging.BeforeLine();
     SetColour(kResultColour);
@@ -500,7 +532,7 @@ void ReportGroup(std::size_t repeated, std::vector<LaterOccurrence>::const_itera
   for (; later != laterEnd; ++later) writeLocation(later->directory, DosNameOf(*later), later->details);
 }
 
-void ReportDuplicates() {
+void VdupsRun::ReportDuplicates() {
   for (int row = 6; row <= 9; ++row) {
     dos::SetCursor(1, row);
     dos::ClearToEndOfLine();
@@ -517,10 +549,9 @@ void ReportDuplicates() {
   }
 }
 
-void ShowDuplicateTotals() {
+void VdupsRun::ShowDuplicateTotals() {
   ClearCurrentLine();
-  if (!TargetSaved.empty() && DirectoryExists(TargetSaved)) ChangeDirectory(TargetSaved);
-  ChangeDirectory(CurrentSaved);
+  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
   PageControl(9);
   const Text labels[] = {
       "Total number of directories searched: ", "Total number of files counted:        ",
@@ -539,7 +570,7 @@ void ShowDuplicateTotals() {
 
 // Parameter 1 is a switch when it holds "=" or is empty; otherwise it names
 // the drive to search from its root (the rest of it is not looked at).
-void TakeParameterOne() {
+void VdupsRun::TakeParameterOne() {
   const Text parameter = dos::Parameter(1);
   Search.startPath = dos::CurrentDirectory(0);
   if (parameter.empty() || parameter.find('=') != Text::npos) {
@@ -547,54 +578,32 @@ void TakeParameterOne() {
     // stands for none, not for a switch without a letter.
     if (!parameter.empty()) ApplySwitches(0, 1);
     CurrentSaved = dos::CurrentDirectory(0);
-    TargetSaved.clear();
     return;
   }
   const PathParts parts = SplitPath(parameter);
   Search.startPath = parts.drive + "\\";
   CurrentSaved = dos::CurrentDirectory(0);
-  if (!CurrentSaved.empty() && CurrentSaved[0] == parts.drive[0]) {
-    TargetSaved.clear();
-  } else {
-    TargetSaved = dos::CurrentDirectory(parts.drive[0] - 'A' + 1);
-  }
+  TargetSaved = SavedTargetDirectory(CurrentSaved, parts.drive);
 }
 
-void Run() {
+void VdupsRun::Run() {
   InitSettings(kVdups, 1, dos::ParameterCount());
-  // The whole tree is always searched, and only an exclusion given as
-  // parameter 1 (applied below) applies.
-  Settings.SubDirectories = true;
+  // Only an exclusion given as parameter 1 (applied below) applies.
   ApplySettingLine("Xclude_Off=YES");
-  Bytes = 0;
-  Directories.clear();
-  Names.clear();
-  Later.clear();
-  Aliases.clear();
-  Slots.clear();
-  Repeated.clear();
-  FirstDetails.clear();
-  FirstDosNames.clear();
 
   TakeParameterOne();
-  FilesCounted = 0;
-  Search.directories = 0;
-  NamesDuplicated = 0;
-  DuplicateFileNames = 0;
-  CountShown = 0;
+  // The whole tree is always searched, whatever the configuration file and
+  // the switches said, parameter 1 among them.
+  Settings.SubDirectories = true;
   Search.mask = "*.*";
-  Search.visitDirectory = VisitDirectory;
+  Search.visitDirectory = [this](const Text& path, const Text& mask) { VisitDirectory(path, mask); };
   // A repeated name's size, date and attributes come with its directory
   // from the read-ahead's workers, so that the walk only adds to the table.
   Search.visitListsMatchDetails = true;
 
   HoldWalkWarnings();
   ShowProgressIndicator();
-  if (Settings.AllDrives) {
-    WalkAllDrives(Search);
-  } else {
-    TreeWalk(Search, Search.startPath);
-  }
+  RunSearchMode(Search);
   UpdateFilesCounted(true);
 
   OrderRepeatedNames();
@@ -603,11 +612,7 @@ void Run() {
   ShowDuplicateTotals();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Also where the run-time cannot even throw for the shortage.
-  dos::SetShortageOfMemoryReport(NotEnoughMemory);
+int VdupsRun::Main(int argc, char** argv) {
   try {
     dos::StartProgram(argc, argv);
     Run();
@@ -615,4 +620,33 @@ int main(int argc, char** argv) {
     NotEnoughMemory();
   }
   dos::EndProgram(0);
+}
+
+// The platform's report of a shortage is a plain function: it reaches the
+// run under way through this, for as long as the run lasts.
+VdupsRun* RunUnderWay = nullptr;
+
+void ReportShortageOfMemory() { RunUnderWay->NotEnoughMemory(); }
+
+class ShortageOfMemoryReport {
+ public:
+  explicit ShortageOfMemoryReport(VdupsRun& run) {
+    RunUnderWay = &run;
+    dos::SetShortageOfMemoryReport(ReportShortageOfMemory);
+  }
+  ~ShortageOfMemoryReport() {
+    dos::SetShortageOfMemoryReport(nullptr);
+    RunUnderWay = nullptr;
+  }
+  ShortageOfMemoryReport(const ShortageOfMemoryReport&) = delete;
+  ShortageOfMemoryReport& operator=(const ShortageOfMemoryReport&) = delete;
+};
+
+}  // namespace
+
+int VdupsMain(int argc, char** argv) {
+  VdupsRun run;
+  // Also where the run-time cannot even throw for the shortage.
+  const ShortageOfMemoryReport report(run);
+  return run.Main(argc, argv);
 }

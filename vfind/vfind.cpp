@@ -1,5 +1,7 @@
 // VFIND: lists the directory entries matching a file mask in one directory,
 // a directory tree, or the trees of every drive from the start drive on.
+#include "vfind/vfind.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,14 +14,18 @@
 
 namespace {
 
-Text Argument;
-Text Drive;
-Text CurrentSaved;
-Text TargetSaved;
-std::int64_t MatchingFiles = 0;
-std::int64_t Bytes = 0;
-// Start path, mask and the directories-searched figure, lent to the walker.
-Walk Search;
+// One run's state: a fresh one is a fresh run.
+struct VfindRun {
+  FileSpecification Specification;
+  std::int64_t MatchingFiles = 0;
+  std::int64_t Bytes = 0;
+  // Start path, mask and the directories-searched figure, lent to the walker.
+  Walk Search;
+
+  int Main(int argc, char** argv);
+  void VisitDirectory(const Text& path, const Text& mask);
+  void ShowTotals();
+};
 
 // Only in single-directory mode does the visit have to enter the directory
 // itself. One that cannot be entered is reported and searched no further:
@@ -34,41 +40,37 @@ bool EnterDirectory(const Text& path) {
   return CurrentDirectoryListable(path);
 }
 
-void VisitDirectory(const Text& path, const Text& mask) {
+void VfindRun::VisitDirectory(const Text& path, const Text& mask) {
   if (!Settings.SubDirectories && !EnterDirectory(path)) return;
   ListMatchingEntries(path, mask, MatchingFiles, Bytes);
 }
 
-void ShowTotals() {
+void VfindRun::ShowTotals() {
   ClearCurrentLine();
-  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
+  ReturnToSavedDirectories(Specification.CurrentSaved, Specification.TargetSaved, MissingTarget::kPassedOver);
   PageControl(7);
   ShowTotalsBlock(Search.directories, MatchingFiles, Bytes);
   ClosingStep();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VfindRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   InitSettings(kVfind, 1, dos::ParameterCount());
-  Bytes = 0;
 
-  Argument = dos::Parameter(1);
-  const PathParts parts = SplitPath(Argument);
-  Drive = parts.drive;
-  CurrentSaved = dos::CurrentDirectory();
-  Search.startPath = parts.drive + parts.directory;
-  Search.mask = parts.name;
-  RefuseSwitchCharacter(Search.startPath, Search.mask, Argument);
-
-  MatchingFiles = 0;
-  Search.directories = 0;
-  Search.visitDirectory = VisitDirectory;
+  Specification = TakeFileSpecification();
+  Search.startPath = Specification.StartPath;
+  Search.mask = Specification.Mask;
+  Search.visitDirectory = [this](const Text& path, const Text& mask) { VisitDirectory(path, mask); };
   Search.visitListsMatchDetails = true;
-  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
 
   RunSearchMode(Search);
   ShowTotals();
   dos::EndProgram(0);
+}
+
+}  // namespace
+
+int VfindMain(int argc, char** argv) {
+  VfindRun run;
+  return run.Main(argc, argv);
 }

@@ -1,6 +1,8 @@
 // VFLAG: lists the entries of one directory that match a file mask and sets
 // or clears their read-only, hidden, system and archive attributes as the
 // command line asks.
+#include "vflag/vflag.h"
+
 #include <cstdint>
 
 #include "lib/directories.h"
@@ -33,17 +35,6 @@ constexpr ChangeStep kChangeSteps[] = {
     {&AttributeChangeRequests::clearSystem, dos::kAttributeSystem, false},
 };
 
-Text Argument;
-Text Drive;
-Text StartPath;
-Text Mask;
-Text CurrentSaved;
-Text TargetSaved;
-std::int64_t MatchingFiles = 0;
-std::int64_t Bytes = 0;
-// Some entry did not take the attributes asked for: the run ends with 1.
-bool ChangeRefused = false;
-
 std::uint8_t ApplyChangeRequests(std::uint8_t attributes) {
   for (const ChangeStep& step : kChangeSteps) {
     if (!(Settings.changes.*step.request)) continue;
@@ -62,6 +53,20 @@ bool AnyChangeRequested() {
   }
   return false;
 }
+
+// One run's state: a fresh one is a fresh run.
+struct VflagRun {
+  FileSpecification Specification;
+  std::int64_t MatchingFiles = 0;
+  std::int64_t Bytes = 0;
+  // Some entry did not take the attributes asked for: the run ends with 1.
+  bool ChangeRefused = false;
+
+  int Main(int argc, char** argv);
+  void FlagEntry(dos::DirectorySearch& search);
+  void FlagDirectory(const Text& directory, const Text& mask);
+  void ShowTotals();
+};
 
 // The attributes the entry has after its change, read back: on Linux a
 // change is refused routinely (the hidden bit of a dot-file, a file system
@@ -83,7 +88,7 @@ void WarnChangeRefused(const DirectoryEntry& entry) {
   SetColour(kResultColour);
 }
 
-void FlagEntry(dos::DirectorySearch& search) {
+void VflagRun::FlagEntry(dos::DirectorySearch& search) {
   DirectoryEntry entry = EntryFromSearch(search);
   const DirectoryEntry before = entry;
   // A directory keeps its attributes whatever the requests; its letters
@@ -103,7 +108,7 @@ void FlagEntry(dos::DirectorySearch& search) {
   MatchingFiles += 1;
 }
 
-void FlagDirectory(const Text& directory, const Text& mask) {
+void VflagRun::FlagDirectory(const Text& directory, const Text& mask) {
   // A directory that cannot be entered leaves another one current: none of
   // its entries may be listed or changed in this one's place.
   if (!ChangeDirectory(directory)) ErrorExit();
@@ -111,13 +116,13 @@ void FlagDirectory(const Text& directory, const Text& mask) {
   ShowStatusLine(heading);
   EntryListing listing;
   listing.isListed = [](dos::DirectorySearch& search) { return !search.Name().starts_with("."); };
-  listing.listEntry = FlagEntry;
+  listing.listEntry = [this](dos::DirectorySearch& search) { FlagEntry(search); };
   ListEntries(heading, mask, listing);
 }
 
-void ShowTotals() {
+void VflagRun::ShowTotals() {
   ClearCurrentLine();
-  ReturnToSavedDirectories(CurrentSaved, TargetSaved, MissingTarget::kPassedOver);
+  ReturnToSavedDirectories(Specification.CurrentSaved, Specification.TargetSaved, MissingTarget::kPassedOver);
   PageControl(6);
   const Text filesLabel = "Total number of matching files:       ";
   const Text bytesLabel = "  occupying a total, in bytes, of:    ";
@@ -125,29 +130,23 @@ void ShowTotals() {
   ClosingStep();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VflagRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   InitSettings(kVflag, 1, dos::ParameterCount());
   Settings.SubDirectories = false;
   ApplySettingLine("Xclude_Off=YES");
   Settings.Question = false;
-  Bytes = 0;
 
-  Argument = dos::Parameter(1);
-  const PathParts parts = SplitPath(Argument);
-  Drive = parts.drive;
-  CurrentSaved = dos::CurrentDirectory(0);
-  StartPath = parts.drive + parts.directory;
-  Mask = parts.name;
-  RefuseSwitchCharacter(StartPath, Mask, Argument);
+  Specification = TakeFileSpecification();
 
-  MatchingFiles = 0;
-  ChangeRefused = false;
-  TargetSaved = SavedTargetDirectory(CurrentSaved, Drive);
-
-  FlagDirectory(StartPath, Mask);
+  FlagDirectory(Specification.StartPath, Specification.Mask);
   ShowTotals();
   dos::EndProgram(ChangeRefused ? 1 : 0);
+}
+
+}  // namespace
+
+int VflagMain(int argc, char** argv) {
+  VflagRun run;
+  return run.Main(argc, argv);
 }

@@ -31,11 +31,10 @@ enum class ReplaceOutcome { kReplaced, kRefused, kDirectoryNotWritable, kSourceC
 // A full disk ends the whole run; the target stays as it was, since the copy
 // never reached it.
 [[noreturn]] void StopOnFullDisk() {
+  // The line being written ends before the error colour: it is no part of
+  // the message.
   ScreenLineEnd();
-  SetColour(kErrorColour);
-  ScreenLine("ERROR: Disk Full. FILE COPY NOT COMPLETE!");
-  ScreenLineEnd();
-  ErrorExit();
+  ErrorExitWith("ERROR: Disk Full. FILE COPY NOT COMPLETE!", {.after = 1});
 }
 
 // The copy goes to a new file beside the target and replaces it only when

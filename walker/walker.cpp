@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "lib/directories.h"
 #include "lib/output.h"
@@ -15,13 +16,10 @@ namespace {
 [[noreturn]] void EndAtInvalidDirectory(const Text& directory) {
   // What was skipped before is said first, also where a program held it.
   ShowHeldWalkWarnings();
+  // The line being written (the walk's question) ends before the error
+  // colour: it is no part of the message.
   ScreenLineEnd();
-  SetColour(kErrorColour);
-  ScreenLineEnd();
-  ScreenLine("ERROR: Attempting to Change to an Invalid Directoty.");
-  ScreenLine(kMessageIndent + "Directory:" + directory);
-  SetColour(kNormalColour);
-  ScreenLineEnd();
+  ShowDirectoryError("ERROR: Attempting to Change to an Invalid Directoty.", directory);
   // What the report file already holds must survive the abrupt end.
   if (Settings.Report) CloseReportFile();
   dos::EndProgram(ErrorExitCode());
@@ -33,7 +31,6 @@ namespace {
 // drives whose roots are one directory, only the first the loop meets is
 // walked; the others are there all the same (no failure of the loop).
 std::array<bool, 27> DrivesOfTheLoop{};
-std::array<bool, 27> DrivesWalkedAsAnother{};
 bool LoopWalksSeveralDrives = false;
 
 // The drive of the loop whose root is the root of `drive`, 0 when none is.
@@ -141,7 +138,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
       // The subdirectory's walk ended in the subdirectory itself (it comes
       // back to it after each of its own subdirectories), so its parent is
       // one step up.
-      int error = dos::ChangeDirectory("..");
+      int error = dos::TryChangeDirectory("..");
       if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kChangingTo, directory);
     }
     walk.directories += 1;
@@ -186,56 +183,45 @@ namespace {
 
 // Which drives the loop walks is known before its first walk (the existence
 // tests change nothing): the start drive and those after it, until the
-// second drive whose root cannot be entered.
-void MarkDrivesOfTheLoop(char letter) {
+// second drive whose root cannot be entered. Gives them in letter order
+// (1 = A); of drives whose roots are one directory, the first only.
+std::vector<int> FindDrivesOfTheLoop(char letter) {
   DrivesOfTheLoop.fill(false);
-  DrivesWalkedAsAnother.fill(false);
+  std::vector<int> drives;
   int failures = 0;
-  int drives = 0;
   while (failures < 2) {
     const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
     if (isDriveLetter && DirectoryExists(Text(1, letter) + ":\\")) {
       const int drive = letter - 'A' + 1;
-      // Compared as directories, not as the texts of their mappings.
-      if (WalkedDriveWithRootOf(drive) != 0) {
-        DrivesWalkedAsAnother[static_cast<std::size_t>(drive)] = true;
-      } else {
+      // Compared as directories, not as the texts of their mappings. A
+      // drive passed over as another is there all the same: no failure.
+      if (WalkedDriveWithRootOf(drive) == 0) {
         DrivesOfTheLoop[static_cast<std::size_t>(drive)] = true;
-        ++drives;
+        drives.push_back(drive);
       }
     } else {
       ++failures;
     }
     ++letter;
   }
-  LoopWalksSeveralDrives = drives >= 2;
+  LoopWalksSeveralDrives = drives.size() >= 2;
+  return drives;
 }
 
 }  // namespace
 
 void WalkAllDrives(Walk& walk) {
-  char letter = walk.startPath.empty() ? 'C' : walk.startPath[0];
   // A drive mapped inside another is walked as itself, not also within the
-  // other, whichever of the two comes first.
-  // The drives are found once: the loop walks the ones marked, in the same
-  // order, ending at the same second failure.
-  MarkDrivesOfTheLoop(letter);
-  int failures = 0;
-  while (failures < 2) {
-    const Text root = Text(1, letter) + ":\\";
-    const bool isDriveLetter = letter >= 'A' && letter <= 'Z';
-    const std::size_t drive = isDriveLetter ? static_cast<std::size_t>(letter - 'A' + 1) : 0;
+  // other, whichever of the two comes first: so the drives are all found
+  // before the first is walked.
+  const std::vector<int> drives = FindDrivesOfTheLoop(walk.startPath.empty() ? 'C' : walk.startPath[0]);
+  for (int drive : drives) {
+    const Text root = Text(1, static_cast<char>('A' + drive - 1)) + ":\\";
     walk.startPath = root;
-    ++letter;
-    if (isDriveLetter && DrivesOfTheLoop[drive]) {
-      TreeWalk(walk, root);
-      ChangeDirectory(root);
-    } else if (!isDriveLetter || !DrivesWalkedAsAnother[drive]) {
-      ++failures;
-    }
+    TreeWalk(walk, root);
+    ChangeDirectory(root);
   }
   DrivesOfTheLoop.fill(false);
-  DrivesWalkedAsAnother.fill(false);
   LoopWalksSeveralDrives = false;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The directory tree walker that VFIND, VDUPS, VREP and VGLOBAL build in.
 //
-// A walking program keeps one `Walk` as a program-wide value: it names its
-// own VisitDirectory, the mask, and the start path, gives the directory
-// counter its start value, and reads the counter back for its totals. The
-// walker borrows all of it for the duration of a walk.
+// A walking program keeps one `Walk` in its run's state: it names its own
+// VisitDirectory, the mask, and the start path, gives the directory counter
+// its start value, and reads the counter back for its totals. The walker
+// borrows all of it for the duration of a walk.
 #include <cstdint>
+#include <functional>
 
 #include "lib/settings.h"
 
@@ -16,7 +17,7 @@
 // a directory the visit made is not walked: the walk goes over the tree as it
 // stood when each visit began. It takes the visit's own look at the
 // directory when nothing of the kind happened moments before.
-using VisitDirectoryFunction = void (*)(const Text& directory, const Text& mask);
+using VisitDirectoryFunction = std::function<void(const Text& directory, const Text& mask)>;
 
 struct Walk {
   VisitDirectoryFunction visitDirectory = nullptr;

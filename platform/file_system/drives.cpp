@@ -49,7 +49,7 @@ int g_currentDrive = 0;
 bool Mapped(int drive) { return drive >= 1 && drive <= 26 && g_drives[drive].mapped; }
 
 // The absolute DOS components of a path on its drive, ".." floored at the root.
-std::vector<std::string> AbsoluteComponents(const PathParts& parts) {
+std::vector<std::string> AbsoluteComponents(const TypedPath& parts) {
   std::vector<std::string> out;
   if (!parts.absolute && Mapped(parts.drive)) {
     const HandlePath& current = g_drives[parts.drive].path;
@@ -134,7 +134,7 @@ int DriveWithRoot(dev_t device, ino_t inode) {
 }
 
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
-  PathParts parts = SplitDosPath(dosPath, g_currentDrive);
+  TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   out.drive = parts.drive;
   std::vector<std::string> components = AbsoluteComponents(parts);
@@ -429,7 +429,7 @@ namespace {
 // opened but not yet made current; `path` stays empty for "D:" alone, which
 // makes the drive current and changes nothing else.
 int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
-  PathParts parts = SplitDosPath(dosPath, g_currentDrive);
+  TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   drive = parts.drive;
   path.clear();
@@ -440,7 +440,7 @@ int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
 
 }  // namespace
 
-int ChangeDirectory(std::string_view dosPath) {
+int TryChangeDirectory(std::string_view dosPath) {
   if (int result = kErrorNone; QuickChange(dosPath, result)) return result;
   int drive = 0;
   HandlePath path;
@@ -642,7 +642,7 @@ void UseDosNames(int drive, std::vector<std::string>& components) {
 }  // namespace
 
 std::string AbsoluteDosPath(std::string_view dosPath) {
-  PathParts parts = SplitDosPath(dosPath, g_currentDrive);
+  TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (parts.drive < 1 || parts.drive > 26) return {};
   std::vector<std::string> components = AbsoluteComponents(parts);
   UseDosNames(parts.drive, components);

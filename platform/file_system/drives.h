@@ -42,10 +42,11 @@ std::string CurrentDirectory(int drive = 0);
 // Relative paths, "." and ".." are resolved against the drive's current
 // directory, ".." stopping at the drive's root. Returns kErrorNone, or
 // kErrorPathNotFound, kErrorAccessDenied (exists but cannot be entered),
-// kErrorInvalidDrive. Nothing changes on failure.
-int ChangeDirectory(std::string_view dosPath);
+// kErrorInvalidDrive. Nothing changes on failure, and nothing is said: the
+// error is the caller's to report.
+int TryChangeDirectory(std::string_view dosPath);
 
-// What ChangeDirectory(dosPath) would return, without changing anything: a
+// What TryChangeDirectory(dosPath) would return, without changing anything: a
 // test of existence moves no drive's current directory and not the current
 // drive.
 int TestChangeDirectory(std::string_view dosPath);
@@ -91,7 +92,7 @@ std::string DosPathOfHost(const std::string& hostPath);
 std::string NoDriveHoldsMessage(std::string_view path);
 
 // The canonical DOS form of a path typed relative to the current drive and
-// directories: absolute, "." and ".." resolved as ChangeDirectory resolves
+// directories: absolute, "." and ".." resolved as TryChangeDirectory resolves
 // them (lexically, ".." floored at the root), and each component that names
 // an existing entry given as the DOS name a listing shows ("C:\LONG DIR
 // NAME" is "C:\LONGDI~1"); the components from the first missing one on stay

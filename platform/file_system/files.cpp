@@ -78,9 +78,12 @@ int OpenHostForRead(const std::string& hostPath, int& fd) {
 
 namespace {
 
-// Writes all of it; a write that falls short is the disk being full.
+// Writes all of it into a file this run created or emptied for its output;
+// a write that falls short is the disk being full. It changes that file
+// alone, which no search takes a kept stat of (IsFileOfThisRun), so the
+// stats kept for every other entry stand: a report written while a walk
+// reads ahead leaves the walk the stats its workers took.
 int WriteAll(int fd, const char* data, std::size_t size) {
-  const EntriesChanging changing;
   const int error = internal::WriteAll(fd, data, size);
   return error != 0 ? DosErrorFromErrno(error, true) : kErrorNone;
 }

@@ -5,8 +5,8 @@
 
 namespace dos {
 
-PathParts SplitDosPath(std::string_view path, int currentDrive) {
-  PathParts parts;
+TypedPath SplitDosPath(std::string_view path, int currentDrive) {
+  TypedPath parts;
   parts.drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = Cp437Upper(path[0]);

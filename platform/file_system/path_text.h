@@ -9,7 +9,10 @@
 
 namespace dos {
 
-struct PathParts {
+// A DOS path as typed, cut into its components and not yet resolved against
+// any drive (SplitPath of the library gives the resolved drive, directory
+// and name).
+struct TypedPath {
   int drive = 0;  // 1 = A; -1 for a letter that is no drive letter
   bool hasDrive = false;
   bool absolute = false;
@@ -19,7 +22,7 @@ struct PathParts {
 // A DOS path cut at its separators ("\" or "/"), blanks at the end of each
 // name dropped (DOS ignores them) and empty names skipped. Without a drive,
 // `currentDrive` is the drive.
-PathParts SplitDosPath(std::string_view path, int currentDrive);
+TypedPath SplitDosPath(std::string_view path, int currentDrive);
 
 // `typed` applied to the absolute components `out`: "." skipped, ".."
 // floored at the root, every other name upper-cased.

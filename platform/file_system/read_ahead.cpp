@@ -310,6 +310,9 @@ void Work(Pool& pool) {
       --pool.idleWorkers;
       continue;
     }
+    // The next idle one, while there is more to begin: each worker woken
+    // wakes the next, so that the walk wakes one at most.
+    if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
     const bool expand = pool.expand;
     const std::shared_ptr<const std::string> detailsMask = pool.detailsMask;
     const bool mayGrow = pool.workers.size() < pool.mostWorkers;
@@ -362,9 +365,9 @@ void Work(Pool& pool) {
     pool.queue.Finish(*item, fd, std::move(table), childItems);
     childItems.clear();
     asParent.reset();
-      if (pool.walkWaiting) pool.finished.notify_one();
+    if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
-    if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_all();
+    if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
     if (waitedOnTheDevice) GrowWhileWaiting(pool);
   }
 }
@@ -453,7 +456,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   }
   pool.expand = pool.expand && everyOneBelow;
   pool.queue.Add(made);
-  if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_all();
+  if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
 }
 
 // Directories read and taken out of the pool in one go, in the walk's order
@@ -538,9 +541,9 @@ std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
   if (item->state.load() == ItemState::kDropped) return item;  // not begun: the walk reads it
   WaitUntilRead(pool, lock, *item);
   pool.queue.TakeRead(TakenAhead::kAtOnce, g_takenAhead.Held());
-  // Places freed in the window: the idle ones go on.
+  // Places freed in the window: an idle one goes on, and wakes the next.
   if (pool.idleWorkers > 0 && pool.queue.Outstanding() <= pool.queue.Window() / 2 && pool.queue.HasWork())
-    pool.work.notify_all();
+    pool.work.notify_one();
   return item;
 }
 

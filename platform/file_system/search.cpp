@@ -280,10 +280,21 @@ struct DirectorySearch::State {
     entry = &table->entries[static_cast<std::size_t>(place)];
   }
 
+  // Whether the entry is a file this run writes its output into: its kept
+  // stat may be older than the run's last write, which changes no count.
+  bool KeptStatOfThisRun() const {
+    if (!AnyFileOfThisRun()) return false;
+    struct stat kept {};
+    kept.st_dev = table->device;
+    kept.st_ino = entry->inode;
+    kept.st_mode = entry->mode;
+    return dos::IsFileOfThisRun(kept);
+  }
+
   const struct stat* Stat() {
     if (!statDone) {
       statDone = true;
-      if (position >= 0 && entry->statKnown && !entry->statUsed && table->StatsCurrent()) {
+      if (position >= 0 && entry->statKnown && !entry->statUsed && table->StatsCurrent() && !KeptStatOfThisRun()) {
         entry->statUsed = true;
         // The read's own stat of this entry, moments old.
         st = {};

@@ -132,7 +132,7 @@ class DirectorySearch {
 // A tree walk's change into the subdirectory a search of the current
 // directory has just found (the search's current entry): the directory the
 // listing showed, opened relative to the searched one and never through a
-// link, with what was read ahead of it. Errors as ChangeDirectory's, and
+// link, with what was read ahead of it. Errors as TryChangeDirectory's, and
 // kErrorAccessDenied for a link put in the directory's place since the
 // listing; nothing changes on failure.
 int ChangeIntoFoundDirectory(const DirectorySearch& search);

@@ -26,6 +26,11 @@ for page in "$dir"/*.1 "$dir"/*.7; do
     fi
   fi
 done
+# Every page's header names the one version of the suite, the hand-written
+# suite page's too.
+versions=$(for page in "$dir"/*.1 "$dir"/*.7; do sed -n '1s/^\.TH .* "Vantorelware \([^"]*\)" .*/\1/p' "$page"; done | sort -u)
+[ -n "$versions" ] && [ "$(printf '%s\n' "$versions" | wc -l)" = 1 ] ||
+  { echo "FAILED: the pages' headers name the versions: $versions"; status=1; }
 # The text of a page's section, as man shows it.
 section() {
   MANWIDTH=200 man -l "$dir/$1" 2>/dev/null | col -b | awk -v name="$2" '

@@ -117,6 +117,44 @@ TEST_F(LibTest, ReportPathInAMissingDirectory) {
   EXPECT_EQ(ReportPath, "C:\\NOPE\\OUT.TXT");
 }
 
+// The one-line errors that end a run stand between the line ends of their
+// own: the empty rows above the message and where the cursor is left below.
+struct OneLineErrorCase {
+  const char* name;
+  void (*end)();
+  const char* message;
+  int emptyRowsAbove;
+  int lineEndsBelow;
+};
+
+void PrintTo(const OneLineErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class OneLineErrorTest : public LibTest, public ::testing::WithParamInterface<OneLineErrorCase> {};
+
+TEST_P(OneLineErrorTest, TheMessageStandsBetweenItsLineEnds) {
+  const OneLineErrorCase& c = GetParam();
+  ScreenLine("above");
+  const int above = RowStartingWith("above");
+  EXPECT_EQ(EndCodeOf(c.end), 1);
+  const int row = RowStartingWith(c.message);
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(row, above + 1 + c.emptyRowsAbove);
+  for (int empty = above + 1; empty < row; ++empty) EXPECT_EQ(TrimmedRow(empty), "") << empty;
+  EXPECT_EQ(dos::CursorRow(), row + 1 + c.lineEndsBelow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, OneLineErrorTest,
+    ::testing::Values(
+        OneLineErrorCase{"NoLineEnds", [] { ErrorExitWith("ERROR: X", {}); }, "ERROR: X", 0, 0},
+        OneLineErrorCase{"ThreeAboveTwoBelow", [] { ErrorExitWith("ERROR: X", {.before = 3, .after = 2}); },
+                         "ERROR: X", 3, 2},
+        OneLineErrorCase{"ReportPathInAMissingDirectory", [] { ApplySettingLine("R=C:\\NOPE\\OUT.TXT"); },
+                         "ERROR: Path to Report File Does Not Exist.", 1, 1},
+        OneLineErrorCase{"EndOfTheKeys", [] { EndWithoutAnswer(); }, "ERROR: No answer given: end of keyboard input",
+                         1, 0}),
+    [](const ::testing::TestParamInfo<OneLineErrorCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LibTest, ReportPathOnAnInvalidDrive) {
   EXPECT_EQ(EndCodeOf([] { ApplySettingLine("R=G:\\OUT.TXT"); }), 1);
   int row = RowStartingWith("ERROR: Invalid Drive Reference.");

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -335,21 +336,48 @@ TEST_P(NoParameterTest, MessageBeforeTheConfigurationIsLookedAt) {
   int code = EndCodeOf([&] { InitSettings(c.utilityId, 1, 0); });
   EXPECT_EQ(code, 1);
   if (c.message != nullptr) {
-    EXPECT_GT(RowStartingWith(c.message), 0);
+    // Below the banner's five rows, two empty ones; two line ends after it.
+    EXPECT_EQ(RowStartingWith(c.message), 8);
+    EXPECT_EQ(TrimmedRow(6) + TrimmedRow(7), "");
+    EXPECT_EQ(dos::CursorRow(), 11);
     EXPECT_EQ(RowStartingWith("Configuration File Does Not Exist."), 0);
-    EXPECT_GT(RowStartingWith("\""), 0);
+    EXPECT_EQ(RowStartingWith("\""), 1);
   } else {
     EXPECT_GT(RowStartingWith("Configuration File Does Not Exist.C:\\NOPE.CFG"), 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Utilities, NoParameterTest,
-                         ::testing::Values(NoParameterCase{kVfind, "ERROR: No Paramaters Given."},
+                         ::testing::Values(NoParameterCase{kVshell, nullptr},
+                                           NoParameterCase{kVdel, "ERROR: No Paramaters Given."},
                                            NoParameterCase{kVask, "ERROR: No Paramaters Given."},
-                                           NoParameterCase{kVflag, "ERROR: No File Name or File Mask Specified."},
+                                           NoParameterCase{kVfind, "ERROR: No Paramaters Given."},
+                                           NoParameterCase{kVrd, "ERROR: No Paramaters Given."},
+                                           NoParameterCase{kVglobal, "ERROR: No Paramaters Given."},
+                                           NoParameterCase{kVrep, "ERROR: No Paramaters Given."},
+                                           NoParameterCase{kVdelbut, "ERROR: No Paramaters Given."},
                                            NoParameterCase{kVdirrun, nullptr},
+                                           NoParameterCase{kVflag, "ERROR: No File Name or File Mask Specified."},
+                                           NoParameterCase{kVsep, "ERROR: No Paramaters Given."},
                                            NoParameterCase{kVdups, nullptr},
-                                           NoParameterCase{kVshell, nullptr}));
+                                           NoParameterCase{kVtree, "ERROR: No Paramaters Given."}));
+
+// The record of every program that starts through InitSettings names the
+// command of its help, so that its /? and --version answer; SETUP, which
+// builds on no library, is the one program of the help table without one.
+TEST(ProgramRecords, EveryCommandHasItsHelpAndEveryHelpItsRecord) {
+  for (const ProgramRecord& program : ProgramRecords()) {
+    if (program.command.empty()) continue;
+    EXPECT_NE(HelpOf(program), nullptr) << program.command;
+  }
+  for (const ProgramHelp& help : ProgramHelps()) {
+    if (help.program == "vantorelware-setup") continue;
+    const auto records = ProgramRecords();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                            [&](const ProgramRecord& program) { return program.command == help.program; }))
+        << help.program;
+  }
+}
 
 TEST_F(InitSettingsTest, MissingConfigurationFileReport) {
   setenv("VTOOLS", "C:\\NOPE.CFG", 1);

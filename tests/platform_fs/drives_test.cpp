@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DriveSettingTable,
 TEST_F(Drives, MappingToAMissingDirectoryIsNoDrive) {
   ASSERT_TRUE(Start("C=" + tree.Root() + ";E=" + tree.HostPath("missing"), tree.Root()));
   EXPECT_FALSE(dos::DriveMapped(5));
-  EXPECT_EQ(dos::ChangeDirectory("E:\\"), dos::kErrorInvalidDrive);
+  EXPECT_EQ(dos::TryChangeDirectory("E:\\"), dos::kErrorInvalidDrive);
 }
 
 struct ChangeCase {
@@ -108,8 +108,8 @@ class ChangeTable : public DriveTest, public ::testing::WithParamInterface<Chang
 
 TEST_P(ChangeTable, ResolvesAsDos) {
   const ChangeCase& c = GetParam();
-  ASSERT_EQ(dos::ChangeDirectory(c.start), dos::kErrorNone);
-  EXPECT_EQ(dos::ChangeDirectory(c.path), c.error) << c.path;
+  ASSERT_EQ(dos::TryChangeDirectory(c.start), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory(c.path), c.error) << c.path;
   EXPECT_EQ(dos::CurrentDirectory(), c.after) << c.path;
 }
 
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Drives, EachDriveKeepsItsCurrentDirectory) {
   tree.Directory("d/dir");
   ASSERT_TRUE(Start("C=" + tree.Root() + ";D=" + tree.HostPath("d"), tree.Root()));
-  ASSERT_EQ(dos::ChangeDirectory("D:\\DIR"), 0);
-  ASSERT_EQ(dos::ChangeDirectory("C:\\WORK\\SUB"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("D:\\DIR"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("C:\\WORK\\SUB"), 0);
   EXPECT_EQ(dos::CurrentDirectory(4), "D:\\DIR");
-  ASSERT_EQ(dos::ChangeDirectory("D:"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("D:"), 0);
   EXPECT_EQ(dos::CurrentDirectory(), "D:\\DIR");
   // A relative path on another drive starts at that drive's own directory.
   EXPECT_EQ(dos::AbsoluteDosPath("C:DEEP"), "C:\\WORK\\SUB\\DEEP");
@@ -148,23 +148,23 @@ TEST_F(Drives, DirectoryThatCannotBeEnteredIsAccessDenied) {
   if (vt_test::RanAsOrdinaryUser()) return;
   tree.Directory("locked", 0);
   StartInTree();
-  EXPECT_EQ(dos::ChangeDirectory("LOCKED"), dos::kErrorAccessDenied);
+  EXPECT_EQ(dos::TryChangeDirectory("LOCKED"), dos::kErrorAccessDenied);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\");
 }
 
 TEST_F(Drives, LinkToADirectoryCanBeEnteredByName) {
   tree.Link("jump", "work/sub");
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("JUMP\\DEEP"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("JUMP\\DEEP"), 0);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\JUMP\\DEEP");
   // ".." goes back the way it came, not to the link target's parent.
-  ASSERT_EQ(dos::ChangeDirectory("..\\.."), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("..\\.."), 0);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\");
 }
 
 TEST_F(Drives, DotDotNeverLeavesTheDrive) {
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("\\..\\..\\WORK"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("\\..\\..\\WORK"), 0);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\WORK");
   EXPECT_EQ(dos::HostPathOf("C:\\..\\.."), tree.Root());
 }
@@ -198,7 +198,7 @@ TEST_F(Drives, DosPathsOfHostPaths) {
 
 TEST_F(Drives, AbsolutePathsResolveDotsLexicallyAndTakeTheDosNames) {
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("WORK\\SUB"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("WORK\\SUB"), 0);
   EXPECT_EQ(dos::AbsoluteDosPath("x.txt"), "C:\\WORK\\SUB\\X.TXT");
   EXPECT_EQ(dos::AbsoluteDosPath("..\\..\\..\\a"), "C:\\A");
   EXPECT_EQ(dos::AbsoluteDosPath("\\"), "C:\\");
@@ -211,18 +211,18 @@ TEST_F(Drives, AbsolutePathsResolveDotsLexicallyAndTakeTheDosNames) {
 TEST_F(Drives, ANameEndingInADotIsFoundWithoutIt) {
   tree.Directory("data.").File("data./x.txt");
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("C:\\DATA"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("C:\\DATA"), 0);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\DATA");
   EXPECT_EQ(dos::HostPathOf("C:\\DATA\\X.TXT"), tree.HostPath("data./x.txt"));
-  ASSERT_EQ(dos::ChangeDirectory("\\data."), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("\\data."), 0);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\DATA");
 }
 
 TEST_F(Drives, SeesChangesMadeOnTheHost) {
   StartInTree();
-  EXPECT_EQ(dos::ChangeDirectory("LATER"), dos::kErrorPathNotFound);
+  EXPECT_EQ(dos::TryChangeDirectory("LATER"), dos::kErrorPathNotFound);
   tree.Directory("later");
-  EXPECT_EQ(dos::ChangeDirectory("LATER"), 0);
+  EXPECT_EQ(dos::TryChangeDirectory("LATER"), 0);
 }
 
 }  // namespace

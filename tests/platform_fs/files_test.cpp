@@ -281,7 +281,7 @@ TEST_F(Files, FreeSpaceOfTheCurrentDrive) {
       treeDevice.st_dev == memoryDevice.st_dev || mkdtemp(shared) == nullptr) {
     return;
   }
-  if (Start("C=" + tree.Root() + ";D=" + shared, tree.Root()) && dos::ChangeDirectory("D:\\") == 0 &&
+  if (Start("C=" + tree.Root() + ";D=" + shared, tree.Root()) && dos::TryChangeDirectory("D:\\") == 0 &&
       dos::CurrentDirectory() == "D:\\") {
     ExpectFreeSpaceOf(shared);
   } else {

@@ -98,7 +98,7 @@ TEST_F(Hostile, ADirectorySwappedForALinkNeverLeadsAWalkOutOfTheDrive) {
           int fd = openat(inside, "g.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
           if (fd >= 0) close(fd);
         }
-        ASSERT_EQ(dos::ChangeDirectory(".."), dos::kErrorNone);
+        ASSERT_EQ(dos::TryChangeDirectory(".."), dos::kErrorNone);
       }
     }
   }
@@ -320,27 +320,27 @@ TEST_F(Hostile, DirectoriesNoLongerNeededOpenAreClosedWhenDescriptorsRunOut) {
   StartInTree();
   // The same calls once with descriptors to spare: the sanitizer build's
   // type checks then know every type and need no descriptor of their own.
-  for (const char* change : {"D", "D", "D", "D", "C:\\D"}) EXPECT_EQ(dos::ChangeDirectory(change), dos::kErrorNone);
+  for (const char* change : {"D", "D", "D", "D", "C:\\D"}) EXPECT_EQ(dos::TryChangeDirectory(change), dos::kErrorNone);
   {
     dos::DirectorySearch warm;
     EXPECT_EQ(warm.FindFirst("D", dos::kAttributeDirectory), dos::kErrorNone);
   }
-  ASSERT_EQ(dos::ChangeDirectory("C:\\"), dos::kErrorNone);
+  ASSERT_EQ(dos::TryChangeDirectory("C:\\"), dos::kErrorNone);
   vt_test::UsedUpDescriptors used(1);
   if (!used.Unavailable().empty()) GTEST_SKIP() << used.Unavailable();
   // One descriptor left: C:\D takes it, and C:\D\D has none, as its parent
   // is the only directory held open and is needed to open it.
-  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
-  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorTooManyOpenFiles);
+  EXPECT_EQ(dos::TryChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory("D"), dos::kErrorTooManyOpenFiles);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\D");
   // With one more, the walk goes down any depth: C:\D is closed to open
   // C:\D\D\D, and opened again when the walk comes back to it.
   used.Free();
-  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
-  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
-  EXPECT_EQ(dos::ChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory("D"), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory("D"), dos::kErrorNone);
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\D\\D\\D\\D");
-  EXPECT_EQ(dos::ChangeDirectory("C:\\D"), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory("C:\\D"), dos::kErrorNone);
   dos::DirectorySearch search;
   EXPECT_EQ(search.FindFirst("D", dos::kAttributeDirectory), dos::kErrorNone);
   EXPECT_EQ(search.Name(), "D");

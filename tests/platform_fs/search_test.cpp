@@ -47,7 +47,7 @@ TEST_F(Search, SortedByDosNameWithDotsFirstOutsideTheRoot) {
   tree.File("dir/longer.txt");
   StartInTree();
   EXPECT_EQ(List(), (std::vector<std::string>{"DIR"}));
-  ASSERT_EQ(dos::ChangeDirectory("DIR"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("DIR"), 0);
   EXPECT_EQ(List(), (std::vector<std::string>{".", "..", "APPLE.C", "BETA", "LONGER.TXT", "LONGFI~1.DOC", "MANGO",
                                               "ZEBRA.TXT"}));
   EXPECT_EQ(List("*"), (std::vector<std::string>{".", "..", "BETA", "MANGO"}));
@@ -85,17 +85,17 @@ TEST_F(Search, ATypedCharacterCodePage437LacksMatchesNothing) {
   StartInTree();
   EXPECT_EQ(List("\x7f.TXT"), (std::vector<std::string>{}));
   EXPECT_EQ(List("?.TXT"), (std::vector<std::string>{"_.TXT"}));
-  EXPECT_EQ(dos::ChangeDirectory("\x7f DIR"), dos::kErrorPathNotFound);
+  EXPECT_EQ(dos::TryChangeDirectory("\x7f DIR"), dos::kErrorPathNotFound);
   // Typed in full, a long host name is found only when code page 437 holds
   // all of it.
-  EXPECT_EQ(dos::ChangeDirectory("_ DIR"), dos::kErrorNone);
+  EXPECT_EQ(dos::TryChangeDirectory("_ DIR"), dos::kErrorNone);
   EXPECT_EQ(dos::CurrentDirectory(0).substr(2), "\\_DIR~1");
 }
 
 TEST_F(Search, DotEntriesAreDirectories) {
   tree.Directory("dir");
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("DIR"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("DIR"), 0);
   dos::DirectorySearch search;
   ASSERT_EQ(search.FindFirst("*.*"), 0);
   EXPECT_EQ(search.Name(), ".");
@@ -146,7 +146,7 @@ TEST_F(Search, PseudoFileSystemsAreNotListed) {
   std::vector<std::string> names = List();
   EXPECT_EQ(std::count(names.begin(), names.end(), "PROC"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "SYS"), 0);
-  EXPECT_EQ(dos::ChangeDirectory("C:\\PROC"), dos::kErrorPathNotFound);
+  EXPECT_EQ(dos::TryChangeDirectory("C:\\PROC"), dos::kErrorPathNotFound);
   EXPECT_EQ(std::count(names.begin(), names.end(), "TMP") + std::count(names.begin(), names.end(), "USR"), 2);
 }
 
@@ -347,7 +347,7 @@ TEST_F(Search, UnreadableDirectoryEndsAsPathNotFound) {
   if (vt_test::RanAsOrdinaryUser()) return;
   tree.File("closed/x.txt").Mode("closed", 0111);
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("CLOSED"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("CLOSED"), 0);
   dos::DirectorySearch search;
   EXPECT_EQ(search.FindFirst("*.*"), dos::kErrorPathNotFound);
 }
@@ -363,7 +363,7 @@ TEST_F(Search, TheSearchSeesFilesAddedOnTheHost) {
 TEST_F(Search, WalkInAndOutKeepsTheSearchOfTheParent) {
   tree.File("a/x/1.txt").File("a/y/2.txt").File("a/z.txt");
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("A"), 0);
+  ASSERT_EQ(dos::TryChangeDirectory("A"), 0);
   dos::DirectorySearch outer;
   std::vector<std::string> seen;
   for (int e = outer.FindFirst("*.*"); e == 0; e = outer.FindNext()) {
@@ -371,9 +371,9 @@ TEST_F(Search, WalkInAndOutKeepsTheSearchOfTheParent) {
       seen.push_back(outer.Name());
       continue;
     }
-    ASSERT_EQ(dos::ChangeDirectory(outer.Name()), 0);
+    ASSERT_EQ(dos::TryChangeDirectory(outer.Name()), 0);
     for (const std::string& n : List("*.TXT")) seen.push_back(outer.Name() + "\\" + n);
-    ASSERT_EQ(dos::ChangeDirectory(".."), 0);
+    ASSERT_EQ(dos::TryChangeDirectory(".."), 0);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{".", "..", "X\\1.TXT", "Y\\2.TXT", "Z.TXT"}));
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\A");

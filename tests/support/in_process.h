@@ -40,8 +40,8 @@ int EndCodeOf(Action action) {
   return -1;
 }
 
-// Calls a program's main, compiled into the test under another name, with
-// the program name and these parameters.
+// Calls a program's main function (VfindMain and the like) with the program
+// name and these parameters.
 int RunMainInProcess(int (*programMain)(int, char**), const std::string& program,
                      std::vector<std::string> parameters);
 

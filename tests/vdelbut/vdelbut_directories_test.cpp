@@ -11,8 +11,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
 #include "tests/support/program_run.h"
-
-int VdelbutMain(int argc, char** argv);
+#include "vdelbut/vdelbut.h"
 
 namespace {
 

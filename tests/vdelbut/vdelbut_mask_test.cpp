@@ -13,9 +13,7 @@
 
 #include "platform/file_system/names.h"
 #include "platform/file_system/search.h"
-
-bool MatchMask(const std::string& mask, const std::string& name);
-bool KeepsEntry(const std::string& mask, const std::string& name, const std::string& ownName);
+#include "vdelbut/vdelbut.h"
 
 namespace {
 

@@ -408,6 +408,32 @@ TEST(Vdelbut, WithTheScreenInAFileTheWarningIsAskedOnStandardError) {
   }
 }
 
+// The keys end at the question, the screen in a file: the log has the
+// warning and why the run ended, not the question's line a second time,
+// which ends before the error message begins.
+TEST(Vdelbut, AtTheEndOfTheKeysTheLogHasTheWarningAndWhyItEnded) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt");
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT"});
+  EXPECT_EQ(result.error, "WARNING: Files Will Be Deleted.\nERROR: No answer given: end of keyboard input\n")
+      << result.output;
+  EXPECT_EQ(result.exitCode, kErrorExitCode);
+  EXPECT_TRUE(tree.Exists("other.txt"));
+}
+
+// No at the warning: the run ends below an empty line, with a line end of
+// its own after the message.
+TEST(Vdelbut, NoAtTheWarningEndsTheRunBelowAnEmptyLine) {
+  vt_test::FixtureTree tree;
+  tree.File("keep.txt").File("other.txt");
+  vt_test::RunResult result = RunVdelbut(tree, {"KEEP.TXT"}, "n");
+  const std::string end = "Continue? (Y/N)N\n\nPROGRAM ABORTED AT USER REQUEST\n\n";
+  ASSERT_GE(result.output.size(), end.size()) << result.output;
+  EXPECT_EQ(result.output.substr(result.output.size() - end.size()), end) << result.output;
+  EXPECT_EQ(result.exitCode, kErrorExitCode);
+  EXPECT_TRUE(tree.Exists("other.txt"));
+}
+
 // On a terminal the question stays until it is answered, and a yes clears
 // its rows: the listing starts where the question was.
 TEST(Vdelbut, TheQuestionIsShownUntilAnsweredAndClearedByYes) {

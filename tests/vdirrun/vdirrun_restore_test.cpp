@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/output.h"
 #include "platform/dos.h"
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
-
-#define main VdirrunMain
-#include "vdirrun/vdirrun.cpp"
-#undef main
+#include "vdirrun/vdirrun.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
 #include "tests/support/program_run.h"
-
-int VdupsMain(int argc, char** argv);
+#include "vdups/vdups.h"
 
 namespace {
 

@@ -275,8 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         ParameterCase{"SwitchesAfterADrive", {"C:", "/P", "/E=C:\\WORK"}, {"HERE.TXT", "ROOT.TXT"}, true,
                       false},
-        // SubDirectories is forced on.
-        ParameterCase{"SubdirectoriesOff", {"", "/S"}, {"HERE.TXT"}, false, false}),
+        // SubDirectories is forced on, also against parameter 1.
+        ParameterCase{"SubdirectoriesOff", {"", "/S"}, {"HERE.TXT"}, false, false},
+        ParameterCase{"SubdirectoriesOffInParameterOne", {"/S=NO"}, {"HERE.TXT"}, false, false}),
     [](const ::testing::TestParamInfo<ParameterCase>& info) { return std::string(info.param.name); });
 
 TEST(VdupsTest, ExclusionInParameterOneLeavesOutTheDirectory) {

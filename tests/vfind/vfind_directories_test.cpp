@@ -15,8 +15,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
 #include "tests/support/program_run.h"
-
-int VfindMain(int argc, char** argv);
+#include "vfind/vfind.h"
 
 namespace {
 

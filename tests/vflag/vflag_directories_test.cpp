@@ -10,8 +10,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/in_process.h"
 #include "tests/support/program_run.h"
-
-int VflagMain(int argc, char** argv);
+#include "vflag/vflag.h"
 
 namespace {
 

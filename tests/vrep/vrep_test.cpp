@@ -471,6 +471,8 @@ TEST_P(VrepDiskFullTest, StopsTheRunAndLeavesTheTargetAsItWas) {
 
   vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
   EXPECT_TRUE(HasLine(result.output, "ERROR: Disk Full. FILE COPY NOT COMPLETE!")) << result.output;
+  // The message has a line end of its own after it.
+  EXPECT_TRUE(result.output.ends_with("\nERROR: Disk Full. FILE COPY NOT COMPLETE!\n\n")) << result.output;
   EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
   EXPECT_EQ(Total(result.output, kReplacedLabel), -1);
   EXPECT_EQ(tree.Read("disk/x.txt"), "old on the small disk");

@@ -1,0 +1,3 @@
+#include "vdelbut/vdelbut.h"
+
+int main(int argc, char** argv) { return VdelbutMain(argc, argv); }

@@ -1,0 +1,3 @@
+#include "vdirrun/vdirrun.h"
+
+int main(int argc, char** argv) { return VdirrunMain(argc, argv); }

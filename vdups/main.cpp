@@ -1,0 +1,3 @@
+#include "vdups/vdups.h"
+
+int main(int argc, char** argv) { return VdupsMain(argc, argv); }

@@ -1,0 +1,5 @@
+#pragma once
+// VDUPS as a function: the executable's main and the tests call it alike.
+
+// One whole run from fresh state; ends the program (it does not return).
+int VdupsMain(int argc, char** argv);

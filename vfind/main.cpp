@@ -1,0 +1,3 @@
+#include "vfind/vfind.h"
+
+int main(int argc, char** argv) { return VfindMain(argc, argv); }
