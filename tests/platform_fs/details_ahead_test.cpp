@@ -74,7 +74,7 @@ std::vector<Shown> ListDetails(bool ahead) {
 TEST_F(DetailsAheadTest, TheSearchShowsWhatItsOwnStatWouldShow) {
   BuildDirectory(600);
   StartInTree();
-  ASSERT_EQ(dos::ChangeDirectory("DIR"), dos::kErrorNone);
+  ASSERT_EQ(dos::TryChangeDirectory("DIR"), dos::kErrorNone);
   const std::vector<Shown> alone = ListDetails(false);
   const std::vector<Shown> ahead = ListDetails(true);
   ASSERT_EQ(ahead.size(), alone.size());
