@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-
-int VglobalMain(int argc, char** argv);
+#include "vglobal/vglobal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   setenv("COMSPEC", "/bin/true", 1);

@@ -3,6 +3,8 @@
 // name, unique in its directory, and the same on a second run; a plain name
 // (a case twin's) is the name another entry holds. A host name typed is its
 // code page 437 form where that is exact, and has a DEL where it is not.
+// Programs read without their execute bits are named, once each bit that
+// matters is asked for, as if every bit had been known.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +13,12 @@
 #include <vector>
 
 #include "platform/file_system/names.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<dos::HostEntry> entries;
+  std::vector<bool> undecided;
   std::set<std::string> seen;
   std::string name;
   std::uint8_t kind = 0;
@@ -22,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
         seen.insert(name).second) {
       entries.push_back({name, (kind & 1) != 0, (kind & 2) != 0 && (kind & 1) == 0});
+      undecided.push_back((kind & 5) == 4 && name.find('.') == std::string::npos);
     }
     name.clear();
   };
@@ -56,5 +62,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 : typed.find(dos::kUnknownTypedCharacter) == std::string::npos)
       std::abort();
   }
+
+  std::vector<dos::NameInput> lazy;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    lazy.push_back({entries[i].hostName, entries[i].isDirectory, undecided[i] ? false : entries[i].isExecutable,
+                    static_cast<bool>(undecided[i])});
+  const char* masks[] = {"*.BAK", "*.EXE", "*", "A*"};
+  const std::string mask = size > 0 && data[0] % 5 < 4 ? masks[data[0] % 5] : "";
+  std::vector<int> asked(entries.size(), 0);
+  std::vector<std::string> lazyNames;
+  std::vector<dos::TwinPlainName> lazyTwins;
+  std::vector<dos::UndecidedName> left;
+  dos::NameDirectory(
+      lazy, lazyNames, lazyTwins, left,
+      [&](std::size_t i) {
+        if (++asked[i] > 1) std::abort();
+        return entries[i].isExecutable;
+      },
+      [&](std::string_view dosName) { return !mask.empty() && dos::MatchesMask(dosName, mask); });
+  for (const dos::UndecidedName& u : left) {
+    if (!u.alone) std::abort();
+    if (!mask.empty() && (dos::MatchesMask(lazyNames[u.index], mask) || dos::MatchesMask(u.programName, mask)))
+      std::abort();
+    if (entries[u.index].isExecutable) lazyNames[u.index] = u.programName;
+  }
+  if (lazyNames != names) std::abort();
   return 0;
 }

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-
-int VaskMain(int argc, char** argv);
+#include "vask/vask.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vt_fuzz::Prepare();

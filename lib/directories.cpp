@@ -100,8 +100,8 @@ bool IsExcluded(const Text& directory) {
   return excluded;
 }
 
-bool CurrentDirectoryListable(const Text& directory) {
-  if (dos::CurrentDirectoryReadable()) return true;
+bool CurrentDirectoryListable(const Text& directory, const Text& searchMask) {
+  if (dos::CurrentDirectoryReadable(searchMask)) return true;
   WarnAccessDenied(directory);
   return false;
 }

@@ -47,8 +47,9 @@ bool IsExcluded(const Text& directory);
 
 // Called with `directory` current: whether its entries can be read. One that
 // may be entered but not read (mode 711) would list as empty; it gets the
-// warning of a directory that may not be entered, and false.
-bool CurrentDirectoryListable(const Text& directory);
+// warning of a directory that may not be entered, and false. `searchMask`,
+// where known, is the mask the directory is listed with next.
+bool CurrentDirectoryListable(const Text& directory, const Text& searchMask = Text());
 // "WARNING: Access denied, directory skipped: " and the directory, in colour
 // 12, counted as one line; also on standard error when the screen is not a
 // terminal.

@@ -2,6 +2,8 @@
 // is to hold, writes it, and tells the user how to make the programs find it.
 // A program of its own, on the platform alone: it reads no command line and
 // uses no colours.
+#include "setup/setup.h"
+
 #include <string>
 
 #include "help/usage.h"
@@ -26,15 +28,30 @@ struct Answers {
   bool excludedDirectories = false;
 };
 
-Text DefaultFileName;
-// As the pages show it (code page 437), and as it is created: a DOS path in
-// code page 437, a host path with the bytes as typed, for the host.
-Text DefaultFilePath;
-Text CreatedPath;
-// The new content goes beside the existing file and replaces it only once the
-// user has confirmed the summary, so that an interrupted SETUP leaves the old
-// file as it was.
-dos::TextReplacement ConfigurationFile;
+// One run's state: a fresh one is a fresh run.
+struct SetupRun {
+  Text DefaultFileName;
+  // As the pages show it (code page 437), and as it is created: a DOS path
+  // in code page 437, a host path with the bytes as typed, for the host.
+  Text DefaultFilePath;
+  Text CreatedPath;
+  // The new content goes beside the existing file and replaces it only once
+  // the user has confirmed the summary, so that an interrupted SETUP leaves
+  // the old file as it was.
+  dos::TextReplacement ConfigurationFile;
+
+  int Main(int argc, char** argv);
+  [[noreturn]] void InputEnded();
+  int WaitForKey();
+  bool AskYesNo(const Text& prompt);
+  Text ReadAnswerLine(int limit, dos::TypedLine form = dos::TypedLine::kCodePage437);
+  void AskFilePlace();
+  void WriteSetting(const Text& line);
+  Answers AskPreferences();
+  bool ConfirmSummary(const Answers& answers);
+  void ReplaceConfigurationFile();
+  void ClosingPage();
+};
 
 void Write(const Text& text) { dos::WriteText(text); }
 void Line(const Text& text) {
@@ -45,7 +62,7 @@ void EmptyLine() { dos::WriteLineEnd(); }
 
 // The user's input ended (or was cut off) before the summary was confirmed:
 // nothing is replaced.
-[[noreturn]] void InputEnded() {
+void SetupRun::InputEnded() {
   ConfigurationFile.Abandon();
   EmptyLine();
   Line("SETUP ended before its questions were answered; no file was changed.");
@@ -67,7 +84,7 @@ void RefuseSmallTerminal() {
   dos::EndProgram(1);
 }
 
-int WaitForKey() {
+int SetupRun::WaitForKey() {
   int key = dos::ReadKey();
   if (key == dos::kEndOfInput) InputEnded();
   return key;
@@ -77,7 +94,7 @@ bool IsYes(int key) { return key == 'Y' || key == 'y'; }
 
 // One key, not echoed; an extended key answers with its first code and leaves
 // its second for the next question, as the keyboard delivers them.
-bool AskYesNo(const Text& prompt) {
+bool SetupRun::AskYesNo(const Text& prompt) {
   Write(prompt);
   int key = WaitForKey();
   dos::WriteLineEnd();
@@ -86,7 +103,7 @@ bool AskYesNo(const Text& prompt) {
 
 // The answers name files: code page 437, as every typed name is taken,
 // unless the caller needs them as typed.
-Text ReadAnswerLine(int limit, dos::TypedLine form = dos::TypedLine::kCodePage437) {
+Text SetupRun::ReadAnswerLine(int limit, dos::TypedLine form) {
   Text line;
   if (!dos::ReadLine(line, limit, form)) InputEnded();
   return line;
@@ -108,7 +125,7 @@ void TitlePage() {
   EmptyLine();
 }
 
-void AskFilePlace() {
+void SetupRun::AskFilePlace() {
   int key = 0;
   do {
     TitlePage();
@@ -138,7 +155,7 @@ void AskFilePlace() {
   EmptyLine();
 }
 
-void WriteSetting(const Text& line) {
+void SetupRun::WriteSetting(const Text& line) {
   int error = ConfigurationFile.WriteLine(line);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, DefaultFilePath);
 }
@@ -157,7 +174,7 @@ constexpr Preference kPreferences[] = {
     {"Always print report or results? ( Y/N ) : ", "PRINT=YES", &Answers::alwaysPrint},
 };
 
-Answers AskPreferences() {
+Answers SetupRun::AskPreferences() {
   Answers answers;
   int error = ConfigurationFile.Begin(CreatedPath);
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kCreating, DefaultFilePath);
@@ -211,7 +228,7 @@ constexpr SummaryLine kSummary[] = {
     {&Answers::excludedDirectories, "ALWAYS Exclude directories given.", "No directories to always be excluded."},
 };
 
-bool ConfirmSummary(const Answers& answers) {
+bool SetupRun::ConfirmSummary(const Answers& answers) {
   dos::ClearScreen();
   for (const SummaryLine& line : kSummary) Line(answers.*(line.answer) ? line.yes : line.no);
   EmptyLine();
@@ -222,7 +239,7 @@ bool ConfirmSummary(const Answers& answers) {
   return IsYes(key);
 }
 
-void ReplaceConfigurationFile() {
+void SetupRun::ReplaceConfigurationFile() {
   int error = ConfigurationFile.Commit();
   if (error != dos::kErrorNone) dos::FailCheckedOperation(error, dos::operation::kWriting, DefaultFilePath);
 }
@@ -245,7 +262,7 @@ Text ShellWord(const Text& hostPath) {
 // What DOS users put into AUTOEXEC.BAT, and on the line after it what a Linux
 // user puts into the shell's profile: the same setting with the file's host
 // path.
-void ClosingPage() {
+void SetupRun::ClosingPage() {
   Text shown;
   Text word = ShellWord(ConfigurationFile.HostPath());
   if (!dos::Utf8ToCp437(word, shown)) shown = word;
@@ -275,9 +292,7 @@ void ClosingPage() {
   dos::ReadKey();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int SetupRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   if (AsksForHelp(dos::Parameter(1))) {
     dos::WritePlainOutput(UsageText(*FindProgramHelp("vantorelware-setup")));
@@ -295,4 +310,11 @@ int main(int argc, char** argv) {
   ReplaceConfigurationFile();
   ClosingPage();
   dos::EndProgram(0);
+}
+
+}  // namespace
+
+int SetupMain(int argc, char** argv) {
+  SetupRun run;
+  return run.Main(argc, argv);
 }

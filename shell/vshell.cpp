@@ -2,6 +2,8 @@
 // suite directory (the configuration file's, or where the suite is
 // installed), shows the help page of the selected one, asks for its
 // parameters and starts it.
+#include "shell/vshell.h"
+
 #include <string_view>
 #include <vector>
 
@@ -38,22 +40,40 @@ constexpr char kLeftTee = '\xCC', kRightTee = '\xB9';
 constexpr int kBlue = 9;  // a background: only its low three bits count
 constexpr int kBlack = 0;
 
-std::vector<Text> ShellMenu;
-int SelectedEntry = 1;
-Text SuiteDirectory;
-Text StartDirectory;
-Text SuiteDriveDirectory;
-bool QuitRequested = false;
+// One run's state: a fresh one is a fresh run.
+struct VshellRun {
+  std::vector<Text> ShellMenu;
+  int SelectedEntry = 1;
+  Text SuiteDirectory;
+  Text StartDirectory;
+  Text SuiteDriveDirectory;
+  bool QuitRequested = false;
 
-const Text& SelectedName() { return ShellMenu[static_cast<std::size_t>(SelectedEntry - 1)]; }
+  int Main(int argc, char** argv);
+  const Text& SelectedName() const { return ShellMenu[static_cast<std::size_t>(SelectedEntry - 1)]; }
+  void DrawShellScreen();
+  void DropMissingEntries();
+  void StartEntry(const Text& name, const Text& typed);
+  void RunEntry(const Text& name);
+  void Highlight();
+  void Unhighlight();
+  void SelectPrevious();
+  void SelectNext();
+  void RunSelected();
+  void RequestQuit();
+  void MenuLoop();
+  [[noreturn]] void QuitShell();
+  bool HoldsProgramsOfTheSuite(const Text& directory);
+  Text FindSuiteDirectory();
+  void ShellStart();
+};
+
 int EntryRow(int entry) { return entry + kFirstEntryRow - 1; }
 void ParkCursor() { dos::SetCursor(kFrameRight, kPromptRow); }
 // Joined with one backslash, also after a drive's root (C:\VFIND.EXE).
 Text ProgramPath(const Text& directory, const Text& name) {
   return directory.back() == '\\' ? directory + name : directory + '\\' + name;
 }
-
-[[noreturn]] void QuitShell();
 
 // The shell draws on a full 80x25 screen; a smaller terminal would show the
 // frame torn apart.
@@ -85,7 +105,7 @@ void ClearShellScreen() {
   SetBackground(kBlue);
 }
 
-void DrawShellScreen() {
+void VshellRun::DrawShellScreen() {
   SetColour(kResultColour);
   for (int row : kFrameRows) WriteAt(2, row, Text(kFrameRight - 2, kHorizontal));
   for (int row = 2; row <= 22; ++row) {
@@ -115,7 +135,7 @@ void DrawShellScreen() {
   ParkCursor();
 }
 
-void DropMissingEntries() {
+void VshellRun::DropMissingEntries() {
   std::erase_if(ShellMenu, [](const Text& name) { return name != kExitEntry && !FileExists(name); });
 }
 
@@ -164,7 +184,7 @@ bool HoldsPauseSwitch(const Text& commandLine) {
 // The text is passed as typed: on this platform the case of a name or a
 // command matters, and each utility upper-cases what it needs itself; nothing
 // is cut, so " /Z" and the end of a mask are never lost.
-void StartEntry(const Text& name, const Text& typed) {
+void VshellRun::StartEntry(const Text& name, const Text& typed) {
   Text commandLine = " " + typed;
   if (!HoldsPauseSwitch(commandLine)) commandLine += " /Z";
   int result = dos::RunProgram(ProgramPath(SuiteDirectory, name), commandLine, dos::TailForm::Words);
@@ -174,7 +194,7 @@ void StartEntry(const Text& name, const Text& typed) {
   }
 }
 
-void RunEntry(const Text& name) {
+void VshellRun::RunEntry(const Text& name) {
   if (name == kExitEntry) QuitShell();
   SetColour(kErrorColour);
   SetBackground(kBlack);
@@ -202,7 +222,7 @@ void RunEntry(const Text& name) {
 
 // ---- The menu ---------------------------------------------------------------
 
-void Highlight() {
+void VshellRun::Highlight() {
   SetColour(kErrorColour);
   // Mono: the terminal's own reverse video, so that nothing is coloured.
   if (Settings.Mono) dos::SetReverseVideo(true);
@@ -210,36 +230,37 @@ void Highlight() {
   if (Settings.Mono) dos::SetReverseVideo(false);
 }
 
-void Unhighlight() {
+void VshellRun::Unhighlight() {
   SetColour(kResultColour);
   WriteAt(kEntryColumn, EntryRow(SelectedEntry), SelectedName());
   ParkCursor();
 }
 
-void SelectPrevious() {
+void VshellRun::SelectPrevious() {
   Unhighlight();
   SelectedEntry = SelectedEntry <= 1 ? static_cast<int>(ShellMenu.size()) : SelectedEntry - 1;
 }
 
-void SelectNext() {
+void VshellRun::SelectNext() {
   Unhighlight();
   SelectedEntry = SelectedEntry >= static_cast<int>(ShellMenu.size()) ? 1 : SelectedEntry + 1;
 }
 
-void RunSelected() { RunEntry(SelectedName()); }
-void RequestQuit() { QuitRequested = true; }
+void VshellRun::RunSelected() { RunEntry(SelectedName()); }
+void VshellRun::RequestQuit() { QuitRequested = true; }
 
 struct MenuKey {
   int key;
-  void (*action)();
+  void (VshellRun::*action)();
 };
 
 // Up and Down are compared as plain codes, so "H" and "P" (their scan codes)
 // move the selection too, and so do "8" and "2" of the numeric keypad. The end
 // of input leaves as Esc does.
 constexpr MenuKey kMenuKeys[] = {
-    {72, SelectPrevious}, {'8', SelectPrevious}, {80, SelectNext},        {'2', SelectNext},
-    {13, RunSelected},    {27, RequestQuit},     {dos::kEndOfInput, RequestQuit},
+    {72, &VshellRun::SelectPrevious}, {'8', &VshellRun::SelectPrevious}, {80, &VshellRun::SelectNext},
+    {'2', &VshellRun::SelectNext},     {13, &VshellRun::RunSelected},     {27, &VshellRun::RequestQuit},
+    {dos::kEndOfInput, &VshellRun::RequestQuit},
 };
 
 // The keyboard's wait takes the key as it comes, without a polling delay.
@@ -250,15 +271,14 @@ int ReadMenuKey() {
   return key;
 }
 
-void MenuLoop() {
-  SelectedEntry = 1;
+void VshellRun::MenuLoop() {
   while (!QuitRequested) {
     Highlight();
     ShowHelpPage(SelectedName());
     int key = ReadMenuKey();
     for (const MenuKey& entry : kMenuKeys) {
       if (entry.key == key) {
-        entry.action();
+        (this->*entry.action)();
         break;
       }
     }
@@ -266,7 +286,7 @@ void MenuLoop() {
 }
 
 // Both drives are left as the shell found them, the start drive current.
-[[noreturn]] void QuitShell() {
+void VshellRun::QuitShell() {
   ChangeDirectory(SuiteDriveDirectory);
   ChangeDirectory(StartDirectory);
   SetColour(kNormalColour);
@@ -283,7 +303,7 @@ Text ConfigurationDirectory() {
   return parts.drive + parts.directory;
 }
 
-bool HoldsProgramsOfTheSuite(const Text& directory) {
+bool VshellRun::HoldsProgramsOfTheSuite(const Text& directory) {
   if (directory.empty()) return false;
   for (const Text& name : ShellMenu) {
     if (name != kExitEntry && FileExists(ProgramPath(directory, name))) return true;
@@ -297,7 +317,7 @@ bool HoldsProgramsOfTheSuite(const Text& directory) {
 // beside the shell itself (a package's /usr/bin/vshell links to
 // /usr/lib/vantorelware/vshell), so that a configuration of one's own
 // (~/vt/VTOOLS.CFG) still has the whole menu.
-Text FindSuiteDirectory() {
+Text VshellRun::FindSuiteDirectory() {
   const Text configurationDirectory = ConfigurationDirectory();
   if (HoldsProgramsOfTheSuite(configurationDirectory)) return configurationDirectory;
   const Text installed = dos::OwnProgramDirectory();
@@ -307,17 +327,15 @@ Text FindSuiteDirectory() {
   return installedDirectory;
 }
 
-void ShellStart() {
+void VshellRun::ShellStart() {
   // Help and version need no screen.
   AnswerHelpOrVersion(kVshell);
   RefuseSmallTerminal();
   InitSettings(kVshell, 0, 1);
   ApplySettingLine("Report=No");
   ClearShellScreen();
-  QuitRequested = false;
   // The menu in the order of the help pages; entries whose program file is
   // missing are dropped once the suite directory is known.
-  ShellMenu.clear();
   for (const HelpPage& page : HelpPages()) {
     if (page.entryName != kNotOffered) ShellMenu.emplace_back(page.entryName);
   }
@@ -330,11 +348,16 @@ void ShellStart() {
   DrawShellScreen();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VshellRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   ShellStart();
   MenuLoop();
   QuitShell();
+}
+
+}  // namespace
+
+int VshellMain(int argc, char** argv) {
+  VshellRun run;
+  return run.Main(argc, argv);
 }

@@ -1,6 +1,8 @@
 // VASK: asks a question for a script and ends with the position of the answer
 // among the allowed responses as its exit code (1 to 10), so that the script
 // can branch on it.
+#include "vask/vask.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,14 +17,24 @@ namespace {
 constexpr int kMaximumResponses = 10;
 constexpr int kBannerMilliseconds = 1000;
 
-Text QuestionText;
-Text ResponseText;
-std::array<char, kMaximumResponses> ResponseKeys;
-int ResponseCount = 0;
-bool QuestionValid = false;
-bool ResponsesValid = false;
-// The responses part of the tail, before its spaces are removed.
-Text ResponsesOfTail;
+// One run's state: a fresh one is a fresh run.
+struct VaskRun {
+  Text QuestionText;
+  Text ResponseText;
+  std::array<char, kMaximumResponses> ResponseKeys{};
+  int ResponseCount = 0;
+  bool QuestionValid = false;
+  bool ResponsesValid = false;
+  // The responses part of the tail, before its spaces are removed.
+  Text ResponsesOfTail;
+
+  int Main(int argc, char** argv);
+  void SplitCommandTail();
+  void ParseResponses();
+  void ShowQuestion();
+  [[noreturn]] void ReadAnswer();
+  [[noreturn]] void ShowErrors();
+};
 
 bool IsAllowedResponse(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -35,7 +47,7 @@ char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>
 // or never closes it, has no question; its responses are still taken from
 // where DOS took them (behind the second quote, or behind the first character
 // when there is none).
-void SplitCommandTail() {
+void VaskRun::SplitCommandTail() {
   // VASK reads no switches: a question that begins with "/" is a question.
   const Text tail = dos::CommandTail(dos::FirstParameter::kText);
   std::size_t start = tail.find_first_not_of(' ');
@@ -56,7 +68,7 @@ void SplitCommandTail() {
 
 // Responses are single characters with a separator after each: the first
 // character of each pair is taken and the second skipped, whatever it is.
-void ParseResponses() {
+void VaskRun::ParseResponses() {
   ResponsesValid = true;
   ResponseKeys.fill(' ');
   Text text;
@@ -90,7 +102,7 @@ void ParseResponses() {
   dos::EndProgram(0);
 }
 
-void ShowQuestion() {
+void VaskRun::ShowQuestion() {
   // The screen was just cleared: the question stands on row 2.
   ScreenLineEnd();
   ScreenWrite(QuestionText + " ( " + ResponseText + " )");
@@ -98,7 +110,7 @@ void ShowQuestion() {
 
 // Waits for a key that is one of the responses, echoes it once for every
 // position that holds it, and ends with the last such position.
-[[noreturn]] void ReadAnswer() {
+void VaskRun::ReadAnswer() {
   const int column = dos::CursorColumn();
   const int row = dos::CursorRow();
   for (char& key : ResponseKeys) key = UpperCaseLetter(key);
@@ -125,16 +137,14 @@ void ShowQuestion() {
   }
 }
 
-[[noreturn]] void ShowErrors() {
+void VaskRun::ShowErrors() {
   SetColour(kErrorColour);
   if (!QuestionValid) ScreenLine("ERROR : Invalid question");
   if (!ResponsesValid) ScreenLine("ERROR : Invalid responses");
   EndWithoutAnswer();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VaskRun::Main(int argc, char** argv) {
   // Exit codes 1 to 10 are answers, so every other end is 0, the errors of
   // the start-up and of the platform included, each with its message on
   // standard error too.
@@ -155,4 +165,11 @@ int main(int argc, char** argv) {
     ReadAnswer();
   }
   ShowErrors();
+}
+
+}  // namespace
+
+int VaskMain(int argc, char** argv) {
+  VaskRun run;
+  return run.Main(argc, argv);
 }

@@ -1,6 +1,8 @@
 // VGLOBAL: runs one command, given in double quotes, in the current directory
 // and in every directory below it (or in the trees of every drive from the
 // start drive on), through the command interpreter that COMSPEC names.
+#include "vglobal/vglobal.h"
+
 #include <cstddef>
 
 #include "lib/directories.h"
@@ -18,17 +20,25 @@ const Text kArrow = "\xCD\xCD\x10";
 // More than a screenful: the paging prompt comes before every directory.
 constexpr int kLinesPerDirectory = 30;
 
-// The command as typed, handed to the interpreter byte for byte, and as the
-// screen and the report show it.
-Text Command;
-Text CommandShown;
-Text StartDirectory;
-// Start path and the directories-searched figure, lent to the walker; the
-// mask stays empty.
-Walk Global;
-// An interpreter that could not be started ends the run with the exit code of
-// an error, so that a mistyped COMSPEC is not taken for success.
-bool InterpreterNotStarted = false;
+// One run's state: a fresh one is a fresh run.
+struct VglobalRun {
+  // The command as typed, handed to the interpreter byte for byte, and as
+  // the screen and the report show it.
+  Text Command;
+  Text CommandShown;
+  Text StartDirectory;
+  // Start path and the directories-searched figure, lent to the walker; the
+  // mask stays empty.
+  Walk Global;
+  // An interpreter that could not be started ends the run with the exit code
+  // of an error, so that a mistyped COMSPEC is not taken for success.
+  bool InterpreterNotStarted = false;
+
+  int Main(int argc, char** argv);
+  void ReportInterpreterNotStarted(const Text& interpreter, int dosError);
+  void VisitDirectory(const Text& directory, const Text&);
+  void ShowTotals();
+};
 
 [[noreturn]] void InvalidCommand() {
   SetColour(kErrorColour);
@@ -113,7 +123,7 @@ void LineToAllSinks(const Text& text) {
   CopyLine(text);
 }
 
-void ReportInterpreterNotStarted(const Text& interpreter, int dosError) {
+void VglobalRun::ReportInterpreterNotStarted(const Text& interpreter, int dosError) {
   SetColour(kErrorColour);
   ScreenLine("ERROR: Unable to start the command interpreter, DOS error " + std::to_string(dosError) + ".");
   ScreenLine(kMessageIndent + interpreter);
@@ -121,7 +131,7 @@ void ReportInterpreterNotStarted(const Text& interpreter, int dosError) {
   InterpreterNotStarted = true;
 }
 
-void VisitDirectory(const Text& directory, const Text&) {
+void VglobalRun::VisitDirectory(const Text& directory, const Text&) {
   PageControl(kLinesPerDirectory);
   LineToAllSinks("");
   const Text heading = kArrow + "Executing command in directory ";
@@ -160,7 +170,7 @@ void VisitDirectory(const Text& directory, const Text&) {
   }
 }
 
-void ShowTotals() {
+void VglobalRun::ShowTotals() {
   ChangeDirectory(StartDirectory);
   const Text total = kArrow + "Total number of directories searched: " + FormatThousands(Global.directories, 9);
   const Text screenRule(63, '-');
@@ -186,9 +196,7 @@ void ShowTotals() {
   ClosingStep();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VglobalRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   InitSettings(kVglobal, -1, -1);
   CommandTailSwitches();
@@ -202,10 +210,17 @@ int main(int argc, char** argv) {
   Global.directories = 1;
   StartDirectory = dos::CurrentDirectory();
   Global.startPath = StartDirectory;
-  Global.visitDirectory = VisitDirectory;
+  Global.visitDirectory = [this](const Text& directory, const Text& mask) { VisitDirectory(directory, mask); };
   // A directory's own visit comes before its subdirectories, so the command
   // runs first in the start directory (SubDirectories is forced on above).
   RunSearchMode(Global);
   ShowTotals();
   dos::EndProgram(InterpreterNotStarted ? ErrorExitCode() : 0);
+}
+
+}  // namespace
+
+int VglobalMain(int argc, char** argv) {
+  VglobalRun run;
+  return run.Main(argc, argv);
 }

@@ -1,5 +1,7 @@
 // VREP: replaces every file of the source's name in a directory, a tree, or
 // the trees of every drive from the start drive on, by a copy of the source.
+#include "vrep/vrep.h"
+
 #include <cstdint>
 
 #include "lib/directories.h"
@@ -14,19 +16,26 @@ namespace {
 // Free bytes a target's file system must have before each block of a copy.
 constexpr std::int64_t kFreeSpaceThreshold = 8192;
 
-Text Argument;
-Text SourcePath;
-Text StartDirectory;
-std::int64_t FilesReplaced = 0;
-// Copies that were found and not replaced (refused, failed): the run then
-// ends with 1, since a failure is not reported as success.
-std::int64_t FilesNotReplaced = 0;
-// The start path, the source's own name as the mask, and the
-// directories-searched figure, lent to the walker.
-Walk Search;
+// One run's state: a fresh one is a fresh run.
+struct VrepRun {
+  Text Argument;
+  Text SourcePath;
+  Text StartDirectory;
+  std::int64_t FilesReplaced = 0;
+  // Copies that were found and not replaced (refused, failed): the run then
+  // ends with 1, since a failure is not reported as success.
+  std::int64_t FilesNotReplaced = 0;
+  // The start path, the source's own name as the mask, and the
+  // directories-searched figure, lent to the walker.
+  Walk Search;
 
-// kSource: the source itself, reached by another path; passed over.
-enum class ReplaceOutcome { kReplaced, kRefused, kDirectoryNotWritable, kSourceChanged, kCopyFailed, kSource };
+  int Main(int argc, char** argv);
+  void ShowOutcome(dos::ReplaceResult outcome, const Text& directory, const Text& sourceName);
+  void VisitDirectory(const Text& directory, const Text& sourceOwnName);
+  Text ResolveSource(const PathParts& parts);
+  void CheckSourceExists();
+  void ShowTotals();
+};
 
 // A full disk ends the whole run; the target stays as it was, since the copy
 // never reached it.
@@ -39,30 +48,10 @@ enum class ReplaceOutcome { kReplaced, kRefused, kDirectoryNotWritable, kSourceC
 
 // The copy goes to a new file beside the target and replaces it only when
 // complete. The source is only read, so its attributes are never touched.
-ReplaceOutcome CopyFile(const Text& source, const Text& target, const dos::ReplaceOptions& options) {
-  switch (dos::ReplaceWithCopy(source, target, options)) {
-    case dos::ReplaceResult::kReplaced:
-      return ReplaceOutcome::kReplaced;
-    case dos::ReplaceResult::kRefused:
-      return ReplaceOutcome::kRefused;
-    case dos::ReplaceResult::kDirectoryNotWritable:
-      return ReplaceOutcome::kDirectoryNotWritable;
-    case dos::ReplaceResult::kSourceChanged:
-      return ReplaceOutcome::kSourceChanged;
-    case dos::ReplaceResult::kCopyFailed:
-      return ReplaceOutcome::kCopyFailed;
-    case dos::ReplaceResult::kSource:
-      return ReplaceOutcome::kSource;
-    case dos::ReplaceResult::kDiskFull:
-      break;
-  }
-  StopOnFullDisk();
-}
-
 // A read-only target is replaced only with Override; the replaced file gets
 // the source's attribute byte with Transferr, else keeps its own. The target
 // is the file of that host name that the search found.
-ReplaceOutcome ReplaceTarget(const Text& source, const Text& target, const Text& targetHostName) {
+dos::ReplaceResult ReplaceTarget(const Text& source, const Text& target, const Text& targetHostName) {
   dos::ReplaceOptions options;
   options.hostName = targetHostName;
   options.overrideReadOnly = Settings.Override;
@@ -71,44 +60,49 @@ ReplaceOutcome ReplaceTarget(const Text& source, const Text& target, const Text&
   if (Settings.Transferr && dos::GetAttributes(source, sourceAttributes) == dos::kErrorNone) {
     options.attributes = sourceAttributes;
   }
-  return CopyFile(source, target, options);
+  const dos::ReplaceResult outcome = dos::ReplaceWithCopy(source, target, options);
+  if (outcome == dos::ReplaceResult::kDiskFull) StopOnFullDisk();
+  return outcome;
 }
 
 // The refused and copy-failed lines go to the screen only, uncounted, in
 // the colour of errors (blinking black on black could not be read). A copy
 // not replaced because of its directory, or of a source that changed while
 // it was copied, says why after the refusal's words.
-void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sourceName) {
+void VrepRun::ShowOutcome(dos::ReplaceResult outcome, const Text& directory, const Text& sourceName) {
   const Text shown = DirectoryHeading(directory) + sourceName;
-  if (outcome != ReplaceOutcome::kReplaced && outcome != ReplaceOutcome::kSource) ++FilesNotReplaced;
+  if (outcome != dos::ReplaceResult::kReplaced && outcome != dos::ReplaceResult::kSource) ++FilesNotReplaced;
   // The walk's question stays on its row after the answer: each line starts
   // on a row of its own.
-  if (outcome != ReplaceOutcome::kSource) ClearCurrentLine();
+  if (outcome != dos::ReplaceResult::kSource) ClearCurrentLine();
   switch (outcome) {
-    case ReplaceOutcome::kReplaced:
+    case dos::ReplaceResult::kReplaced:
       ++FilesReplaced;
       SetColour(kResultColour);
       ScreenLine(shown);
       CopyLine(shown);
       PageControl(1);
       break;
-    case ReplaceOutcome::kRefused:
+    case dos::ReplaceResult::kRefused:
       SetColour(kErrorColour);
       ScreenLine(shown + "  File not replaced.");
       break;
-    case ReplaceOutcome::kDirectoryNotWritable:
+    case dos::ReplaceResult::kDirectoryNotWritable:
       SetColour(kErrorColour);
       ScreenLine(shown + "  File not replaced: directory not writable.");
       break;
-    case ReplaceOutcome::kSourceChanged:
+    case dos::ReplaceResult::kSourceChanged:
       SetColour(kErrorColour);
       ScreenLine(shown + "  File not replaced: source changed during copy.");
       break;
-    case ReplaceOutcome::kCopyFailed:
+    case dos::ReplaceResult::kCopyFailed:
       SetColour(kErrorColour);
       ScreenLine(DirectoryHeading(directory) + "    :File not copied over itself");
       break;
-    case ReplaceOutcome::kSource:
+    // The source itself, reached by another path, is passed over; a full
+    // disk has ended the run before it came here.
+    case dos::ReplaceResult::kSource:
+    case dos::ReplaceResult::kDiskFull:
       break;
   }
 }
@@ -117,7 +111,7 @@ void ShowOutcome(ReplaceOutcome outcome, const Text& directory, const Text& sour
 // directory gives it: an alias is numbered per directory, so LONGNA~1.TXT
 // here may be another file, and a copy may be LONGNA~2.TXT here, or a case
 // twin's README~1.TXT beside README.TXT.
-void VisitDirectory(const Text& directory, const Text& sourceOwnName) {
+void VrepRun::VisitDirectory(const Text& directory, const Text& sourceOwnName) {
   if (!Settings.SubDirectories) ChangeDirectoryChecked(directory);
   const Text here = DirectoryHeading(dos::CurrentDirectory());
 
@@ -126,17 +120,18 @@ void VisitDirectory(const Text& directory, const Text& sourceOwnName) {
        result = search.FindNext()) {
     if (search.IsDirectory() || dos::OwnName(search) != sourceOwnName) continue;
     const Text target = here + search.Name();
-    if (target == SourcePath) continue;
+    // The report this run writes is no copy, even under the source's name.
+    if (target == SourcePath || search.IsFileOfThisRun()) continue;
     // A link is never written through: passed over as not replaced.
-    const ReplaceOutcome outcome =
-        search.IsLink() ? ReplaceOutcome::kRefused : ReplaceTarget(SourcePath, target, search.HostName());
+    const dos::ReplaceResult outcome =
+        search.IsLink() ? dos::ReplaceResult::kRefused : ReplaceTarget(SourcePath, target, search.HostName());
     ShowOutcome(outcome, directory, search.Name());
   }
 }
 
 // The source as the DOS view names it, also when typed by its long host
 // name, and its own name, which its copies share.
-Text ResolveSource(const PathParts& parts) {
+Text VrepRun::ResolveSource(const PathParts& parts) {
   Text ownName, dosName;
   if (dos::OwnNameOfPath(SourcePath, ownName, dosName) != dos::kErrorNone) return parts.name;
   SourcePath = parts.drive + parts.directory + (parts.directory == "\\" ? "" : "\\") + dosName;
@@ -144,7 +139,7 @@ Text ResolveSource(const PathParts& parts) {
 }
 
 // No pause, no form feed: the run ends at once.
-void CheckSourceExists() {
+void VrepRun::CheckSourceExists() {
   if (FileExists(SourcePath)) return;
   SetColour(kErrorColour);
   ScreenLineEnd();
@@ -158,7 +153,7 @@ void CheckSourceExists() {
 // The screen and the report differ: 63 hyphens and "Total Number of files
 // replaced :" on the screen, 65 and "Total number of files replaced:" in
 // the report and on the printer.
-void ShowTotals() {
+void VrepRun::ShowTotals() {
   constexpr int kTotalsWidth = 9;
   ChangeDirectory(StartDirectory);
   ClearCurrentLine();
@@ -180,9 +175,7 @@ void ShowTotals() {
   ClosingStep();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int VrepRun::Main(int argc, char** argv) {
   dos::StartProgram(argc, argv);
   InitSettings(kVrep, 1, dos::ParameterCount());
 
@@ -195,14 +188,19 @@ int main(int argc, char** argv) {
   const Text sourceOwnName = ResolveSource(parts);
   CheckSourceExists();
 
-  FilesReplaced = 0;
-  Search.directories = 0;
   StartDirectory = dos::CurrentDirectory();
   Search.startPath = StartDirectory;
   Search.mask = sourceOwnName;
-  Search.visitDirectory = VisitDirectory;
+  Search.visitDirectory = [this](const Text& directory, const Text& mask) { VisitDirectory(directory, mask); };
 
   RunSearchMode(Search);
   ShowTotals();
   dos::EndProgram(FilesNotReplaced > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int VrepMain(int argc, char** argv) {
+  VrepRun run;
+  return run.Main(argc, argv);
 }

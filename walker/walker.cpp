@@ -91,7 +91,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
   if (IsExcluded(directory)) return;
   // One that may be entered but not read is skipped with a warning, like one
   // that may not be entered, rather than walked as if it were empty.
-  if (!CurrentDirectoryListable(directory)) return;
+  if (!CurrentDirectoryListable(directory, walk.visitListsMatchDetails ? walk.mask : Text())) return;
 
   // Workers read the subdirectories ahead while this one is visited. With
   // Question on nothing is read before the user allows it, and an excluded
@@ -117,7 +117,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
   // subdirectory's walk ended.
   const bool comesBack = directory != walk.startPath;
   dos::DirectorySearch search;
-  for (int result = search.FindFirstAsLastSeen("*.*", dos::kAttributeAll); result == dos::kErrorNone;
+  for (int result = search.FindFirstDirectoryAsLastSeen("*.*"); result == dos::kErrorNone;
        result = search.FindNext()) {
     const Text& name = search.Name();
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;

@@ -479,10 +479,11 @@ int TestChangeDirectory(std::string_view dosPath) {
   return ResolveChange(dosPath, drive, path);
 }
 
-bool CurrentDirectoryReadable() {
+bool CurrentDirectoryReadable(std::string_view searchMask) {
   if (!Mapped(g_currentDrive)) return false;
   // The table read here is the one the search that follows uses.
-  return TableOf(*g_drives[g_currentDrive].path.back()) != nullptr;
+  const ShownNames shown = searchMask.empty() ? ShownNames::Every() : ShownNames::Matching(searchMask);
+  return TableOf(*g_drives[g_currentDrive].path.back(), nullptr, Freshness::kCheckNow, shown) != nullptr;
 }
 
 std::string HostPathOf(std::string_view dosPath, int* error) {

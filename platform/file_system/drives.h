@@ -53,8 +53,10 @@ int TestChangeDirectory(std::string_view dosPath);
 
 // Whether the entries of the current directory can be read: false for a
 // directory that may be entered but not read (mode 711), whose search would
-// end at once as if it were empty.
-bool CurrentDirectoryReadable();
+// end at once as if it were empty. `searchMask`, where given, is the mask of
+// the search that follows: the read then asks for no more of the files'
+// modes than that search's names need.
+bool CurrentDirectoryReadable(std::string_view searchMask = {});
 
 // A tree walk about to enter the subdirectories of the current directory
 // (no link, no "." or "..", in the order of the directory search) names the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -332,25 +333,54 @@ bool IsValidShortName(const std::string& name) { return IsValidShortNameView(nam
 
 namespace {
 
-// A plain 8.3 name packed for sorting: its first eight bytes and the next
-// four (NUL-padded) as big-endian numbers, so that comparing the numbers
-// compares the bytes.
-void PackShortName(const char* text, std::size_t length, std::uint64_t& high, std::uint64_t& low) {
-  unsigned char bytes[12] = {};
-  std::memcpy(bytes, text, std::min<std::size_t>(length, sizeof bytes));
-  high = 0;
-  low = 0;
-  for (int k = 0; k < 8; ++k) high = high << 8 | bytes[k];
-  for (int k = 8; k < 12; ++k) low = low << 8 | bytes[k];
-}
-
-// A claim on a plain name: the name packed, the claim's priority in the
-// lowest byte of `low` (a real name before one that gains ".EXE", both before
-// one whose trailing dots were dropped, then a name already in upper case).
+// A claim on a plain name: the name's first eight bytes and the next four
+// (NUL-padded) as big-endian numbers, so that comparing the numbers compares
+// the bytes, with the claim's priority in the lowest byte of `low`: a real
+// name before one that gains ".EXE", both before one whose trailing dots
+// were dropped, then a name already in upper case.
 struct Claim {
   std::uint64_t high = 0, low = 0;
   std::uint32_t index = 0;
   std::uint8_t length = 0;
+
+  bool SameName(const Claim& other) const { return high == other.high && (low >> 8) == (other.low >> 8); }
+};
+
+constexpr std::uint8_t kClaimNotUpperCase = 1;
+constexpr std::uint8_t kClaimGainsExe = 2;
+constexpr std::uint8_t kClaimDroppedDots = 4;
+
+Claim MakeClaim(const char* plain, std::size_t length, std::uint32_t index, std::uint8_t priority) {
+  unsigned char bytes[12] = {};
+  std::memcpy(bytes, plain, std::min<std::size_t>(length, sizeof bytes));
+  Claim claim;
+  for (int k = 0; k < 8; ++k) claim.high = claim.high << 8 | bytes[k];
+  for (int k = 8; k < 12; ++k) claim.low = claim.low << 8 | bytes[k];
+  claim.low = claim.low << 8 | priority;
+  claim.index = index;
+  claim.length = static_cast<std::uint8_t>(length);
+  return claim;
+}
+
+// The entries of one basis (base and extension) that need an alias, and the
+// count of digits their numbers have come to.
+struct AliasGroup {
+  int digits = 1;
+  std::uint32_t members = 0;
+};
+
+std::string GroupKey(std::string_view base, std::string_view ext) {
+  std::string key(base);
+  key += '\x01';
+  key += ext;
+  return key;
+}
+
+// The groups, by basis; the next number, by level: the prefix the base is
+// cut to for that many digits, the extension and the number of digits.
+struct AliasCounters {
+  std::unordered_map<std::string, AliasGroup> groups;
+  std::unordered_map<std::string, std::uint32_t> next;
 };
 
 // Buffers kept from one directory to the next, so that reading a directory
@@ -361,8 +391,7 @@ struct NameScratch {
   std::vector<std::uint32_t> needAlias;
   // Plain names that hold a "~": the only ones an alias can meet.
   std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, int> groupDigits;      // basis -> digits in use
-  std::unordered_map<std::string, std::uint32_t> next;  // level key -> next number
+  AliasCounters counters;
   std::string converted;
 };
 
@@ -370,61 +399,145 @@ NameScratch& Scratch() {
   return internal::ThreadScratch<NameScratch>();
 }
 
-bool NeedsExe(const NameInput& e) {
-  return e.isExecutable && !e.isDirectory && e.hostName.find('.') == std::string_view::npos;
+// Only a regular program whose host name has no dot at all gains ".EXE": a
+// dot it ends in was in the host name, even though the view drops it. One
+// whose execute bit is undecided is named as a file without one.
+bool GainsExe(const NameInput& e) {
+  return e.isExecutable && !e.executableUndecided && !e.isDirectory &&
+         e.hostName.find('.') == std::string_view::npos;
 }
 
-enum class ShortForm {
-  kNone,      // not an 8.3 name in any form
-  kNotAscii,  // has bytes beyond ASCII: to be converted first
-  kNoDot,     // a valid base of 1 to 12 characters and no dot (8.3 up to 8)
-  kWithDot,   // a valid 8.3 name with an extension
-};
+// The host name in code page 437, a character it lacks as `_`.
+std::string_view Cp437NameOf(const NameInput& e, std::string& converted) {
+  // Most host names are ASCII, which is code page 437 as it is.
+  if (AllAsciiText(e.hostName)) return e.hostName;
+  Utf8ToCp437Lossy(e.hostName, converted);
+  return converted;
+}
 
-// The common case in one pass: an ASCII host name of up to 12 bytes,
-// upper-cased into `plain` while its form is checked.
-ShortForm AsciiShortForm(std::string_view host, char* plain, bool& upperAlready) {
-  std::size_t dot = std::string_view::npos;
-  bool valid = !host.empty();
-  for (std::size_t k = 0; k < host.size(); ++k) {
-    auto c = static_cast<unsigned char>(host[k]);
-    if (c >= 0x80) return ShortForm::kNotAscii;
-    if (c == '.') {
-      if (dot != std::string_view::npos) valid = false;
-      dot = k;
-      plain[k] = '.';
-      continue;
-    }
-    unsigned char u = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
-    if (u != c) upperAlready = false;
-    if (!IsNameCharacter(u)) valid = false;
-    plain[k] = static_cast<char>(u);
+// Step 1: the plain name an entry claims, written into `plain` (twelve
+// bytes): its host name in code page 437, upper-cased, without the dots it
+// ends in, and with ".EXE" where it gains that. False when this is no valid
+// 8.3 name (a base over eight, an extension over three, a second dot, a
+// character DOS does not allow or code page 437 lacks): the entry needs an
+// alias.
+bool ClaimPlainName(const NameInput& e, std::uint32_t index, char* plain, std::string& converted, Claim& claim) {
+  // Windows and Linux's vfat drop the dots a name ends in ("data." is DATA).
+  std::string_view host = e.hostName;
+  const bool droppedDots = !host.empty() && host.back() == '.';
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  // Twelve characters at most, ".EXE" included, of three bytes at most in
+  // UTF-8 each.
+  if (host.empty() || host.size() > 3 * 12) return false;
+  // Most host names are ASCII, which is code page 437 as it is.
+  std::string_view name = host;
+  if (!AllAsciiText(host)) {
+    if (!Utf8ToCp437Lossy(host, converted)) return false;
+    name = converted;
   }
-  if (!valid) return ShortForm::kNone;
-  if (dot == std::string_view::npos) return ShortForm::kNoDot;
-  std::size_t extLength = host.size() - dot - 1;
-  if (dot < 1 || dot > 8 || extLength < 1 || extLength > 3) return ShortForm::kNone;
-  return ShortForm::kWithDot;
-}
-
-}  // namespace
-
-namespace {
-
-// ".EXE" after the plain form of a name without a dot: only a base of up to
-// eight characters keeps its plain name with it (and the twelve bytes of
-// `plain` hold it); false for a longer one, which gets an alias.
-bool AppendExe(char* plain, std::size_t& length) {
-  if (length > 8) return false;
-  std::memcpy(plain + length, ".EXE", 4);
-  length += 4;
+  if (name.size() > 12) return false;
+  bool upperAlready = true;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    plain[k] = Cp437Upper(name[k]);
+    if (plain[k] != name[k]) upperAlready = false;
+  }
+  std::size_t length = name.size();
+  const bool gainsExe = GainsExe(e);
+  if (gainsExe) {
+    // A base over eight keeps no plain name with ".EXE" either.
+    if (length > 8) return false;
+    std::memcpy(plain + length, ".EXE", 4);
+    length += 4;
+  }
+  if (!IsValidShortNameView(std::string_view(plain, length))) return false;
+  claim = MakeClaim(plain, length, index,
+                    static_cast<std::uint8_t>((droppedDots ? kClaimDroppedDots : 0) | (gainsExe ? kClaimGainsExe : 0) |
+                                              (upperAlready ? 0 : kClaimNotUpperCase)));
   return true;
 }
 
+// Step 3 for one entry: the first free alias of its basis. Each basis group
+// is numbered in one pass: its counter lives per level (prefix, extension,
+// digit count), the prefix being the base cut to leave room for "~N".
+// Groups whose cut prefixes meet share that level's counter, so they never
+// give the same alias, and a number taken by a plain name is skipped once
+// and never looked at again.
+std::string NextAlias(const Basis& basis, AliasCounters& counters, const std::unordered_set<std::string>& taken) {
+  AliasGroup& group = counters.groups.try_emplace(GroupKey(basis.base, basis.ext)).first->second;
+  ++group.members;
+  int& digits = group.digits;
+  for (;; ++digits) {
+    std::uint32_t low = 1;
+    for (int d = 1; d < digits; ++d) low *= 10;
+    const std::uint32_t high = low * 10 - 1;
+    const std::size_t prefixLength = digits >= 7 ? 0 : static_cast<std::size_t>(7 - digits);
+    const std::string prefix = basis.base.substr(0, std::min(prefixLength, basis.base.size()));
+    std::uint32_t& number =
+        counters.next.try_emplace(prefix + '\x01' + basis.ext + '\x01' + static_cast<char>('0' + digits), low)
+            .first->second;
+    while (number <= high) {
+      std::string alias = prefix + '~' + std::to_string(number) + (basis.ext.empty() ? "" : "." + basis.ext);
+      ++number;
+      // Aliases never meet each other (each level has one counter), only a
+      // real short name of that form.
+      if (taken.empty() || taken.count(alias) == 0) return alias;
+    }
+  }
+}
+
+// Whether a claim other than entry `self`'s is on the name `plain`, among
+// the sorted claims.
+bool OtherClaimOn(const std::vector<Claim>& claims, const char* plain, std::size_t length, std::uint32_t self) {
+  const Claim name = MakeClaim(plain, length, 0, 0);
+  auto it = std::lower_bound(claims.begin(), claims.end(), name, [](const Claim& a, const Claim& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  for (; it != claims.end() && it->SameName(name); ++it)
+    if (it->index != self) return true;
+  return false;
+}
+
+// Whether the execute bit of entry `index`, undecided and named `name` as a
+// file without one, decides its own name alone, once the three steps are
+// done: its plain name won and no other entry claims it or it with ".EXE",
+// or its alias is the first of a basis group that is its alone, in both
+// extensions. A plain name with a "~" would take an alias's number.
+UndecidedName JudgeUndecided(const NameInput& e, std::uint32_t index, const std::string& name, NameScratch& s) {
+  UndecidedName judged;
+  judged.index = index;
+  char plain[12];
+  Claim claim;
+  if (ClaimPlainName(e, index, plain, s.converted, claim)) {
+    const std::size_t length = claim.length;
+    if (name != std::string_view(plain, length) || name.find('~') != std::string::npos ||
+        OtherClaimOn(s.claims, plain, length, index))
+      return judged;
+    std::memcpy(plain + length, ".EXE", 4);
+    if (OtherClaimOn(s.claims, plain, length + 4, index)) return judged;
+    judged.alone = true;
+    judged.programName.assign(plain, length + 4);
+    return judged;
+  }
+  const Basis basis = MakeBasis(Cp437NameOf(e, s.converted), false);
+  const auto group = s.counters.groups.find(GroupKey(basis.base, ""));
+  if (group == s.counters.groups.end() || group->second.members != 1 ||
+      s.counters.groups.count(GroupKey(basis.base, "EXE")) != 0 || name != basis.base + "~1" ||
+      s.taken.count(basis.base + "~1.EXE") != 0)
+    return judged;
+  judged.alone = true;
+  judged.programName = basis.base + "~1.EXE";
+  return judged;
+}
+
 }  // namespace
 
+// The alias rule in its three steps: every entry claims its plain name
+// (step 1); of the claims on one name the first by priority wins, the
+// others lose it (step 2); every entry without a plain name gets an alias
+// numbered in byte order of the host names (step 3). Then each entry whose
+// execute bit is undecided is judged.
 void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::string>& result,
-                   std::vector<TwinPlainName>* twinPlainNames) {
+                   std::vector<TwinPlainName>* twinPlainNames, std::vector<UndecidedName>* undecided) {
   NameScratch& s = Scratch();
   const std::size_t n = entries.size();
   result.resize(n);
@@ -434,74 +547,18 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   s.needAlias.clear();
   if (!s.taken.empty()) s.taken.clear();
 
-  // The upper-case 8.3 form of every name that has one. Most host names are
-  // ASCII, which is code page 437 as it is.
+  // Step 1.
   for (std::size_t i = 0; i < n; ++i) {
-    const NameInput& e = entries[i];
-    char* plain = &s.plain[i * 12];
-    // Windows and Linux's vfat drop the dots a name ends in ("data." is
-    // DATA): such a name claims its plain form last, after every real one.
-    std::string_view host = e.hostName;
-    const bool endsInDots = !host.empty() && host.back() == '.';
-    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
-    if (host.empty()) {
-      s.needAlias.push_back(static_cast<std::uint32_t>(i));
-      continue;
-    }
-    bool upperAlready = true;
-    std::size_t length = 0;
-    bool addExe = false;
-    ShortForm form = host.size() <= 12 ? AsciiShortForm(host, plain, upperAlready) : ShortForm::kNone;
-    if (form == ShortForm::kNotAscii || (form == ShortForm::kNone && host.size() > 12 && !AllAsciiText(host))) {
-      // Code page 437 beyond ASCII: converted first, then checked.
-      if (!Utf8ToCp437Lossy(host, s.converted) || s.converted.empty() || s.converted.size() > 12) {
-        s.needAlias.push_back(static_cast<std::uint32_t>(i));
-        continue;
-      }
-      for (std::size_t k = 0; k < s.converted.size(); ++k) {
-        char u = Cp437Upper(s.converted[k]);
-        if (u != s.converted[k]) upperAlready = false;
-        plain[k] = u;
-      }
-      length = s.converted.size();
-      addExe = NeedsExe(e);
-      if (addExe && !AppendExe(plain, length)) {
-        s.needAlias.push_back(static_cast<std::uint32_t>(i));
-        continue;
-      }
-      if (length > 12 || !IsValidShortNameView(std::string_view(plain, length))) {
-        s.needAlias.push_back(static_cast<std::uint32_t>(i));
-        continue;
-      }
-    } else if (form == ShortForm::kNone) {
-      s.needAlias.push_back(static_cast<std::uint32_t>(i));
-      continue;
-    } else {
-      length = host.size();
-      // Only a name without a dot gains ".EXE".
-      addExe = form == ShortForm::kNoDot && !endsInDots && e.isExecutable && !e.isDirectory;
-      if (addExe) {
-        if (!AppendExe(plain, length)) {
-          s.needAlias.push_back(static_cast<std::uint32_t>(i));
-          continue;
-        }
-      } else if (form == ShortForm::kNoDot && length > 8) {
-        s.needAlias.push_back(static_cast<std::uint32_t>(i));
-        continue;
-      }
-    }
+    const auto index = static_cast<std::uint32_t>(i);
     Claim claim;
-    PackShortName(plain, length, claim.high, claim.low);
-    claim.low = claim.low << 8 | (endsInDots ? 4u : 0u) | (addExe ? 2u : 0u) | (upperAlready ? 0u : 1u);
-    claim.index = static_cast<std::uint32_t>(i);
-    claim.length = static_cast<std::uint8_t>(length);
-    s.claims.push_back(claim);
+    if (ClaimPlainName(entries[i], index, &s.plain[i * 12], s.converted, claim))
+      s.claims.push_back(claim);
+    else
+      s.needAlias.push_back(index);
   }
 
-  // Claims on a plain name: a real name before one that gains ".EXE", both
-  // before one that dropped its trailing dots, a name already in upper case
-  // before one that is not, then byte order.
-  // Sorted, the claims on one name are neighbours and the first wins.
+  // Step 2: sorted, the claims on one name are neighbours, and the first
+  // wins; byte order of the host names settles claims of equal priority.
   std::sort(s.claims.begin(), s.claims.end(), [&](const Claim& a, const Claim& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
@@ -511,65 +568,69 @@ void BuildDosNames(const std::vector<NameInput>& entries, std::vector<std::strin
   });
   for (std::size_t k = 0; k < s.claims.size(); ++k) {
     const Claim& claim = s.claims[k];
-    if (k != 0 && s.claims[k - 1].high == claim.high && (s.claims[k - 1].low >> 8) == (claim.low >> 8)) {
+    const std::string_view plain(&s.plain[claim.index * std::size_t{12}], claim.length);
+    if (k != 0 && s.claims[k - 1].SameName(claim)) {
       s.needAlias.push_back(claim.index);
       // Its plain name is still the name the user knows it by: a mask matches
       // it by that as well as by its alias.
-      if (twinPlainNames != nullptr)
-        twinPlainNames->push_back(TwinPlainName{claim.index, std::string(&s.plain[claim.index * std::size_t{12}], claim.length)});
+      if (twinPlainNames != nullptr) twinPlainNames->push_back(TwinPlainName{claim.index, std::string(plain)});
       continue;
     }
-    std::string& name = result[claim.index];
-    name.assign(&s.plain[claim.index * std::size_t{12}], claim.length);
+    result[claim.index].assign(plain);
     // Every alias has a "~": only such a plain name can take its number.
-    if (name.find('~') != std::string::npos) s.taken.insert(name);
+    if (plain.find('~') != std::string_view::npos) s.taken.emplace(plain);
   }
-  if (s.needAlias.empty()) return;
 
-  // Aliases in byte order of the host names. Each basis group is numbered in
-  // one pass: its counter lives per (prefix, extension, digit count), the
-  // prefix being the base cut to leave room for "~N". Groups whose cut
-  // prefixes meet share that counter, so they never give the same alias, and
-  // a number taken by a plain name is skipped once and never looked at again.
-  std::sort(s.needAlias.begin(), s.needAlias.end(), [&](std::uint32_t a, std::uint32_t b) {
-    int order = entries[a].hostName.compare(entries[b].hostName);
-    if (order != 0) return order < 0;
-    return a < b;
-  });
-  s.groupDigits.clear();
-  s.next.clear();
-  for (std::uint32_t i : s.needAlias) {
-    const NameInput& e = entries[i];
-    std::string_view converted = e.hostName;
-    if (!AllAsciiText(converted)) {
-      Utf8ToCp437Lossy(converted, s.converted);
-      converted = s.converted;
+  // Step 3, in byte order of the host names, so that the aliases are the
+  // same on every run while the directory does not change.
+  if (!s.needAlias.empty()) {
+    std::sort(s.needAlias.begin(), s.needAlias.end(), [&](std::uint32_t a, std::uint32_t b) {
+      int order = entries[a].hostName.compare(entries[b].hostName);
+      if (order != 0) return order < 0;
+      return a < b;
+    });
+    s.counters.groups.clear();
+    s.counters.next.clear();
+    for (std::uint32_t i : s.needAlias) {
+      const NameInput& e = entries[i];
+      result[i] = NextAlias(MakeBasis(Cp437NameOf(e, s.converted), GainsExe(e)), s.counters, s.taken);
     }
-    Basis basis = MakeBasis(converted, NeedsExe(e));
-    std::string groupKey = basis.base + '\x01' + basis.ext;
-    int& digits = s.groupDigits.try_emplace(groupKey, 1).first->second;
-    std::string alias;
-    for (;;) {
-      std::uint32_t low = 1, high = 9;
-      for (int d = 1; d < digits; ++d) low *= 10;
-      if (digits > 1) high = low * 10 - 1;
-      std::size_t prefixLength = digits >= 7 ? 0 : static_cast<std::size_t>(7 - digits);
-      std::string prefix = basis.base.substr(0, std::min(prefixLength, basis.base.size()));
-      std::string levelKey = prefix + '\x01' + basis.ext + '\x01' + static_cast<char>('0' + digits);
-      std::uint32_t& number = s.next.try_emplace(levelKey, low).first->second;
-      while (number <= high) {
-        alias = prefix + '~' + std::to_string(number) + (basis.ext.empty() ? "" : "." + basis.ext);
-        ++number;
-        // Aliases never meet each other (each level has one counter), only
-        // a real short name of that form.
-        if (s.taken.empty() || s.taken.count(alias) == 0) break;
-        alias.clear();
-      }
-      if (!alias.empty()) break;
-      ++digits;
-    }
-    result[i] = std::move(alias);
   }
+
+  if (undecided == nullptr) return;
+  undecided->clear();
+  if (s.needAlias.empty()) s.counters.groups.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    if (entries[i].executableUndecided)
+      undecided->push_back(JudgeUndecided(entries[i], static_cast<std::uint32_t>(i), result[i], s));
+}
+
+void NameDirectory(std::vector<NameInput>& entries, std::vector<std::string>& names,
+                   std::vector<TwinPlainName>& twinPlainNames, std::vector<UndecidedName>& undecided,
+                   const std::function<bool(std::size_t index)>& decide,
+                   const std::function<bool(std::string_view dosName)>& shown) {
+  auto decideEntry = [&](std::uint32_t index) {
+    entries[index].executableUndecided = false;
+    entries[index].isExecutable = decide(index);
+  };
+  // The bits that could change other names are asked for, and the names
+  // built again; a bit asked for can make another entry's bit matter, which
+  // a second round settles by asking for all that are left.
+  for (int round = 0;; ++round) {
+    BuildDosNames(entries, names, &twinPlainNames, &undecided);
+    if (std::all_of(undecided.begin(), undecided.end(), [](const UndecidedName& u) { return u.alone; })) break;
+    for (const UndecidedName& u : undecided)
+      if (!u.alone || round > 0) decideEntry(u.index);
+  }
+  bool anyShown = false;
+  for (const UndecidedName& u : undecided)
+    if (shown(names[u.index]) || shown(u.programName)) {
+      anyShown = true;
+      break;
+    }
+  if (!anyShown) return;
+  for (const UndecidedName& u : undecided) decideEntry(u.index);
+  BuildDosNames(entries, names, &twinPlainNames, &undecided);
 }
 
 namespace {

@@ -333,7 +333,9 @@ void Work(Pool& pool) {
       // permission) is left to the walk.
       if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st) != 0) fd = -1;
       if (fd >= 0) {
-        table = ReadTableFrom(fd, st, false);
+        // Names the visit's listing cannot show need no stat.
+        table = ReadTableFrom(fd, st, false,
+                              detailsMask ? ShownNames::Matching(*detailsMask) : ShownNames::Every());
         if (table && detailsMask) FetchDetailsOfMatches(fd, *table, *detailsMask);
         if (table && expand && g_liveParents.load() < kMaxParents)
           for (const TableEntry& entry : table->entries)
@@ -431,7 +433,8 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   if (followsTheWalk && pool.lastExpanded) return;
   // The table the walk's own search is about to use; an older one only
   // reads ahead less well, never changes what the walk does.
-  std::shared_ptr<const NameTable> table = TableOf(directory, nullptr, Freshness::kAnyCached);
+  std::shared_ptr<const NameTable> table =
+      TableOf(directory, nullptr, Freshness::kAnyCached, ShownNames::Directories());
   if (!table) return;
   std::vector<std::string> children;
   for (const TableEntry& entry : table->entries)

@@ -248,6 +248,7 @@ struct DirectorySearch::State {
   bool isRoot = true;
   CompiledMask mask;
   std::uint8_t attributeMask = kAttributeAll;
+  bool directoriesOnly = false;
   long position = -1;  // -2 ".", -1 "..", then table indexes; see Advance
   long next = 0;       // the place after the current entry
 
@@ -348,6 +349,7 @@ struct DirectorySearch::State {
   }
 
   bool Wanted() {
+    if (directoriesOnly && !entry->isDirectory) return false;
     if (!mask.Matches(entry->dosName) && !(entry->hasTwinPlainName && mask.Matches(TwinPlainName()))) return false;
     // As DOS: hidden, system and directory entries only when the attribute
     // mask asks for them; there is no volume label.
@@ -377,14 +379,18 @@ DirectorySearch::DirectorySearch() : state_(std::make_unique<State>()) {}
 DirectorySearch::~DirectorySearch() = default;
 
 int DirectorySearch::FindFirst(std::string_view mask, std::uint8_t attributeMask) {
-  return Begin(mask, attributeMask, false);
+  return Begin(mask, attributeMask, false, false);
 }
 
 int DirectorySearch::FindFirstAsLastSeen(std::string_view mask, std::uint8_t attributeMask) {
-  return Begin(mask, attributeMask, true);
+  return Begin(mask, attributeMask, true, false);
 }
 
-int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen) {
+int DirectorySearch::FindFirstDirectoryAsLastSeen(std::string_view mask) {
+  return Begin(mask, kAttributeAll, true, true);
+}
+
+int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly) {
   State& s = *state_;
   s.ahead.reset();
   s.path = CurrentHandlePath();
@@ -393,11 +399,14 @@ int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bo
   s.entry = &NoEntry();
   if (s.path.empty()) return kErrorPathNotFound;
   int error = kErrorNone;
-  s.table = TableOf(s.Directory(), &error, asLastSeen ? Freshness::kAsLastChecked : Freshness::kCheckNow);
+  // The names of the files the search cannot show need not be final.
+  s.table = TableOf(s.Directory(), &error, asLastSeen ? Freshness::kAsLastChecked : Freshness::kCheckNow,
+                    directoriesOnly ? ShownNames::Directories() : ShownNames::Matching(mask));
   if (!s.table) return kErrorPathNotFound;
   s.isRoot = s.path.size() == 1;
   s.mask.Compile(mask);
   s.attributeMask = attributeMask;
+  s.directoriesOnly = directoriesOnly;
   // DOS gives "." and ".." first in every directory but a root.
   s.next = s.isRoot ? 0 : -2;
   return s.Advance();
@@ -438,7 +447,7 @@ void DirectoryLook::Take() {
   const HandlePath path = CurrentHandlePath();
   if (path.empty()) return;
   // The walk has just read or checked the directory: that look stands.
-  table_ = TableOf(*path.back(), nullptr, Freshness::kAsLastChecked);
+  table_ = TableOf(*path.back(), nullptr, Freshness::kAsLastChecked, ShownNames::Directories());
 }
 
 bool DirectoryLook::Showed(const DirectorySearch& search) const {

@@ -81,6 +81,10 @@ class DirectorySearch {
   // visit searched the directory: the visit's look at the directory stands
   // when it came moments ago and nothing of ours changed since.
   int FindFirstAsLastSeen(std::string_view mask, std::uint8_t attributeMask = kAttributeAll);
+  // The same showing directories alone (the walk's search for
+  // subdirectories): the files are passed over, so the ".EXE" rule needs no
+  // mode of theirs.
+  int FindFirstDirectoryAsLastSeen(std::string_view mask);
   int FindNext();
   // For a program that asks size, date or attributes of file after file of
   // a large directory and changes each (VDELBUT): from the current entry on,
@@ -121,7 +125,7 @@ class DirectorySearch {
   const std::string& HostName() const;
 
  private:
-  int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen);
+  int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly);
   friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
   friend int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
   friend class DirectoryLook;

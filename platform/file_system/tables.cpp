@@ -160,9 +160,136 @@ SortKey MakeSortKey(const std::string& name, std::size_t index) {
   return key;
 }
 
+// Buffers kept from one directory to the next.
+struct NamingScratch {
+  std::vector<TableEntry> entries;
+  std::vector<NameInput> inputs;
+  std::vector<std::string> names;
+  std::vector<TwinPlainName> twinPlainNames;
+  std::vector<UndecidedName> undecided;
+  std::vector<SortKey> order;
+};
+
+// The DOS names of `entries` (in any order), which then go sorted into
+// `table`: the twins' plain names and the entries left undecided by their
+// places there. An execute bit left undecided is asked for (a stat relative
+// to `dirFd`) wherever the names need it or `shown` shows either name.
+void NameAndSort(int dirFd, const ShownNames& shown, NamingScratch& scratch, NameTable& table) {
+  std::vector<TableEntry>& entries = scratch.entries;
+  const std::size_t n = entries.size();
+  std::vector<NameInput>& inputs = scratch.inputs;
+  inputs.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    inputs[i] = NameInput{entries[i].hostName, entries[i].isDirectory, entries[i].isExecutable,
+                          entries[i].executableUndecided};
+  std::vector<std::string>& names = scratch.names;
+  std::vector<TwinPlainName>& twinPlainNames = scratch.twinPlainNames;
+  std::vector<UndecidedName>& undecided = scratch.undecided;
+  // The stat the read would have made: kept, as the read keeps its own.
+  auto decide = [&](std::size_t i) {
+    TableEntry& entry = entries[i];
+    entry.executableUndecided = false;
+    struct stat st;
+    if (fstatat(dirFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    entry.statKnown = true;
+    entry.mode = st.st_mode;
+    entry.size = st.st_size;
+    entry.modified = st.st_mtim;
+    entry.isExecutable = (st.st_mode & 0111) != 0;
+    return entry.isExecutable;
+  };
+  NameDirectory(inputs, names, twinPlainNames, undecided, decide,
+                [&shown](std::string_view dosName) { return shown.ShowsFile(dosName); });
+  for (const TwinPlainName& own : twinPlainNames) entries[own.index].hasTwinPlainName = true;
+
+  // Sorted through small keys, the entries then moved once into place.
+  std::vector<SortKey>& order = scratch.order;
+  order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    entries[i].dosName.swap(names[i]);
+    order[i] = MakeSortKey(entries[i].dosName, i);
+  }
+  std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return entries[a.index].dosName < entries[b.index].dosName;
+  });
+  table.entries.clear();
+  table.entries.reserve(n);
+  for (const SortKey& key : order) table.entries.push_back(std::move(entries[key.index]));
+  entries.clear();
+  table.twinPlainNames.clear();
+  if (!twinPlainNames.empty()) {
+    // Where each twin went in the sorted table, in the table's order.
+    std::sort(twinPlainNames.begin(), twinPlainNames.end(),
+              [](const TwinPlainName& a, const TwinPlainName& b) { return a.index < b.index; });
+    for (std::size_t place = 0; place < n; ++place) {
+      if (!table.entries[place].hasTwinPlainName) continue;
+      auto it = std::lower_bound(twinPlainNames.begin(), twinPlainNames.end(), order[place].index,
+                                 [](const TwinPlainName& o, std::uint32_t index) { return o.index < index; });
+      table.twinPlainNames.push_back(TwinPlainName{static_cast<std::uint32_t>(place), std::move(it->name)});
+    }
+  }
+  table.undecided.clear();
+  if (!undecided.empty()) {
+    // Likewise the entries left undecided (BuildDosNames gives them in the
+    // order of the entries).
+    for (std::size_t place = 0; place < n; ++place) {
+      if (!table.entries[place].executableUndecided) continue;
+      auto it = std::lower_bound(undecided.begin(), undecided.end(), order[place].index,
+                                 [](const UndecidedName& u, std::uint32_t index) { return u.index < index; });
+      table.undecided.push_back(UndecidedName{static_cast<std::uint32_t>(place), true, std::move(it->programName)});
+    }
+  }
+}
+
+NamingScratch& Naming() { return internal::ThreadScratch<NamingScratch>(); }
+
 }  // namespace
 
-std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind) {
+bool ShownNames::ShowsFile(std::string_view dosName) const {
+  switch (kind) {
+    case Kind::kEvery: return true;
+    case Kind::kMatchingMask: return MatchesMask(dosName, mask);
+    case Kind::kDirectories: return false;
+  }
+  return true;
+}
+
+bool ShownNames::MayShowFilesWithoutADot() const {
+  if (kind != Kind::kMatchingMask) return kind == Kind::kEvery;
+  const std::size_t dot = mask.find('.');
+  // A mask without an extension shows the names without one.
+  if (dot == std::string_view::npos) return true;
+  const std::string_view extension = mask.substr(dot + 1);
+  auto matches = [&extension](std::string_view padded) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      const char c = i < extension.size() ? Cp437Upper(extension[i]) : ' ';
+      if (c == '*') return true;
+      if (c != '?' && c != padded[i]) return false;
+    }
+    return true;
+  };
+  return matches("   ") || matches("EXE");
+}
+
+bool NameTable::ShowsUndecided(const ShownNames& shown) const {
+  for (const UndecidedName& u : undecided)
+    if (shown.ShowsFile(entries[u.index].dosName) || shown.ShowsFile(u.programName)) return true;
+  return false;
+}
+
+void NameTable::DecideExecutables(int dirFd) {
+  NamingScratch& scratch = Naming();
+  scratch.entries.clear();
+  for (TableEntry& entry : entries) scratch.entries.push_back(std::move(entry));
+  NameAndSort(dirFd, ShownNames::Every(), scratch, *this);
+  // The host index holds places, which the names just decided may move.
+  byHost_.clear();
+}
+
+std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind,
+                                         const ShownNames& shown) {
   auto table = std::make_shared<NameTable>();
   table->generation = g_generation.load();
   table->entryChanges = g_entryChanges.load();
@@ -182,25 +309,20 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
   if (auto it = g_pseudoMounts.find(Key{dirStat.st_dev, dirStat.st_ino}); it != g_pseudoMounts.end())
     pseudo = &it->second;
 
-  // Buffers kept from one directory to the next.
+  // The buffer kept from one directory to the next, left uninitialised:
+  // only the pages a read fills cost memory, in each of the threads that
+  // read.
   constexpr std::size_t kBufferSize = 256 * 1024;
-  struct Scratch {
-    std::vector<TableEntry> entries;
-    std::vector<bool> executable;
-    std::vector<NameInput> inputs;
-    std::vector<std::string> names;
-    std::vector<TwinPlainName> twinPlainNames;
-    std::vector<SortKey> order;
-    // Left uninitialised: only the pages a read fills cost memory, in each
-    // of the threads that read.
-    std::unique_ptr<char[]> buffer = std::unique_ptr<char[]>(new char[kBufferSize]);
+  struct ReadBuffer {
+    std::unique_ptr<char[]> bytes = std::unique_ptr<char[]>(new char[kBufferSize]);
   };
-  Scratch& scratch = internal::ThreadScratch<Scratch>();
-  std::vector<TableEntry>& entries = scratch.entries;
-  std::vector<bool>& executable = scratch.executable;
+  std::unique_ptr<char[]>& buffer = internal::ThreadScratch<ReadBuffer>().bytes;
+  NamingScratch& naming = Naming();
+  std::vector<TableEntry>& entries = naming.entries;
   entries.clear();
-  executable.clear();
-  std::unique_ptr<char[]>& buffer = scratch.buffer;
+  // The mode of a file without a dot is asked for when a name needs it,
+  // at once where the reader may show most such files.
+  const bool modesAtOnce = shown.MayShowFilesWithoutADot();
   for (;;) {
     ssize_t got = getdents64(dirFd, buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
@@ -216,7 +338,7 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
         table->holdsReservedNames = true;
         continue;
       }
-      bool isExecutable = false, isLink = false, isLinkToDirectory = false;
+      bool isExecutable = false, isLink = false, isLinkToDirectory = false, executableUndecided = false;
       unsigned char type = d->d_type;
       struct stat st;
       // The stat of what the search shows (a link's target), where one was made.
@@ -227,8 +349,11 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
         if (type == DT_REG) isExecutable = (st.st_mode & 0111) != 0;
         statKnown = type != DT_LNK;
       } else if (type == DT_REG && std::strchr(name, '.') == nullptr) {
-        // Only a name without a dot can gain ".EXE", so only it needs the mode.
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Only a name without a dot can gain ".EXE", so only it needs the
+        // mode, and only when its name is needed.
+        if (!modesAtOnce) {
+          executableUndecided = true;
+        } else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
           isExecutable = (st.st_mode & 0111) != 0;
           statKnown = true;
         }
@@ -252,6 +377,8 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
       entry.isDirectory = type == DT_DIR;
       entry.isLink = isLink;
       entry.isLinkToDirectory = isLinkToDirectory;
+      entry.isExecutable = isExecutable;
+      entry.executableUndecided = executableUndecided;
       // A directory's stat also answers which drive's root it is: only files
       // keep theirs.
       entry.statKnown = statKnown && type != DT_DIR;
@@ -260,46 +387,9 @@ std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, 
         entry.size = st.st_size;
         entry.modified = st.st_mtim;
       }
-      executable.push_back(isExecutable);
     }
   }
-
-  const std::size_t n = entries.size();
-  std::vector<NameInput>& inputs = scratch.inputs;
-  inputs.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    inputs[i] = NameInput{entries[i].hostName, entries[i].isDirectory, executable[i]};
-  std::vector<std::string>& names = scratch.names;
-  std::vector<TwinPlainName>& twinPlainNames = scratch.twinPlainNames;
-  BuildDosNames(inputs, names, &twinPlainNames);
-  for (const TwinPlainName& own : twinPlainNames) entries[own.index].hasTwinPlainName = true;
-
-  // Sorted through small keys, the entries then moved once into place.
-  std::vector<SortKey>& order = scratch.order;
-  order.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    entries[i].dosName.swap(names[i]);
-    order[i] = MakeSortKey(entries[i].dosName, i);
-  }
-  std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return entries[a.index].dosName < entries[b.index].dosName;
-  });
-  table->entries.reserve(n);
-  for (const SortKey& key : order) table->entries.push_back(std::move(entries[key.index]));
-  entries.clear();
-  if (!twinPlainNames.empty()) {
-    // Where each twin went in the sorted table, in the table's order.
-    std::sort(twinPlainNames.begin(), twinPlainNames.end(),
-              [](const TwinPlainName& a, const TwinPlainName& b) { return a.index < b.index; });
-    for (std::size_t place = 0; place < n; ++place) {
-      if (!table->entries[place].hasTwinPlainName) continue;
-      auto it = std::lower_bound(twinPlainNames.begin(), twinPlainNames.end(), order[place].index,
-                                 [](const TwinPlainName& o, std::uint32_t index) { return o.index < index; });
-      table->twinPlainNames.push_back(TwinPlainName{static_cast<std::uint32_t>(place), std::move(it->name)});
-    }
-  }
+  NameAndSort(dirFd, shown, naming, *table);
   return table;
 }
 
@@ -392,7 +482,29 @@ void MarkChecked(const NameTable& table) {
 
 }  // namespace
 
-std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Freshness freshness) {
+namespace {
+
+// The table of the cache slot with every execute bit asked for: changed in
+// place when nothing else holds it, else a copy takes its place, so that a
+// search holding the table as it was sees no name change under it.
+bool DecideInSlot(const DirHandle& dir, CacheSlot& slot) {
+  const int fd = dir.Fd();
+  if (fd < 0) return false;
+  if (slot.table.use_count() == 1) {
+    // Made as a NameTable by ReadTableFrom, and the cache's alone.
+    const_cast<NameTable&>(*slot.table).DecideExecutables(fd);
+    return true;
+  }
+  auto decided = std::make_shared<NameTable>(*slot.table);
+  decided->DecideExecutables(fd);
+  slot.table = std::move(decided);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Freshness freshness,
+                                         const ShownNames& shown) {
   // An open directory keeps its device and inode.
   Key key{dir.opened.st_dev, dir.opened.st_ino};
   struct stat st;
@@ -416,6 +528,10 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Fresh
       }
     }
     if (fresh) {
+      if (it->second.table->ShowsUndecided(shown) && !DecideInSlot(dir, it->second)) {
+        if (error) *error = DirectoryError();
+        return nullptr;
+      }
       g_uses.splice(g_uses.begin(), g_uses, it->second.use);
       return it->second.table;
     }
@@ -433,9 +549,16 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Fresh
   dir.openedStatUnused = false;
   // A table read ahead was checked against `opened` when the walk entered.
   std::shared_ptr<NameTable> read = std::move(dir.readAhead);
+  if (read && read->ShowsUndecided(shown)) {
+    // Read ahead for another reader (the walk's visit of another mask).
+    if (const int fd = dir.Fd(); fd >= 0)
+      read->DecideExecutables(fd);
+    else
+      read.reset();
+  }
   if (!read) {
     if (const int fd = dir.Fd(); fd >= 0) {
-      read = ReadTableFrom(fd, st, dir.everRead);
+      read = ReadTableFrom(fd, st, dir.everRead, shown);
       dir.everRead = true;
     }
   }

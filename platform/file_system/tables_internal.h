@@ -26,6 +26,12 @@ struct TableEntry {
   bool isDirectory = false;        // a directory or a link to one
   bool isLink = false;             // a symbolic link (to a file or a directory)
   bool isLinkToDirectory = false;
+  // A regular file (or a link to one) with an execute bit, where the read
+  // asked; a file without a dot gains ".EXE" by it.
+  bool isExecutable = false;
+  // A regular file without a dot whose mode the read did not ask for: its
+  // DOS name is NAME or NAME.EXE by that bit (NameTable::undecided).
+  bool executableUndecided = false;
   // A case twin's alias: its plain name, which a mask matches too, is in the
   // table's `twinPlainNames` (NameTable::TwinPlainNameOf).
   bool hasTwinPlainName = false;
@@ -86,6 +92,17 @@ struct NameTable {
   // Whether entry `index` matches `mask`, by its DOS name or its plain name.
   bool EntryMatchesMask(std::size_t index, std::string_view mask) const;
 
+  // The entries whose execute bit was not asked for (executableUndecided),
+  // by index: each named as a file without the bit, and alone in that (the
+  // bit changes no other name), so a reader shown neither of its two names
+  // sees what it would see with every bit known. TableOf asks for the bits
+  // before it gives the table to any other reader.
+  std::vector<UndecidedName> undecided;
+  bool ShowsUndecided(const struct ShownNames& shown) const;
+  // Asks for every bit left undecided (stats relative to `dirFd`, the
+  // directory read) and names and sorts the entries again.
+  void DecideExecutables(int dirFd);
+
   // Index of a DOS name (upper case) or -1; falls back to the host name
   // (exact, then the one case-insensitive match).
   long Find(std::string_view dosName) const;
@@ -112,16 +129,42 @@ enum class Freshness {
   kAnyCached,
 };
 
+// Which names of a table its reader is shown. Only the ".EXE" rule needs
+// the mode of a file without a dot (a stat each): a reader shown no such
+// file under either of its two names, such as a walk's search for
+// subdirectories or a search for "*.H", is served without it.
+struct ShownNames {
+  enum class Kind {
+    kEvery,         // any name: a lookup, a listing of "*.*"
+    kMatchingMask,  // the names that match `mask`: a directory search
+    kDirectories,   // the directories' alone
+  };
+  Kind kind = Kind::kEvery;
+  std::string_view mask;
+
+  static ShownNames Every() { return {}; }
+  static ShownNames Matching(std::string_view mask) { return {Kind::kMatchingMask, mask}; }
+  static ShownNames Directories() { return {Kind::kDirectories, {}}; }
+  // Whether a regular file of this DOS name is shown.
+  bool ShowsFile(std::string_view dosName) const;
+  // Whether a file without a dot could be shown at all: a mask whose
+  // extension matches none or "EXE" ("*.*", "*", "*.EXE") shows most of
+  // them, and then their modes are asked for as the directory is read.
+  bool MayShowFilesWithoutADot() const;
+};
+
 // The name table of an open directory; null with `error` set (3) when it
-// cannot be read.
+// cannot be read. Its names are final for every entry `shown` holds.
 std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error = nullptr,
-                                         Freshness freshness = Freshness::kCheckNow);
+                                         Freshness freshness = Freshness::kCheckNow,
+                                         const ShownNames& shown = ShownNames::Every());
 
 // The table of an open directory read from `dirFd` (from its start when
-// `rewind`), `dirStat` its stat from before the read; null with errno set
-// when it cannot be read. Safe on any thread while the drives are not set up
-// again.
-std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind);
+// `rewind`), `dirStat` its stat from before the read, for a reader shown
+// `shown`; null with errno set when it cannot be read. Safe on any thread
+// while the drives are not set up again.
+std::shared_ptr<NameTable> ReadTableFrom(int dirFd, const struct stat& dirStat, bool rewind,
+                                         const ShownNames& shown = ShownNames::Every());
 // Drops every table and the read-ahead, and reads the pseudo file systems'
 // mount points again: when the drives are set up.
 void ResetTables();

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/file_system/names.h"
+#include "platform/file_system/names_internal.h"
+#include "platform/file_system/search.h"
 
 namespace {
 
@@ -84,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {true, true, true, false}},
         AliasCase{{"readme long", "readme long.doc", "readme long.exe"},
                   {"README~1.EXE", "README~1.DOC", "README~2.EXE"},
+                  {true, false, false}}));
+
+// Each step of the rule at its edges: a base of 8 and 9 characters, an
+// extension of 3 and 4, a program without a dot whose base does and does not
+// leave room for ".EXE", and case twins among programs.
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, AliasTable,
+    ::testing::Values(
+        AliasCase{{"abcdefgh", "abcdefghi", "abcdefgh.txt", "abcdefghi.txt"},
+                  {"ABCDEFGH", "ABCDEF~1", "ABCDEFGH.TXT", "ABCDEF~1.TXT"}},
+        AliasCase{{"a.txt", "a.text", "abc.d", "abcdefgh."}, {"A.TXT", "A~1.TEX", "ABC.D", "ABCDEFGH"}},
+        AliasCase{{"abcdefghi.", "twelve_chars"}, {"ABCDEF~1", "TWELVE~1"}},
+        AliasCase{{"abcdefgh", "abcdefghi", "abcdefgh.sh", "twelve_chars"},
+                  {"ABCDEFGH.EXE", "ABCDEF~1.EXE", "ABCDEFGH.SH", "TWELVE~1.EXE"},
+                  {true, true, true, true}},
+        // A program and a plain file of the same name claim two names.
+        AliasCase{{"tool", "TOOL"}, {"TOOL.EXE", "TOOL"}, {true, false}},
+        // Two programs that differ only in case claim one: byte order.
+        AliasCase{{"tool", "Tool"}, {"TOOL~1.EXE", "TOOL.EXE"}, {true, true}},
+        AliasCase{{"tool", "TOOL"}, {"TOOL~1.EXE", "TOOL.EXE"}, {true, true}},
+        // A long program's alias counts among the other ".EXE" aliases, a
+        // long plain file's among those without an extension.
+        AliasCase{{"longprog1", "longprog2", "longprog3.exe"},
+                  {"LONGPR~1.EXE", "LONGPR~1", "LONGPR~2.EXE"},
                   {true, false, false}}));
 
 // The plain name of an entry whose DOS name is an alias because a twin claimed
@@ -223,6 +250,149 @@ TEST(Aliases, SameOnEveryRunWhateverTheReadOrder) {
   std::vector<std::string> a = Names(hosts), b = Names(reversed);
   std::reverse(b.begin(), b.end());
   EXPECT_EQ(a, b);
+}
+
+// Execute bits asked for only where a name needs them (NameDirectory): a
+// directory of host names, which of them are programs, and which of the
+// files without a dot were read without their bit.
+struct LazyDirectory {
+  std::vector<std::string> hosts;
+  std::vector<bool> executable = {};
+  std::vector<bool> undecided = {};
+  std::vector<bool> directory = {};
+};
+
+struct LazyOutcome {
+  std::vector<std::string> names;  // as every bit known would give them
+  std::vector<std::string> asked;  // the host names whose bit was asked for
+  std::string fault;               // what went wrong, if anything
+};
+
+// NameDirectory with the bits left undecided each put as it really is: the
+// names must be those BuildDosNames gives with every bit known, each bit
+// asked for once at most, and none left undecided that `mask` shows.
+LazyOutcome NameLazily(const LazyDirectory& d, const std::string& mask) {
+  LazyOutcome outcome;
+  const std::size_t n = d.hosts.size();
+  auto flag = [](const std::vector<bool>& v, std::size_t i) { return i < v.size() && v[i]; };
+  std::vector<dos::NameInput> known, lazy;
+  for (std::size_t i = 0; i < n; ++i) {
+    known.push_back({d.hosts[i], flag(d.directory, i), flag(d.executable, i)});
+    const bool undecided = flag(d.undecided, i);
+    lazy.push_back({d.hosts[i], flag(d.directory, i), undecided ? false : flag(d.executable, i), undecided});
+  }
+  std::vector<std::string> expected;
+  std::vector<dos::TwinPlainName> expectedTwins;
+  dos::BuildDosNames(known, expected, &expectedTwins);
+
+  std::vector<int> askedCount(n, 0);
+  std::vector<std::string> names;
+  std::vector<dos::TwinPlainName> twins;
+  std::vector<dos::UndecidedName> undecided;
+  dos::NameDirectory(
+      lazy, names, twins, undecided,
+      [&](std::size_t i) {
+        ++askedCount[i];
+        return flag(d.executable, i);
+      },
+      [&](std::string_view name) { return !mask.empty() && dos::MatchesMask(name, mask); });
+  for (std::size_t i = 0; i < n; ++i) {
+    if (askedCount[i] > 1) outcome.fault += "asked twice: " + d.hosts[i] + "\n";
+    if (askedCount[i] == 1) outcome.asked.push_back(d.hosts[i]);
+  }
+  outcome.names = names;
+  for (const dos::UndecidedName& u : undecided) {
+    if (!u.alone) outcome.fault += "left undecided, not alone: " + d.hosts[u.index] + "\n";
+    if (!mask.empty() && (dos::MatchesMask(names[u.index], mask) || dos::MatchesMask(u.programName, mask)))
+      outcome.fault += "left undecided, shown: " + d.hosts[u.index] + "\n";
+    if (flag(d.executable, u.index)) outcome.names[u.index] = u.programName;
+  }
+  if (outcome.names != expected) outcome.fault += "names differ from those with every bit known\n";
+  auto byIndex = [](std::vector<dos::TwinPlainName> v) {
+    std::vector<std::pair<std::uint32_t, std::string>> out;
+    for (auto& t : v) out.emplace_back(t.index, t.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  if (byIndex(twins) != byIndex(expectedTwins)) outcome.fault += "plain names of twins differ\n";
+  return outcome;
+}
+
+struct LazyCase {
+  const char* name;
+  LazyDirectory directory;
+  std::vector<std::string> asked;
+};
+
+void PrintTo(const LazyCase& c, std::ostream* os) { *os << c.name; }
+
+class UndecidedExecutables : public ::testing::TestWithParam<LazyCase> {};
+
+TEST_P(UndecidedExecutables, AreAskedForExactlyWhereAnotherNameDependsOnThem) {
+  const LazyCase& c = GetParam();
+  const LazyOutcome outcome = NameLazily(c.directory, "*.BAK");
+  EXPECT_EQ(outcome.fault, "");
+  EXPECT_EQ(outcome.asked, c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, UndecidedExecutables,
+    ::testing::Values(
+        // Alone: NAME or NAME.EXE changes nothing else.
+        LazyCase{"APlainNameAlone", {{"readme", "README.TXT", "tool"}, {false, false, true}, {true, false, true}}, {}},
+        LazyCase{"AnAliasAlone", {{"longname1", "longer.txt"}, {true}, {true}}, {}},
+        // Another entry claims NAME or NAME.EXE.
+        LazyCase{"ARealExeBeside", {{"foo", "FOO.EXE"}, {true}, {true}}, {"foo"}},
+        LazyCase{"ADroppedDotBeside", {{"foo", "foo."}, {false}, {true}}, {"foo"}},
+        LazyCase{"ADirectoryOfTheSameName", {{"foo", "FOO"}, {true}, {true}, {false, true}}, {"foo"}},
+        LazyCase{"CaseTwinsBothUndecided", {{"tool", "Tool"}, {true, false}, {true, true}}, {"tool", "Tool"}},
+        // An alias of the same basis, in either extension.
+        LazyCase{"AnAliasWithoutExtension", {{"longname1", "longname2"}, {true}, {true}}, {"longname1"}},
+        LazyCase{"AnAliasWithExe", {{"longname1", "longname2.exe"}, {false}, {true}}, {"longname1"}},
+        LazyCase{"AliasesBothUndecided", {{"longname1", "longname2"}, {true, true}, {true, true}},
+                 {"longname1", "longname2"}},
+        // A plain name with a "~" takes an alias's number; so does a real
+        // name that is the program's first alias.
+        LazyCase{"ATildeInThePlainName", {{"LONGNA~1", "longname"}, {true}, {true}, {false, true}}, {"LONGNA~1"}},
+        LazyCase{"TheProgramsFirstAliasTaken", {{"longname1", "LONGNA~1.EXE"}, {true}, {true}}, {"longname1"}},
+        // A bit asked for makes another matter: "abc" as a program loses
+        // ABC.EXE and takes an alias of the basis that "a b c" has.
+        LazyCase{"ABitThatMakesAnotherMatter", {{"a b c", "abc", "ABC.EXE"}, {true, true}, {true, true}},
+                 {"a b c", "abc"}}),
+    [](const ::testing::TestParamInfo<LazyCase>& info) { return std::string(info.param.name); });
+
+// Random directories of names that meet in every way the rule knows, each
+// program's bit left undecided or not, with the masks of searches and
+// without (a walk's search for subdirectories): every name as if every bit
+// were known.
+TEST(UndecidedExecutables, NameEveryRandomDirectoryAsIfEveryBitWereKnown) {
+  std::mt19937 random(25);
+  const char* pieces[] = {"a",  "A",   "b",   "ab",  "AB",    "x", "~", "~1", ".",  "exe", "EXE", "txt", " ",
+                          "+",  "\xc3\xa9", "\xe2\x82\xac", "longname", "LONGNA", "tool", "Tool", "12345678", "9", "-"};
+  const char* masks[] = {"", "*.BAK", "*.EXE", "*", "*.*", "A*", "?.EXE", "TOOL.*", "LONGNA~1.*"};
+  for (int round = 0; round < 40000; ++round) {
+    LazyDirectory d;
+    std::set<std::string> seen;
+    const int count = 1 + static_cast<int>(random() % 10);
+    while (static_cast<int>(d.hosts.size()) < count) {
+      std::string host;
+      for (int parts = 1 + static_cast<int>(random() % 4); parts > 0; --parts)
+        host += pieces[random() % (sizeof pieces / sizeof *pieces)];
+      if (host == "." || host == ".." || !seen.insert(host).second) continue;
+      const bool isDirectory = random() % 6 == 0;
+      d.hosts.push_back(host);
+      d.directory.push_back(isDirectory);
+      d.executable.push_back(!isDirectory && random() % 2 == 0);
+      d.undecided.push_back(!isDirectory && host.find('.') == std::string::npos && random() % 4 != 0);
+    }
+    const std::string mask = masks[random() % (sizeof masks / sizeof *masks)];
+    const LazyOutcome outcome = NameLazily(d, mask);
+    if (!outcome.fault.empty()) {
+      std::string listing;
+      for (const std::string& host : d.hosts) listing += "\"" + host + "\" ";
+      FAIL() << outcome.fault << listing << " mask " << mask;
+    }
+  }
 }
 
 struct ShortNameCase {

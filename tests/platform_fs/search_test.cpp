@@ -189,6 +189,69 @@ TEST_F(Search, ExecutablesWithoutADotGainExe) {
   EXPECT_EQ(List("*.EXE"), (std::vector<std::string>{"ALIAS.EXE", "TOOL.EXE"}));
 }
 
+std::vector<std::string> ListDirectories() {
+  std::vector<std::string> names;
+  dos::DirectorySearch search;
+  for (int e = search.FindFirstDirectoryAsLastSeen("*.*"); e == dos::kErrorNone; e = search.FindNext())
+    names.push_back(search.Name());
+  return names;
+}
+
+// A directory read for a search that cannot show its files without a dot
+// (a mask they match in neither form, a walk's search for subdirectories)
+// is read without their modes; every later search, lookup and canonical
+// path names them as if the modes had been read at once. "foo" must be
+// asked at once: FOO.EXE beside it takes its name as a program.
+TEST_F(Search, ProgramsAreNamedTheSameWhicheverSearchReadsTheirDirectoryFirst) {
+  const std::vector<std::string> every = {"DATA",      "FOO.EXE",      "FOO~1.EXE", "LONGDA~1",
+                                          "LONGPR~1.EXE", "NOTES.TXT", "SUB",       "TOOL.EXE"};
+  for (const char* first : {"", "*.BAK", "*.TXT", "LONGPR~1", "*.*"}) {
+    SCOPED_TRACE(std::string("first search: ") + (*first != '\0' ? first : "subdirectories"));
+    vt_test::FixtureTree files;
+    files.File("tool", 1, 0755).File("data", 1, 0644).File("longprogram", 1, 0755).File("longdatafile", 1, 0644);
+    files.File("foo", 1, 0755).File("FOO.EXE", 1, 0644).File("notes.txt").Directory("sub");
+    ASSERT_TRUE(Start("C=" + files.Root(), files.Root()));
+    if (*first == '\0')
+      EXPECT_EQ(ListDirectories(), (std::vector<std::string>{"SUB"}));
+    else
+      List(first);
+    EXPECT_EQ(List("*.EXE"), (std::vector<std::string>{"FOO.EXE", "FOO~1.EXE", "LONGPR~1.EXE", "TOOL.EXE"}));
+    EXPECT_EQ(dos::HostPathOf("C:\\TOOL.EXE"), files.HostPath("tool"));
+    EXPECT_EQ(dos::AbsoluteDosPath("C:\\longprogram"), "C:\\LONGPR~1.EXE");
+    EXPECT_EQ(List("*"), (std::vector<std::string>{"DATA", "LONGDA~1", "SUB"}));
+    EXPECT_EQ(List(), every);
+  }
+}
+
+// The read-ahead's workers read a directory for the walk's visit of "*.TXT"
+// without the modes of its files without a dot; a listing of every name,
+// taken first or after the visit's, names them as a read of its own would.
+TEST_F(Search, ADirectoryReadAheadForAnotherMaskNamesItsProgramsAsItsOwnReadWould) {
+  for (const char* sub : {"first", "second"}) {
+    const std::string directory = sub;
+    tree.File(directory + "/tool", 1, 0755).File(directory + "/data", 1, 0644).File(directory + "/notes.txt");
+    tree.File(directory + "/longprogram", 1, 0755).Time(directory, 2020, 1, 1, 12, 0);
+  }
+  // Changed before the listing, so that the walk takes what was read ahead.
+  tree.Time("", 2020, 1, 1, 12, 0);
+  StartInTree();
+  dos::ReadAheadSubdirectories([](const std::string&) { return true; }, true, "*.TXT");
+  const std::vector<std::string> every = {".", "..", "DATA", "LONGPR~1.EXE", "NOTES.TXT", "TOOL.EXE"};
+  for (const char* sub : {"FIRST", "SECOND"}) {
+    SCOPED_TRACE(sub);
+    dos::DirectorySearch search;
+    int found = search.FindFirstDirectoryAsLastSeen("*.*");
+    while (found == dos::kErrorNone && search.Name() != sub) found = search.FindNext();
+    ASSERT_EQ(found, dos::kErrorNone);
+    ASSERT_EQ(dos::ChangeIntoFoundDirectory(search), dos::kErrorNone);
+    if (std::string(sub) == "SECOND") {
+      EXPECT_EQ(List("*.TXT"), (std::vector<std::string>{"NOTES.TXT"}));
+    }
+    EXPECT_EQ(List(), every);
+    ASSERT_EQ(dos::TryChangeDirectory(".."), dos::kErrorNone);
+  }
+}
+
 TEST_F(Search, SizeTimeAndAttributes) {
   tree.File("big.bin", 5'000'000'000LL).Time("big.bin", 2031, 12, 24, 18, 30, 42);
   tree.File("old.txt", 3, 0444).Time("old.txt", 1975, 6, 1, 8, 0, 0);

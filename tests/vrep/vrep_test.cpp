@@ -183,6 +183,21 @@ TEST(VrepTest, AnEmptySourceGivesAnEmptyTarget) {
   EXPECT_EQ(tree.Read("a/x.txt"), "");
 }
 
+// A report named like the source, written into the tree being searched, is
+// this run's own file and not a copy: swapping the source's copy in over it
+// would leave the run writing into a file no longer in any directory.
+TEST(VrepTest, TheRunsOwnReportInTheTreeIsNotReplaced) {
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Directory("b");
+  vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT", "/R=C:\\B\\X.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  const std::string report = tree.Read("b/x.txt");
+  EXPECT_EQ(report.rfind("C:\\A\\X.TXT\n", 0), 0u) << report;
+  EXPECT_NE(report.find("Total number of files replaced:                1"), std::string::npos) << report;
+}
+
 TEST(VrepTest, TheReportHoldsOnlyTheReplacedNamesAndItsOwnTotals) {
   vt_test::FixtureTree tree, out;
   tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").TextFile("b/x.txt", "old").Mode("b/x.txt", 0444);

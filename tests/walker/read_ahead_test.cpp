@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +89,26 @@ struct Case {
 
 // Every program's output, read ahead by 2 and by 8 workers, against the walk
 // that reads alone.
+// The listing with the date and time on the line of this run's own report
+// left out.
+std::string WithoutTimeOfTheReport(const std::string& output) {
+  std::string kept;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    // The month's two places stand before the date's first slash.
+    if (line.rfind("    REPORT.TXT ", 0) == 0 && line.find('/') != std::string::npos) {
+      line = line.substr(0, line.find('/') - 2);
+    }
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+std::string AsListed(const std::string& output) { return output; }
+
 void ExpectSameOnEveryPath(const vt_test::FixtureTree& tree, const vt_test::FixtureTree& config,
-                           const std::vector<Case>& cases, Environment extra = {}) {
+                           const std::vector<Case>& cases, Environment extra = {},
+                           std::string (*compared)(const std::string&) = AsListed) {
   for (const Case& c : cases) {
     const Outcome alone = RunWith(c.program, c.arguments, tree, config, "1", extra);
     EXPECT_EQ(alone.exitCode, 0) << c.program << "\n" << alone.output << alone.error;
@@ -97,7 +116,7 @@ void ExpectSameOnEveryPath(const vt_test::FixtureTree& tree, const vt_test::Fixt
     for (const char* threads : {"2", "8"}) {
       const Outcome ahead = RunWith(c.program, c.arguments, tree, config, threads, extra);
       EXPECT_EQ(ahead.exitCode, alone.exitCode) << c.program << " VTHREADS=" << threads;
-      EXPECT_EQ(ahead.output, alone.output) << c.program << " VTHREADS=" << threads;
+      EXPECT_EQ(compared(ahead.output), compared(alone.output)) << c.program << " VTHREADS=" << threads;
       EXPECT_EQ(ahead.error, alone.error) << c.program << " VTHREADS=" << threads;
     }
   }
@@ -106,6 +125,10 @@ void ExpectSameOnEveryPath(const vt_test::FixtureTree& tree, const vt_test::Fixt
 const std::vector<Case> kCases = {
     {"vfind", {"*.*"}},
     {"vfind", {"*.TXT"}},
+    // Programs without a dot: read ahead for a mask that shows them, and
+    // for one that shows them only without ".EXE".
+    {"vfind", {"*.EXE"}},
+    {"vfind", {"*."}},
     {"vfind", {"C:\\ALPHA\\*.*"}},
     {"vfind", {"readme.txt"}},
     {"vfind", {"caf\xc3\xa9.txt"}},
@@ -128,7 +151,9 @@ TEST(ReadAheadTest, AReportWrittenIntoTheWalkedTreeIsListedAsItIsThen) {
   BuildAwkwardTree(tree);
   for (int k = 0; k < 60; ++k) tree.File("zeta/d" + std::to_string(k) + "/report" + std::to_string(k) + ".txt", k);
   config.TextFile("vtools.cfg", "NON_STOP=YES\r\nREPORT=C:\\ZETA\\D59\\REPORT.TXT\r\n");
-  ExpectSameOnEveryPath(tree, config, {{"vfind", {"*.TXT"}}, {"vfind", {"REPORT.*"}}});
+  // Each run writes the report anew: its date and time are those of the
+  // run, which may fall in another minute than the run before.
+  ExpectSameOnEveryPath(tree, config, {{"vfind", {"*.TXT"}}, {"vfind", {"REPORT.*"}}}, {}, WithoutTimeOfTheReport);
 }
 
 // The benchmarks' tree, made small: long names that need aliases, case

@@ -1,0 +1,5 @@
+#pragma once
+// SETUP as a function, as every program of the suite is one.
+
+// One whole run from fresh state; ends the program (it does not return).
+int SetupMain(int argc, char** argv);

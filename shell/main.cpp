@@ -1,0 +1,3 @@
+#include "shell/vshell.h"
+
+int main(int argc, char** argv) { return VshellMain(argc, argv); }

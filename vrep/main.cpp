@@ -1,0 +1,3 @@
+#include "vrep/vrep.h"
+
+int main(int argc, char** argv) { return VrepMain(argc, argv); }
