@@ -303,7 +303,8 @@ struct DirectorySearch::State {
         st.st_size = entry->size;
         st.st_mtim = entry->modified;
         statOk = true;
-      } else if (FetchedDetails fetched; position >= 0 && ahead && ahead->Take(static_cast<std::size_t>(position), fetched)) {
+      } else if (FetchedDetails fetched; position >= 0 && ahead && ahead->Take(static_cast<std::size_t>(position), fetched) &&
+                                         !(AnyFileOfThisRun() && dos::IsFileOfThisRun(fetched.st))) {
         // Taken by the worker since the listing, moments ago, as this
         // search would take it.
         st = fetched.st;
