@@ -40,6 +40,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,15 +124,43 @@ std::shared_ptr<Parent> HoldAsParent(int fd) {
   }
 }
 
+// The pool's mutex spins a little before it sleeps: what it guards takes
+// moments, and a thread asleep on it costs the one that unlocks a wake-up.
+// Against a plain mutex VFIND took 0.85 to 0.92 of the time on a quiet
+// machine (the bench tree, /usr, the tree of a million files). It and the
+// brief busy waits below (SpinBriefly) are the two spinning helpers: on a
+// quiet machine the waits gave 0.86 of the time without them on the bench
+// tree and the same on the others (on a loaded one 1.13 on /usr: there they
+// cost CPUs others need).
+class SpinningMutex {
+ public:
+  SpinningMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+  }
+  ~SpinningMutex() { pthread_mutex_destroy(&mutex_); }
+  SpinningMutex(const SpinningMutex&) = delete;
+  SpinningMutex& operator=(const SpinningMutex&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+  bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
 using Place = ReadAheadPlace;
 using Lookup = ReadAheadLookup;
 using Item = ReadAheadItem;
 using ItemState = ReadAheadState;
 
 struct Pool {
-  std::mutex mutex;
-  std::condition_variable work;      // workers wait for a directory to read
-  std::condition_variable finished;  // the walk waits for one being read
+  SpinningMutex mutex;
+  std::condition_variable_any work;      // workers wait for a directory to read
+  std::condition_variable_any finished;  // the walk waits for one being read
   ReadAheadQueue queue;
   bool expand = false;  // workers queue the subdirectories of what they read
   // The mask of the visit's listing, whose matches' stats and attributes
@@ -143,6 +172,10 @@ struct Pool {
   std::size_t idleWorkers = 0;
   bool walkWaiting = false;
   bool stopping = false;
+  // Counts every change a waiting worker would wake for (under the mutex):
+  // one that has just found nothing to do watches it a moment before it
+  // sleeps, and is not woken.
+  std::atomic<std::uint64_t> changes{0};
   // Started ones; a worker adds to them under the mutex while the pool
   // grows, none once it is stopping.
   std::vector<pthread_t> workers;
@@ -207,6 +240,28 @@ std::vector<std::shared_ptr<Item>> ChildItems(const std::shared_ptr<Parent>& par
     made.push_back(std::move(item));
   }
   return made;
+}
+
+// A moment's busy wait for `done` (up to 50 microseconds), without the
+// pool's mutex: about what the reading of a small directory takes, and far
+// less than a sleep and a wake-up.
+template <typename Done>
+bool SpinBriefly(const Done& done) {
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    for (int k = 0; k < 64; ++k) {
+      if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    }
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) > 50000) return done();
+  }
 }
 
 // Closes and frees what the walk handed over (outside the pool's mutex).
@@ -281,7 +336,8 @@ void GrowWhileWaiting(Pool& pool) {
 void Work(Pool& pool) {
   std::vector<int> retiredDescriptors;
   std::vector<std::shared_ptr<const NameTable>> retiredTables;
-  std::unique_lock<std::mutex> lock(pool.mutex);
+  bool watched = false;  // the changes, since the last thing done
+  std::unique_lock<SpinningMutex> lock(pool.mutex);
   for (;;) {
     if (pool.stopping) return;
     if (!pool.retiredDescriptors.empty() || !pool.retiredTables.empty()) {
@@ -298,18 +354,24 @@ void Work(Pool& pool) {
     } catch (...) {
       // No memory to begin one: it stays waiting, and this worker waits for
       // the next change as if there were nothing to do.
+      watched = true;
     }
-    // Nothing to do: it sleeps until woken. A moment's busy wait before the
-    // sleep, here and for the walk waiting on a table being read, paid
-    // nothing on the bench (VFIND on /usr and on the bench tree, four
-    // workers: 1.13 and 1.0 of the time without it) and costs a loaded
-    // machine its CPUs.
     if (!item) {
+      if (!watched) {
+        watched = true;
+        const std::uint64_t seen = pool.changes.load();
+        lock.unlock();
+        SpinBriefly([&] { return pool.changes.load() != seen; });
+        lock.lock();
+        continue;
+      }
+      watched = false;
       ++pool.idleWorkers;
       pool.work.wait(lock);
       --pool.idleWorkers;
       continue;
     }
+    watched = false;
     // The next idle one, while there is more to begin: each worker woken
     // wakes the next, so that the walk wakes one at most.
     if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
@@ -367,6 +429,7 @@ void Work(Pool& pool) {
     pool.queue.Finish(*item, fd, std::move(table), childItems);
     childItems.clear();
     asParent.reset();
+    ++pool.changes;
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
@@ -406,7 +469,7 @@ Pool& StartPool() {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   {
-    std::lock_guard<std::mutex> lock(g_pool->mutex);
+    std::lock_guard<SpinningMutex> lock(g_pool->mutex);
     for (unsigned k = 0; k < count; ++k)
       if (!StartWorker(*g_pool)) break;
     g_pool->anyWorker = !g_pool->workers.empty();
@@ -449,7 +512,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
                                                        followsTheWalk ? pool.lastPlace : Place(), children);
   std::shared_ptr<const std::string> mask;
   if (!followsTheWalk && !detailsMask.empty()) mask = std::make_shared<const std::string>(detailsMask);
-  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::lock_guard<SpinningMutex> lock(pool.mutex);
   if (!followsTheWalk) {
     // A walk the read-ahead has not followed (its start, another drive):
     // it begins again here.
@@ -458,6 +521,7 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
     pool.detailsMask = std::move(mask);
   }
   pool.expand = pool.expand && everyOneBelow;
+  ++pool.changes;
   pool.queue.Add(made);
   if (pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
 }
@@ -521,11 +585,17 @@ void HandOverRetired(Pool& pool) {
     g_retiredTables.clear();
   } catch (const std::bad_alloc&) {
   }
+  ++pool.changes;
   if (pool.idleWorkers > 0) pool.work.notify_one();
 }
 
-// With the pool's mutex held: waits for the worker reading `item` to finish.
-void WaitUntilRead(Pool& pool, std::unique_lock<std::mutex>& lock, const Item& item) {
+// With the pool's mutex held: waits for the worker reading `item` to finish
+// (most tables being read are there in moments).
+void WaitUntilRead(Pool& pool, std::unique_lock<SpinningMutex>& lock, const Item& item) {
+  if (item.state.load() != ItemState::kReading) return;
+  lock.unlock();
+  SpinBriefly([&] { return item.state.load() != ItemState::kReading; });
+  lock.lock();
   if (item.state.load() != ItemState::kReading) return;
   pool.walkWaiting = true;
   pool.finished.wait(lock, [&] { return item.state.load() != ItemState::kReading; });
@@ -535,7 +605,7 @@ void WaitUntilRead(Pool& pool, std::unique_lock<std::mutex>& lock, const Item& i
 // The item the walk enters now, out of the pool (waited for while it is
 // being read), and the read ones after it into the side cache.
 std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
-  std::unique_lock<std::mutex> lock(pool.mutex);
+  std::unique_lock<SpinningMutex> lock(pool.mutex);
   std::shared_ptr<Item> item = pool.queue.Take(wanted);
   if (!item) return nullptr;
   g_takenAhead.DropBefore(&item->place);
@@ -544,6 +614,7 @@ std::shared_ptr<Item> TakeFromPool(Pool& pool, const Lookup& wanted) {
   if (item->state.load() == ItemState::kDropped) return item;  // not begun: the walk reads it
   WaitUntilRead(pool, lock, *item);
   pool.queue.TakeRead(TakenAhead::kAtOnce, g_takenAhead.Held());
+  ++pool.changes;
   // Places freed in the window: an idle one goes on, and wakes the next.
   if (pool.idleWorkers > 0 && pool.queue.Outstanding() <= pool.queue.Window() / 2 && pool.queue.HasWork())
     pool.work.notify_one();
@@ -585,7 +656,7 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   if (!taken.table->StillFresh(taken.st) || taken.table->generation != CurrentGeneration()) {
     // What was queued below it came from what it no longer holds.
     g_takenAhead.DropBefore(nullptr);
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::lock_guard<SpinningMutex> lock(pool.mutex);
     pool.queue.DropBefore(nullptr);
     pool.haveLast = false;
     taken.table.reset();
@@ -650,8 +721,9 @@ void StopReadAhead() {
   CloseRetired(g_retiredDescriptors, g_retiredTables);
   if (g_pool != nullptr) {
     {
-      std::lock_guard<std::mutex> lock(g_pool->mutex);
+      std::lock_guard<SpinningMutex> lock(g_pool->mutex);
       g_pool->stopping = true;
+      ++g_pool->changes;
     }
     g_pool->work.notify_all();
     for (pthread_t worker : g_pool->workers) pthread_join(worker, nullptr);
