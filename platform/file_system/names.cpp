@@ -192,7 +192,7 @@ Basis MakeBasis(std::string_view name, bool addExe) {
   }
   if (addExe) basis.ext = "EXE";
   // A name of nothing but dots and spaces still needs a base.
-  if (basis.base.empty()) basis.base = "_";
+  if (basis.base.empty()) basis.base.assign(1, '_');
   return basis;
 }
 
