@@ -215,22 +215,18 @@ bool MatchesMask(std::string_view dosName, std::string_view mask) {
 namespace {
 
 // The entries a search shows that are not in the table.
+TableEntry DirectoryEntryNamed(const char* name) {
+  TableEntry entry;
+  entry.dosName = entry.hostName = name;
+  entry.isDirectory = true;
+  return entry;
+}
 const TableEntry& DotEntry() {
-  static const TableEntry entry = [] {
-    TableEntry e;
-    e.dosName = e.hostName = ".";
-    e.isDirectory = true;
-    return e;
-  }();
+  static const TableEntry entry = DirectoryEntryNamed(".");
   return entry;
 }
 const TableEntry& DotDotEntry() {
-  static const TableEntry entry = [] {
-    TableEntry e;
-    e.dosName = e.hostName = "..";
-    e.isDirectory = true;
-    return e;
-  }();
+  static const TableEntry entry = DirectoryEntryNamed("..");
   return entry;
 }
 // What the accessors show when there is no current entry.
