@@ -102,7 +102,11 @@ bench_row "$name" "vfind '$mask', $threads threads" vfind "fdfind -u -j1 -g '$gl
 
 [ "$walks" = yes ] && bench_note "$name: $floor_counts (getdents floor); $stat_counts (stat floor)"
 if [ "$have_dosview" = yes ]; then
-  if [ "$(field "$floor_counts" entries)" != "$(field "${names_counts:-x=0}" entries)" ] ||
+  # The DOS view shows no dangling link; the floor counts every name.
+  dangling=$(find "$tree" -xdev -xtype l 2>/dev/null | wc -l)
+  shown=$(( $(field "$floor_counts" entries) - dangling ))
+  [ "$dangling" -gt 0 ] && bench_note "$name: $dangling dangling links, which the DOS view does not show, left out of the floor's entries"
+  if [ "$shown" != "$(field "${names_counts:-x=0}" entries)" ] ||
      [ "$(field "$floor_counts" directories)" != "$(field "${names_counts:-x=0}" directories)" ]; then
     bench_note "$name: MISMATCH: the DOS view walk does not see the entries the floor sees (${names_counts:-failed})"
   fi

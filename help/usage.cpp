@@ -249,7 +249,11 @@ std::string UsageText(const ProgramHelp& help) {
   if (!page.empty()) out += FilledText(page, 76) + "\n";
   out += FilledText(help.notes, 76);
   std::string switches = SwitchesOf(help.switchLetters);
-  if (!switches.empty()) out += "\n" + FilledText(SwitchesHeading(help), 76) + switches;
+  if (!switches.empty()) {
+    out += '\n';
+    out += FilledText(SwitchesHeading(help), 76);
+    out += switches;
+  }
   out += "\nExit codes:\n";
   if (help.answersAsExitCode) {
     out += "  1 to 10  the position of the answer given\n"

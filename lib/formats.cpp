@@ -187,8 +187,9 @@ void ListEntries(const Text& heading, const Text& mask, const EntryListing& list
   dos::DirectorySearch search;
   // A walk has just looked at the directory (whether it can be read); that
   // look stands for this search's when it came moments ago.
-  for (int result = search.FindFirstAsLastSeen(mask, dos::kAttributeAll); result == dos::kErrorNone;
-       result = search.FindNext()) {
+  int result = search.FindFirstAsLastSeen(mask, dos::kAttributeAll);
+  if (result == dos::kErrorNone && listing.fetchesDetailsAhead) search.FetchDetailsAhead();
+  for (; result == dos::kErrorNone; result = search.FindNext()) {
     if (!listing.isListed(search)) continue;
     if (listedHere == 0) {
       CopyLine(heading);

@@ -58,6 +58,9 @@ void ShowStatusLine(const Text& heading);
 struct EntryListing {
   std::function<bool(dos::DirectorySearch&)> isListed;
   std::function<void(dos::DirectorySearch&)> listEntry;
+  // The listing asks size, date and attributes of most entries and changes
+  // each one it lists (VDELBUT): those are fetched ahead of it.
+  bool fetchesDetailsAhead = false;
 };
 
 // The listing loop of the listing programs, below the status line that the

@@ -187,6 +187,9 @@ void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
   if (!AFileMatches(mask)) FileNotFound(mask);
 
   EntryListing listing;
+  // Each file's stat and attributes come from a worker, so that this thread
+  // waits on the deletions alone.
+  listing.fetchesDetailsAhead = true;
   // A subdirectory, and a link to one, is never listed, entered or deleted.
   listing.isListed = [&](dos::DirectorySearch& search) {
     // The run's own report file is its output, not one of the files the

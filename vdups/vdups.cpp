@@ -597,6 +597,9 @@ void VdupsRun::Run() {
   Settings.SubDirectories = true;
   Search.mask = "*.*";
   Search.visitDirectory = [this](const Text& path, const Text& mask) { VisitDirectory(path, mask); };
+  // A repeated name's size, date and attributes come with its directory
+  // from the read-ahead's workers, so that the walk only adds to the table.
+  Search.visitListsMatchDetails = true;
 
   HoldWalkWarnings();
   ShowProgressIndicator();

@@ -29,8 +29,9 @@ struct Walk {
   // The directories-searched figure. The program gives it its start value
   // (0 or 1) before the walk.
   std::int64_t directories = 0;
-  // The visit lists size, date and attributes of every entry the mask
-  // matches (VFIND): the directories read ahead come with them.
+  // The visit asks size, date and attributes of the entries the mask
+  // matches (VFIND lists them, VDUPS keeps them for repeated names): the
+  // directories read ahead come with them.
   bool visitListsMatchDetails = false;
 };
 

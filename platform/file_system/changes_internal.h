@@ -27,5 +27,8 @@ class EntriesChanging {
 // The count of our changes to directories now (a table read before one of
 // them has an older one).
 std::uint64_t CurrentGeneration();
+// The count of our changes to entries now (a stat taken before one of them
+// has an older one).
+std::uint64_t CurrentEntryChanges();
 
 }  // namespace dos

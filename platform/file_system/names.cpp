@@ -192,43 +192,39 @@ Basis MakeBasis(std::string_view name, bool addExe) {
   }
   if (addExe) basis.ext = "EXE";
   // A name of nothing but dots and spaces still needs a base.
-  if (basis.base.empty()) basis.base = "_";
+  if (basis.base.empty()) basis.base.assign(1, '_');
   return basis;
 }
 
 }  // namespace
 
-char Cp437Upper(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  switch (u) {
-    case 0x81: return static_cast<char>(0x9A);
-    case 0x82: return static_cast<char>(0x90);
-    case 0x84: return static_cast<char>(0x8E);
-    case 0x86: return static_cast<char>(0x8F);
-    case 0x87: return static_cast<char>(0x80);
-    case 0x91: return static_cast<char>(0x92);
-    case 0x94: return static_cast<char>(0x99);
-    case 0xA4: return static_cast<char>(0xA5);
-    default: return c;
-  }
-}
+namespace {
 
-char Cp437Lower(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-  switch (u) {
-    case 0x9A: return static_cast<char>(0x81);
-    case 0x90: return static_cast<char>(0x82);
-    case 0x8E: return static_cast<char>(0x84);
-    case 0x8F: return static_cast<char>(0x86);
-    case 0x80: return static_cast<char>(0x87);
-    case 0x92: return static_cast<char>(0x91);
-    case 0x99: return static_cast<char>(0x94);
-    case 0xA5: return static_cast<char>(0xA4);
-    default: return c;
+// The accented letters that have both forms in code page 437: lower, upper.
+constexpr unsigned char kCp437CasePairs[][2] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+};
+
+// Every byte's other form, from form `from` of the pairs (0 lower, 1 upper)
+// to the other: a table, since names and masks are cased a byte at a time.
+struct Cp437CaseTable {
+  unsigned char to[256];
+  constexpr explicit Cp437CaseTable(int from) : to() {
+    for (int c = 0; c < 256; ++c) to[c] = static_cast<unsigned char>(c);
+    const int ascii = from == 0 ? 'a' : 'A';
+    for (int c = ascii; c < ascii + 26; ++c) to[c] = static_cast<unsigned char>(c ^ 0x20);
+    for (const auto& pair : kCp437CasePairs) to[pair[from]] = pair[1 - from];
   }
-}
+};
+
+constexpr Cp437CaseTable kToCp437Upper(0);
+constexpr Cp437CaseTable kToCp437Lower(1);
+
+}  // namespace
+
+char Cp437Upper(char c) { return static_cast<char>(kToCp437Upper.to[static_cast<unsigned char>(c)]); }
+
+char Cp437Lower(char c) { return static_cast<char>(kToCp437Lower.to[static_cast<unsigned char>(c)]); }
 
 std::string Cp437UpperText(std::string_view text) {
   std::string out(text);

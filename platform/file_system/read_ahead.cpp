@@ -810,6 +810,8 @@ void ReadAheadSubdirectories(const std::function<bool(const std::string& dosName
   }
 }
 
+bool WorkersAllowed() { return ThreadCount() > 1; }
+
 bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
   if (g_pool == nullptr) return false;
   try {

@@ -25,6 +25,9 @@ bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
 // Ends the workers and drops what they read (before the drives are set up
 // again, and at exit).
 void StopReadAhead();
+// Whether worker threads may help (not with VTHREADS=1, nor with few
+// descriptors): the read-ahead's rule, for the other workers too.
+bool WorkersAllowed();
 // A directory descriptor, and a table, that the walk's thread is done with:
 // closed and freed by the workers while they run, else at once. Only a
 // table that nothing else holds goes to them.

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <new>
 #include <cerrno>
 #include <vector>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system/attributes_internal.h"
+#include "platform/file_system/details_ahead.h"
 #include "platform/file_system/drives.h"
 #include "platform/file_system/files.h"
 #include "platform/file_system/files_internal.h"
@@ -213,22 +215,18 @@ bool MatchesMask(std::string_view dosName, std::string_view mask) {
 namespace {
 
 // The entries a search shows that are not in the table.
+TableEntry DirectoryEntryNamed(const char* name) {
+  TableEntry entry;
+  entry.dosName = entry.hostName = name;
+  entry.isDirectory = true;
+  return entry;
+}
 const TableEntry& DotEntry() {
-  static const TableEntry entry = [] {
-    TableEntry e;
-    e.dosName = e.hostName = ".";
-    e.isDirectory = true;
-    return e;
-  }();
+  static const TableEntry entry = DirectoryEntryNamed(".");
   return entry;
 }
 const TableEntry& DotDotEntry() {
-  static const TableEntry entry = [] {
-    TableEntry e;
-    e.dosName = e.hostName = "..";
-    e.isDirectory = true;
-    return e;
-  }();
+  static const TableEntry entry = DirectoryEntryNamed("..");
   return entry;
 }
 // What the accessors show when there is no current entry.
@@ -259,13 +257,19 @@ struct DirectorySearch::State {
   bool statTakenSinceListing = false;
   struct stat st {};
   std::uint8_t attributes = 0;
+  // The worker fetching details ahead (FetchDetailsAhead), and whether the
+  // current entry's stat came from it, with its attributes.
+  std::unique_ptr<DetailsAhead> ahead;
+  bool statFromAhead = false;
+  std::uint8_t aheadAttributes = 0;
 
   const DirHandle& Directory() const { return *path.back(); }
   bool HasEntry() const { return entry != &NoEntry(); }
 
   void Load(long place) {
     position = place;
-    statDone = attributesDone = statTakenSinceListing = false;
+    statDone = attributesDone = statTakenSinceListing = statFromAhead = false;
+    if (ahead && place >= 0) ahead->Reached(static_cast<std::size_t>(place));
     if (place < 0) {
       entry = place == -2 ? &DotEntry() : &DotDotEntry();
       return;
@@ -295,6 +299,14 @@ struct DirectorySearch::State {
         st.st_size = entry->size;
         st.st_mtim = entry->modified;
         statOk = true;
+      } else if (FetchedDetails fetched; position >= 0 && ahead && ahead->Take(static_cast<std::size_t>(position), fetched) &&
+                                         !(AnyFileOfThisRun() && dos::IsFileOfThisRun(fetched.st))) {
+        // Taken by the worker since the listing, moments ago, as this
+        // search would take it.
+        st = fetched.st;
+        aheadAttributes = fetched.attributes;
+        statOk = statFromAhead = true;
+        statTakenSinceListing = !entry->isLink;
       } else if (position == -1 && path.size() >= 2) {
         // ".." is the directory the DOS path came from, also after a link.
         statOk = fstat(path[path.size() - 2]->Fd(), &st) == 0;
@@ -319,7 +331,7 @@ struct DirectorySearch::State {
         // Fetched with the stat by the read-ahead, moments ago.
         attributes = entry->attributes;
       } else if (const struct stat* s = Stat()) {
-        attributes = AttributesOf(Directory(), entry->hostName, *s, entry->isLink);
+        attributes = statFromAhead ? aheadAttributes : AttributesOf(Directory(), entry->hostName, *s, entry->isLink);
       } else {
         attributes = entry->isDirectory ? kAttributeDirectory : kAttributeArchive;
       }
@@ -377,6 +389,7 @@ int DirectorySearch::FindFirstDirectoryAsLastSeen(std::string_view mask) {
 
 int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly) {
   State& s = *state_;
+  s.ahead.reset();
   s.path = CurrentHandlePath();
   s.drive = CurrentDrive();
   s.table.reset();
@@ -394,6 +407,17 @@ int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bo
   // DOS gives "." and ".." first in every directory but a root.
   s.next = s.isRoot ? 0 : -2;
   return s.Advance();
+}
+
+void DirectorySearch::FetchDetailsAhead() {
+  State& s = *state_;
+  if (!s.table || s.ahead || s.path.empty()) return;
+  const std::size_t first = s.position < 0 ? 0 : static_cast<std::size_t>(s.position);
+  try {
+    s.ahead = DetailsAhead::Start(s.Directory().Fd(), s.table, first);
+  } catch (const std::bad_alloc&) {
+    // The search fetches them itself.
+  }
 }
 
 int DirectorySearch::FindNext() {

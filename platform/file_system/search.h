@@ -86,6 +86,13 @@ class DirectorySearch {
   // mode of theirs.
   int FindFirstDirectoryAsLastSeen(std::string_view mask);
   int FindNext();
+  // For a program that asks size, date or attributes of file after file of
+  // a large directory and changes each (VDELBUT): from the current entry on,
+  // a worker thread fetches them a few hundred entries ahead of the search,
+  // which takes each one while it is moments old and nothing of ours has
+  // changed since, so that the program's own thread waits on its changes
+  // alone. Nothing changes for a small directory, or with VTHREADS=1.
+  void FetchDetailsAhead();
 
   const std::string& Name() const;   // 8.3, upper case
   // The entry's own host name as an 8.3 name, upper case, where it is one

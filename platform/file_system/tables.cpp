@@ -586,6 +586,8 @@ void EntriesChanged() { ++g_entryChanges; }
 
 std::uint64_t CurrentGeneration() { return g_generation.load(); }
 
+std::uint64_t CurrentEntryChanges() { return g_entryChanges.load(); }
+
 bool NameTable::StillFresh(const struct stat& directory) const {
   return device == directory.st_dev && inode == directory.st_ino && trusted && Same(modified, directory.st_mtim);
 }

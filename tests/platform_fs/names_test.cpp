@@ -6,6 +6,7 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -452,6 +453,29 @@ TEST(CodePage437, TypedTextTakesEachCharacterToOneCode) {
   EXPECT_EQ(dos::kUnknownTypedCharacter, '\x7f');
   // The one upper case of the DOS view.
   EXPECT_EQ(dos::Cp437UpperText("caf\x82 \x81 z"), "CAF\x90 \x9a Z");
+}
+
+// Every byte has at most one other form, and only the letters that have
+// both forms in the code page change; the bytes next to the ASCII letters and
+// an accented letter without an upper form stay as they are.
+TEST(CodePage437, CasesEveryByteOnce) {
+  const std::map<unsigned char, unsigned char> upperOf = {
+      {'a', 'A'},   {'z', 'Z'},   {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+  };
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const auto u = static_cast<unsigned char>(byte);
+    unsigned char upper = u, lower = u;
+    if (byte > 'a' && byte < 'z') upper = static_cast<unsigned char>(byte - 32);
+    if (byte > 'A' && byte < 'Z') lower = static_cast<unsigned char>(byte + 32);
+    for (const auto& [small, capital] : upperOf) {
+      if (u == small) upper = capital;
+      if (u == capital) lower = small;
+    }
+    EXPECT_EQ(static_cast<unsigned char>(dos::Cp437Upper(c)), upper) << byte;
+    EXPECT_EQ(static_cast<unsigned char>(dos::Cp437Lower(c)), lower) << byte;
+  }
 }
 
 TEST(CodePage437, RefusesWhatItLacks) {

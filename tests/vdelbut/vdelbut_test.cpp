@@ -662,4 +662,81 @@ TEST(Vdelbut, ADirectoryWithoutWritePermissionLosesNothing) {
   EXPECT_EQ(Snapshot(tree, {"locked/keep.txt", "locked/other.txt"}), before);
 }
 
+// A directory large enough that a worker fetches the files' details ahead of
+// the deletions: the same lines, report and totals as when the run fetches
+// each one itself (VTHREADS=1), the same files left, whatever the files
+// are (read-only, hidden or system, links, case twins, the report's own).
+struct LargeDirectoryCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+void PrintTo(const LargeDirectoryCase& row, std::ostream* out) { *out << row.name; }
+
+class VdelbutLargeDirectoryTest : public ::testing::TestWithParam<LargeDirectoryCase> {};
+
+void BuildLargeDirectory(vt_test::FixtureTree& tree) {
+  for (int k = 0; k < 700; ++k) {
+    const std::string name = "work/file" + std::to_string(k) + (k % 10 == 0 ? ".txt" : ".dat");
+    tree.File(name, k * 31 % 900, k % 9 == 0 ? 0444 : 0644);
+    tree.Time(name, 1981 + k % 45, 1 + k % 12, 1 + k % 28, k % 24, k % 60, k % 60);
+    if (k % 13 == 0) tree.DosAttributes(name, k % 2 == 0 ? 0x22 : 0x25);
+  }
+  tree.File("elsewhere/target.dat", 44).Directory("elsewhere/inside").Directory("work/sub");
+  tree.Link("work/tofile.dat", tree.HostPath("elsewhere/target.dat"));
+  tree.Link("work/todir", tree.HostPath("elsewhere/inside"));
+  tree.File("work/Notes.dat", 3).File("work/NOTES.DAT", 4).File("work/longer file name.dat", 5);
+}
+
+TEST_P(VdelbutLargeDirectoryTest, DeletesAsWithoutAWorker) {
+  const LargeDirectoryCase& row = GetParam();
+  std::vector<std::string> names;
+  for (int k = 0; k < 700; ++k) names.push_back("work/file" + std::to_string(k) + (k % 10 == 0 ? ".txt" : ".dat"));
+  for (const char* name : {"work/tofile.dat", "work/todir", "work/Notes.dat", "work/NOTES.DAT",
+                           "work/longer file name.dat", "work/report.dat", "elsewhere/target.dat"})
+    names.push_back(name);
+  std::string expectedOutput, expectedReport;
+  std::map<std::string, std::string> expectedLeft;
+  for (const char* threads : {"1", "2", "8"}) {
+    SCOPED_TRACE(std::string("VTHREADS=") + threads);
+    vt_test::FixtureTree tree, out;
+    BuildLargeDirectory(tree);
+    vt_test::RunResult result = vt_test::RunOnDrives("vdelbut", "C=" + tree.Root() + ";D=" + out.Root(),
+                                                     tree.HostPath("work"), row.arguments, "", {{"VTHREADS", threads}});
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
+    ASSERT_GT(Total(result.output, kDeletedLabel), 500) << result.output;
+    const std::string report = tree.Exists("work/report.dat") ? tree.Read("work/report.dat") : out.Read("report.txt");
+    if (expectedOutput.empty()) {
+      expectedOutput = result.output;
+      expectedReport = report;
+      expectedLeft = Snapshot(tree, names);
+      continue;
+    }
+    EXPECT_EQ(result.output, expectedOutput);
+    EXPECT_EQ(report, expectedReport);
+    // Inode numbers differ from tree to tree: kinds, modes, sizes and
+    // attributes of what is left.
+    std::map<std::string, std::string> left = Snapshot(tree, names);
+    ASSERT_EQ(left.size(), expectedLeft.size());
+    for (auto kept = left.begin(), expected = expectedLeft.begin(); kept != left.end(); ++kept, ++expected) {
+      EXPECT_EQ(kept->first, expected->first);
+      auto withoutInode = [](const std::string& state) {
+        const std::size_t inode = state.find('/', state.find('/') + 1);
+        return state.substr(0, inode) + state.substr(state.find('/', inode + 1));
+      };
+      EXPECT_EQ(withoutInode(kept->second), withoutInode(expected->second)) << kept->first;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, VdelbutLargeDirectoryTest,
+    ::testing::Values(LargeDirectoryCase{"ReadOnlyOnesSkipped", {"*.TXT", "/N"}},
+                      LargeDirectoryCase{"ReadOnlyOnesWithOverride", {"*.TXT", "/N", "/O"}},
+                      // Each line written to the report is a change of ours
+                      // while the worker fetches.
+                      LargeDirectoryCase{"ReportOnAnotherDrive", {"*.TXT", "/N", "/R=D:\\REPORT.TXT"}},
+                      LargeDirectoryCase{"ReportInTheDirectory", {"*.TXT", "/N", "/O", "/R=C:\\WORK\\REPORT.DAT"}}),
+    [](const ::testing::TestParamInfo<LargeDirectoryCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
