@@ -277,17 +277,24 @@ INSTANTIATE_TEST_SUITE_P(Sequences, ReadAheadQueueSequence, ::testing::ValuesIn(
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// A directory read and then passed by the walk holds a descriptor that only
-// the queue can close.
-TEST(ReadAheadQueue, ClosesTheDescriptorOfAReadDirectoryItDrops) {
-  ReadAheadQueue queue;
-  queue.SetWindow(2);
+// One directory queued at the first place and begun by a worker; null when
+// the queue would not begin it.
+std::shared_ptr<ReadAheadItem> AddAndBeginOne(ReadAheadQueue& queue) {
   auto item = std::make_shared<ReadAheadItem>();
   item->place = {0};
   item->lookup = LookupOf("0");
   std::vector<std::shared_ptr<ReadAheadItem>> made{item};
   queue.Add(made);
-  ASSERT_EQ(queue.Begin(), item);
+  return queue.Begin() == item ? item : nullptr;
+}
+
+// A directory read and then passed by the walk holds a descriptor that only
+// the queue can close.
+TEST(ReadAheadQueue, ClosesTheDescriptorOfAReadDirectoryItDrops) {
+  ReadAheadQueue queue;
+  queue.SetWindow(2);
+  const std::shared_ptr<ReadAheadItem> item = AddAndBeginOne(queue);
+  ASSERT_NE(item, nullptr);
   const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::vector<std::shared_ptr<ReadAheadItem>> none;
@@ -300,12 +307,8 @@ TEST(ReadAheadQueue, ClosesTheDescriptorOfAReadDirectoryItDrops) {
 TEST(ReadAheadQueue, ClosesWhatAWorkerFinishesForOneTheWalkPassed) {
   ReadAheadQueue queue;
   queue.SetWindow(2);
-  auto item = std::make_shared<ReadAheadItem>();
-  item->place = {0};
-  item->lookup = LookupOf("0");
-  std::vector<std::shared_ptr<ReadAheadItem>> made{item};
-  queue.Add(made);
-  ASSERT_EQ(queue.Begin(), item);
+  const std::shared_ptr<ReadAheadItem> item = AddAndBeginOne(queue);
+  ASSERT_NE(item, nullptr);
   queue.DropBefore(nullptr);
   const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -350,12 +353,8 @@ TEST(ReadAheadQueueDeathTest, TheCheckStopsAtAStateThatDisagreesWithItsList) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ReadAheadQueue queue;
   queue.SetWindow(2);
-  auto item = std::make_shared<ReadAheadItem>();
-  item->place = {0};
-  item->lookup = LookupOf("0");
-  std::vector<std::shared_ptr<ReadAheadItem>> made{item};
-  queue.Add(made);
-  ASSERT_EQ(queue.Begin(), item);
+  const std::shared_ptr<ReadAheadItem> item = AddAndBeginOne(queue);
+  ASSERT_NE(item, nullptr);
   item->state = ReadAheadState::kWaiting;
   EXPECT_DEATH(queue.CheckInvariant(), "read-ahead queue: a waiting item");
   item->state = ReadAheadState::kHandedOver;
@@ -367,12 +366,8 @@ TEST(ReadAheadQueueDeathTest, TheCheckStopsAtAHandedOverCountThatDisagrees) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ReadAheadQueue queue;
   queue.SetWindow(2);
-  auto item = std::make_shared<ReadAheadItem>();
-  item->place = {0};
-  item->lookup = LookupOf("0");
-  std::vector<std::shared_ptr<ReadAheadItem>> made{item};
-  queue.Add(made);
-  ASSERT_EQ(queue.Begin(), item);
+  const std::shared_ptr<ReadAheadItem> item = AddAndBeginOne(queue);
+  ASSERT_NE(item, nullptr);
   std::vector<std::shared_ptr<ReadAheadItem>> none;
   ASSERT_TRUE(queue.Finish(*item, -1, nullptr, none));
   auto node = queue.HandOver(*item);
