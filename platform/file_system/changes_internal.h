@@ -2,6 +2,8 @@
 // The counts of our own changes to directories and entries, which tell a
 // cached table or a kept stat whether it may still stand.
 
+#include <time.h>
+
 #include <cstdint>
 
 namespace dos {
@@ -30,5 +32,10 @@ std::uint64_t CurrentGeneration();
 // The count of our changes to entries now (a stat taken before one of them
 // has an older one).
 std::uint64_t CurrentEntryChanges();
+// Whether a stat taken at `takenAt` (CLOCK_MONOTONIC_COARSE), when the counts
+// were `generation` and `entryChanges`, may stand for one taken now: no
+// change of ours since, and taken moments ago (a walk asks at once; a
+// listing kept on the screen for a while is asked again).
+bool StatsTakenThenStillHold(std::uint64_t generation, std::uint64_t entryChanges, const struct timespec& takenAt);
 
 }  // namespace dos

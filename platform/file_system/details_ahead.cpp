@@ -23,16 +23,6 @@ namespace dos {
 namespace {
 
 constexpr std::size_t kWorkerStack = 128 * 1024;
-// As long as a stat of the directory read itself stands in for one taken
-// now (NameTable::StatsCurrent).
-constexpr long long kFreshMilliseconds = 499;
-
-bool WithinFreshness(const struct timespec& then) {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const long long elapsed = (now.tv_sec - then.tv_sec) * 1000LL + (now.tv_nsec - then.tv_nsec) / 1000000;
-  return elapsed >= 0 && elapsed <= kFreshMilliseconds;
-}
 
 }  // namespace
 
@@ -85,9 +75,8 @@ bool DetailsAhead::Take(std::size_t index, FetchedDetails& out) const {
   const Slot& slot = ring_[index % kRing];
   if (slot.index != index || !slot.fetched) return false;
   // Fetched before a change of ours, or long ago (the search waited): it
-  // may no longer hold.
-  if (slot.generation != CurrentGeneration() || slot.entryChanges != CurrentEntryChanges()) return false;
-  if (!WithinFreshness(slot.fetchedAt)) return false;
+  // may no longer hold, as a stat kept with a table.
+  if (!StatsTakenThenStillHold(slot.generation, slot.entryChanges, slot.fetchedAt)) return false;
   out = slot.details;
   return true;
 }

@@ -592,12 +592,11 @@ bool NameTable::StillFresh(const struct stat& directory) const {
   return device == directory.st_dev && inode == directory.st_ino && trusted && Same(modified, directory.st_mtim);
 }
 
-bool NameTable::StatsCurrent() const {
-  if (generation != g_generation.load() || entryChanges != g_entryChanges.load()) return false;
-  // A walk asks at once; a listing kept on the screen for a while is
-  // asked again.
-  return WithinMilliseconds(readAt, 499);
+bool StatsTakenThenStillHold(std::uint64_t generation, std::uint64_t entryChanges, const struct timespec& takenAt) {
+  return generation == g_generation.load() && entryChanges == g_entryChanges.load() && WithinMilliseconds(takenAt, 499);
 }
+
+bool NameTable::StatsCurrent() const { return StatsTakenThenStillHold(generation, entryChanges, readAt); }
 
 void ResetTables() {
   StopReadAhead();
