@@ -669,7 +669,6 @@ void QueueSubdirectories(const std::function<bool(const std::string& dosName)>& 
   WakeForHandedBack(pool);
 }
 
-
 // With the pool's mutex held: what the walk is done with goes to the workers
 // in handfuls. Without the memory for that, it waits for the next handful.
 void HandOverRetired(Pool& pool) {
@@ -700,8 +699,6 @@ void WaitUntilRead(Pool& pool, std::unique_lock<SpinningMutex>& lock, const Item
   pool.walkWaiting = false;
 }
 
-// The item the walk enters now, out of the pool (waited for while it is
-// being read), and the read ones after it into the side cache.
 // The item the walk enters now, out of the pool (waited for while it is
 // being read); or, handed over since the walk last looked, out of the side
 // cache. Exactly one of the two is set, or neither.
@@ -746,19 +743,15 @@ bool TakeResult(Pool& pool, const std::shared_ptr<Item>& fromPool, ReadAheadByPl
     // What is queued below it then begins anew.
   }
   expanded = item.expanded;
-  if (handed) {
-    taken.fd = item.fd;
-    taken.table = std::move(item.table);
-    item.fd = -1;
-    HandBack(pool, std::move(handed));
-    return true;
+  if (!handed) {
+    // Not begun, or not read: the walk opens it itself at once.
+    if (item.state != ItemState::kDone) return false;
+    item.state = ItemState::kDropped;
   }
-  // Not begun, or not read: the walk opens it itself at once.
-  if (item.state != ItemState::kDone) return false;
-  item.state = ItemState::kDropped;
   taken.fd = item.fd;
   taken.table = std::move(item.table);
   item.fd = -1;
+  if (handed) HandBack(pool, std::move(handed));
   return true;
 }
 
