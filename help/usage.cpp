@@ -83,7 +83,7 @@ constexpr ProgramHelp kPrograms[] = {
      "The whole tree is always walked: /S changes nothing.",
      "AEMNPQRXZ", false, "", ""},
     {"vask", "", "ask a question in a script; the answer is the exit code",
-     "\"question\" responses [switches]",
+     "\"question\" responses",
      "Shows the question and waits for one of the responses (one character "
      "each, separated by commas, at most 10): the exit code is the position "
      "of the key pressed, 1 to 10. Example: vask 'Continue?' Y,N ends with 1 "

@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // VASK reads no switches: typed, they are responses.
         HelpClaimCase{"vask", "/M "}, HelpClaimCase{"vask", "/Z "}, HelpClaimCase{"vask", "Switches"},
+        HelpClaimCase{"vask", "[switches]"},
         // VGLOBAL always walks the tree.
         HelpClaimCase{"vglobal", "searches one directory"},
         // Neither pages, so neither has Q at a paging prompt.

@@ -47,6 +47,10 @@ if command -v man >/dev/null 2>&1; then
     echo "FAILED: vask.1 lists switches: $(section vask.1 OPTIONS)"
     status=1
   fi
+  if section vask.1 SYNOPSIS | grep -q 'switches'; then
+    echo "FAILED: vask.1's synopsis takes switches: $(section vask.1 SYNOPSIS)"
+    status=1
+  fi
   for page in vantorelware-setup.1 vshell.1; do
     if section "$page" "EXIT STATUS" | grep -q 'paging prompt'; then
       echo "FAILED: $page lists Q at a paging prompt"
