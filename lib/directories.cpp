@@ -27,8 +27,8 @@ bool ChangeDirectory(const Text& path) {
 void ShowDirectoryError(const Text& message, const Text& directory) {
   SetColour(kErrorColour);
   ScreenLineEnd();
-  ScreenLine(message);
-  ScreenLine(kMessageIndent + "Directory:" + directory);
+  ScreenLine(message, LineKind::kMessage);
+  ScreenLine(kMessageIndent + "Directory:" + directory, LineKind::kMessage);
   SetColour(kNormalColour);
   ScreenLineEnd();
 }
@@ -114,7 +114,7 @@ std::vector<Text> HeldWalkWarnings;
 void ShowWarning(const Text& warning) {
   ClearCurrentLine();
   SetColour(kErrorColour);
-  ScreenLine(warning);
+  ScreenLine(warning, LineKind::kMessage);
   SetColour(kNormalColour);
   PageControl(1);
 }

@@ -23,61 +23,22 @@ void KeepForMessage(const Text& text) {
   if (MessagesToStandardError) MessageText += text;
 }
 
-// Where the screen is a file or a pipe, nobody may see it: each error and
-// warning line goes to standard error as well, as it is written (a warning
-// that is cleared from the screen later still reaches the user). A message
-// is its line beginning "ERROR" or "WARNING:" and the lines that follow it in
-// the error colour (the offending text, the skipped exclusion), until another
-// colour is chosen.
+// The colour last chosen, in Mono too: a line moved to the next page keeps it.
 int ChosenColour = kNormalColour;
-bool InMessage = false;
-// The line being written, kept only while it may be part of a message (the
-// text it begins with tells): a walk's status lines and result lines are
-// neither kept nor looked at again.
-enum class LineKind { kUndecided, kPlain, kKept };
-LineKind CurrentLine = LineKind::kUndecided;
-Text LineSoFar;
 
+// Where the screen is a file or a pipe, nobody may see it: each line of a
+// message goes to standard error as well, as it is written (a warning that
+// is cleared from the screen later still reaches the user). VASK copies its
+// whole screen text instead.
 bool CopiesMessages() { return !dos::ScreenIsTerminal() && !MessagesToStandardError; }
 
-// Where its text begins, behind the bells that an error line may begin with.
-std::size_t TextStart(const Text& line) { return line.find_first_not_of('\a'); }
-
-bool BeginsMessage(const Text& line, std::size_t start) {
-  return start != Text::npos && (line.compare(start, 5, "ERROR") == 0 || line.compare(start, 8, "WARNING:") == 0);
-}
-
-bool Visible(const Text& line) {
-  return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
-}
-
-void KeepForLine(const Text& text) {
-  if (CurrentLine == LineKind::kPlain || !CopiesMessages()) return;
-  if (CurrentLine == LineKind::kUndecided) {
-    const std::size_t start = TextStart(text);
-    if (start != Text::npos) {
-      CurrentLine = InMessage || BeginsMessage(text, start) ? LineKind::kKept : LineKind::kPlain;
-    }
-  }
-  if (CurrentLine == LineKind::kPlain) {
-    LineSoFar.clear();
-  } else {
-    LineSoFar += text;
-  }
-}
-
-void EndMessageLine() {
-  const bool kept = CurrentLine == LineKind::kKept;
-  CurrentLine = LineKind::kUndecided;
-  if (kept && CopiesMessages()) {
-    const std::size_t start = TextStart(LineSoFar);
-    const bool begins = BeginsMessage(LineSoFar, start);
-    if (begins) InMessage = true;
-    if (start != Text::npos && Visible(LineSoFar) && (begins || ChosenColour == kErrorColour)) {
-      dos::CopyToStandardError(LineSoFar.substr(start) + "\n");
-    }
-  }
-  LineSoFar.clear();
+void CopyMessageLine(const Text& line) {
+  if (!CopiesMessages()) return;
+  // Behind the bells an error line may begin with; an empty line (the
+  // subject of a message about nothing) says nothing.
+  const std::size_t start = line.find_first_not_of('\a');
+  const bool visible = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  if (start != Text::npos && visible) dos::CopyToStandardError(line.substr(start) + "\n");
 }
 
 // The screen's count of rows that lines took beyond their first, as far as
@@ -131,23 +92,20 @@ void ScreenWrite(const Text& text) {
   if (dos::CursorColumn() == 1) MakeRoomForLine(static_cast<int>(text.size()));
   dos::WriteText(text);
   KeepForMessage(text);
-  KeepForLine(text);
 }
 
-void ScreenLine(const Text& text) {
+void ScreenLine(const Text& text, LineKind kind) {
   if (dos::CursorColumn() == 1) MakeRoomForLine(static_cast<int>(text.size()));
   dos::WriteText(text);
   dos::WriteLineEnd();
   KeepForMessage(text);
   KeepForMessage("\n");
-  KeepForLine(text);
-  EndMessageLine();
+  if (kind == LineKind::kMessage) CopyMessageLine(text);
 }
 
 void ScreenLineEnd() {
   dos::WriteLineEnd();
   KeepForMessage("\n");
-  EndMessageLine();
 }
 
 void CopyMessageToStandardError() {
@@ -164,15 +122,9 @@ void CopyMessageToStandardError() {
   if (!lines.empty()) dos::CopyToStandardError(lines);
 }
 
-void ClearCurrentLine() {
-  dos::ClearCurrentLine();
-  LineSoFar.clear();
-  CurrentLine = LineKind::kUndecided;
-}
+void ClearCurrentLine() { dos::ClearCurrentLine(); }
 
 void SetColour(int colour) {
-  // Also in Mono: a change of colour ends a message.
-  if (colour != kErrorColour) InMessage = false;
   ChosenColour = colour;
   if (!Settings.Mono) dos::SetForeground(colour % 16, colour >= 16);
 }
@@ -240,8 +192,6 @@ namespace {
 // The way out after a message: the user's Q, which is an answer, ends with 0;
 // an error with ErrorExitCode(), so that a script can tell it from success.
 [[noreturn]] void EndAfterMessage(int exitCode) {
-  // A message written without a line end is one all the same.
-  EndMessageLine();
   SetColour(kNormalColour);
   ScreenWrite("\a");
   if (Settings.Print) PrinterFormFeed();
@@ -355,8 +305,8 @@ void ErrorExit() {
 void ErrorExitAbout(const Text& message, const Text& subject) {
   SetColour(kErrorColour);
   ScreenLineEnd();
-  ScreenLine(message);
-  ScreenLine(kMessageIndent + subject);
+  ScreenLine(message, LineKind::kMessage);
+  ScreenLine(kMessageIndent + subject, LineKind::kMessage);
   SetColour(kResultColour);
   ErrorExit();
 }
@@ -364,7 +314,7 @@ void ErrorExitAbout(const Text& message, const Text& subject) {
 void ErrorExitWith(const Text& message, LineEnds lineEnds) {
   SetColour(kErrorColour);
   for (int i = 0; i < lineEnds.before; ++i) ScreenLineEnd();
-  ScreenLine(message);
+  ScreenLine(message, LineKind::kMessage);
   for (int i = 0; i < lineEnds.after; ++i) ScreenLineEnd();
   ErrorExit();
 }

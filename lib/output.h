@@ -71,7 +71,13 @@ void ClosingStep();
 
 // Screen writing, checked.
 void ScreenWrite(const Text& text);
-void ScreenLine(const Text& text);   // text and a line end
+// What a line of the screen is, said where it is written. Where nobody sees
+// the screen (output to a file or a pipe), each line of an error or warning
+// message (the message itself, the offending text under it) also goes to
+// standard error as it is written, so that `vfind '*.x' /K > out` says why
+// it ended with 1.
+enum class LineKind { kText, kMessage };
+void ScreenLine(const Text& text, LineKind kind = LineKind::kText);  // text and a line end
 void ScreenLineEnd();
 // Clears the line being written, every row it wrapped onto included, and
 // puts the cursor in column 1 of its first row.

@@ -75,11 +75,11 @@ const SettingRule* FindSettingRule(char letter) {
 
 [[noreturn]] void MissingConfigurationFile() {
   ScreenLineEnd();
-  ScreenLine("Configuration File Does Not Exist." + ConfigFilePath);
+  ScreenLine("Configuration File Does Not Exist." + ConfigFilePath, LineKind::kMessage);
   ScreenLineEnd();
-  ScreenLine("Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT ");
+  ScreenLine("Use Command  : SET VTOOLS=DRIVE:\\PATH\\FILENAME.EXT ", LineKind::kMessage);
   ScreenLineEnd();
-  ScreenLine("To point to desired configuration file. ");
+  ScreenLine("To point to desired configuration file. ", LineKind::kMessage);
   ErrorExit();
 }
 
@@ -167,9 +167,9 @@ void AddExclusion(const Text& directory) {
     PageControl(8);
     SetColour(kErrorColour);
     ScreenLineEnd();
-    ScreenLine("WARNING: Directory not excluded : Only 10 excludes allowed.");
+    ScreenLine("WARNING: Directory not excluded : Only 10 excludes allowed.", LineKind::kMessage);
     ScreenLineEnd();
-    ScreenLine("Exclusion Skipped:" + directory);
+    ScreenLine("Exclusion Skipped:" + directory, LineKind::kMessage);
     ScreenLineEnd();
     SetColour(kNormalColour);
     ScreenLineEnd();
@@ -232,8 +232,8 @@ void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& 
   if (!startPath.empty() && startPath.find('/') == Text::npos && mask.find('/') == Text::npos) return;
   SetColour(kErrorColour);
   ScreenLine("\a");
-  ScreenLine("ERROR: Invalid character '/' in path or file name.");
-  ScreenLine("      " + argument);
+  ScreenLine("ERROR: Invalid character '/' in path or file name.", LineKind::kMessage);
+  ScreenLine("      " + argument, LineKind::kMessage);
   SetColour(kResultColour);
   ErrorExit();
 }

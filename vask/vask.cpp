@@ -121,7 +121,7 @@ void VaskRun::ReadAnswer() {
     if (code == dos::kEndOfInput) {
       ScreenLineEnd();
       SetColour(kErrorColour);
-      ScreenLine("ERROR : No answer given: end of keyboard input");
+      ScreenLine("ERROR : No answer given: end of keyboard input", LineKind::kMessage);
       EndWithoutAnswer();
     }
     // An extended key's scan code comes as a key of its own: the Up arrow's
@@ -139,8 +139,8 @@ void VaskRun::ReadAnswer() {
 
 void VaskRun::ShowErrors() {
   SetColour(kErrorColour);
-  if (!QuestionValid) ScreenLine("ERROR : Invalid question");
-  if (!ResponsesValid) ScreenLine("ERROR : Invalid responses");
+  if (!QuestionValid) ScreenLine("ERROR : Invalid question", LineKind::kMessage);
+  if (!ResponsesValid) ScreenLine("ERROR : Invalid responses", LineKind::kMessage);
   EndWithoutAnswer();
 }
 

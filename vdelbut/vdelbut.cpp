@@ -112,7 +112,7 @@ void DeleteWarning() {
   ScreenLineEnd();
   // Where the screen is a file the warning also goes to standard error, as
   // every warning does, so the question asked there has it above.
-  ScreenLine("WARNING: Files Will Be Deleted.");
+  ScreenLine("WARNING: Files Will Be Deleted.", LineKind::kMessage);
   ScreenLineEnd();
   ScreenWrite("Continue? (Y/N)");
   const int answer = ReadYesOrNo();
@@ -134,8 +134,8 @@ void VdelbutRun::FileNotFound(const Text& mask) {
   SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLineEnd();
-  ScreenLine("ERROR: File not found to match  specified filemask.");
-  ScreenLine(kMessageIndent + mask);
+  ScreenLine("ERROR: File not found to match  specified filemask.", LineKind::kMessage);
+  ScreenLine(kMessageIndent + mask, LineKind::kMessage);
   ReturnToSavedDirectoriesChecked(Specification.CurrentSaved, Specification.TargetSaved);
   ErrorExit();
 }

@@ -83,8 +83,8 @@ bool ChangeAttributes(dos::DirectorySearch& search, DirectoryEntry& entry) {
 
 void WarnChangeRefused(const DirectoryEntry& entry) {
   SetColour(kErrorColour);
-  ScreenLine("WARNING: Attribute change refused, requested: " +
-             AttributeLetters(ApplyChangeRequests(entry.attributes)));
+  ScreenLine("WARNING: Attribute change refused, requested: " + AttributeLetters(ApplyChangeRequests(entry.attributes)),
+             LineKind::kMessage);
   SetColour(kResultColour);
 }
 

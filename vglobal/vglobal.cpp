@@ -43,7 +43,7 @@ struct VglobalRun {
 [[noreturn]] void InvalidCommand() {
   SetColour(kErrorColour);
   ScreenLineEnd();
-  ScreenLine("ERROR: Invalid command for global processing.");
+  ScreenLine("ERROR: Invalid command for global processing.", LineKind::kMessage);
   ErrorExit();
 }
 
@@ -125,8 +125,9 @@ void LineToAllSinks(const Text& text) {
 
 void VglobalRun::ReportInterpreterNotStarted(const Text& interpreter, int dosError) {
   SetColour(kErrorColour);
-  ScreenLine("ERROR: Unable to start the command interpreter, DOS error " + std::to_string(dosError) + ".");
-  ScreenLine(kMessageIndent + interpreter);
+  ScreenLine("ERROR: Unable to start the command interpreter, DOS error " + std::to_string(dosError) + ".",
+             LineKind::kMessage);
+  ScreenLine(kMessageIndent + interpreter, LineKind::kMessage);
   SetColour(kNormalColour);
   InterpreterNotStarted = true;
 }
@@ -151,7 +152,7 @@ void VglobalRun::VisitDirectory(const Text& directory, const Text&) {
     SetColour(kErrorColour);
     ScreenLineEnd();
     ScreenLineEnd();
-    ScreenLine("ERROR: Unable to locate COMMAND.COM.");
+    ScreenLine("ERROR: Unable to locate COMMAND.COM.", LineKind::kMessage);
     ErrorExit();
   }
   SetColour(kNormalColour);

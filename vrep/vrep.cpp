@@ -143,8 +143,8 @@ void VrepRun::CheckSourceExists() {
   if (FileExists(SourcePath)) return;
   SetColour(kErrorColour);
   ScreenLineEnd();
-  ScreenLine("ERROR: Source file does NOT exist");
-  ScreenLine(kMessageIndent + SourcePath);
+  ScreenLine("ERROR: Source file does NOT exist", LineKind::kMessage);
+  ScreenLine(kMessageIndent + SourcePath, LineKind::kMessage);
   SetColour(kNormalColour);
   ScreenLine("\a");
   dos::EndProgram(ErrorExitCode());
