@@ -302,11 +302,12 @@ void ErrorExit() {
   EndAfterMessage(ErrorExitCode());
 }
 
-void ErrorExitAbout(const Text& message, const Text& subject) {
+void ErrorExitAbout(const Text& message, const Text& subject, const Text& hint) {
   SetColour(kErrorColour);
   ScreenLineEnd();
   ScreenLine(message, LineKind::kMessage);
   ScreenLine(kMessageIndent + subject, LineKind::kMessage);
+  if (!hint.empty()) ScreenLine(kMessageIndent + hint, LineKind::kMessage);
   SetColour(kResultColour);
   ErrorExit();
 }

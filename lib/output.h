@@ -44,9 +44,10 @@ void PageControlForBlock(int lines, int rows);
 // The indent of the line under an error that shows what it is about.
 inline const Text kMessageIndent = "       ";
 // An error that ends the run: after a line end, in the error colour, the
-// message and on the next line, indented, what it is about; then the colour
-// of the state after an error, and ErrorExit.
-[[noreturn]] void ErrorExitAbout(const Text& message, const Text& subject);
+// message and on the next line, indented, what it is about, and below it
+// the hint when there is one; then the colour of the state after an error,
+// and ErrorExit.
+[[noreturn]] void ErrorExitAbout(const Text& message, const Text& subject, const Text& hint = {});
 // An error that ends the run with a message of one line: in the error
 // colour, `before` line ends, the message, `after` line ends; then ErrorExit.
 struct LineEnds {

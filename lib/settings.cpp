@@ -65,7 +65,9 @@ const SettingRule* FindSettingRule(char letter) {
 
 [[noreturn]] void InvalidSwitch(const Text& upperLine) { ErrorExitAbout("ERROR: Invalid Switch", upperLine); }
 
-[[noreturn]] void InvalidDrive(const Text& shown) { ErrorExitAbout("ERROR: Invalid Drive Reference.", shown); }
+[[noreturn]] void InvalidDrive(const Text& shown, const Text& typed) {
+  ErrorExitAbout("ERROR: Invalid Drive Reference.", shown, HostPathHint(typed));
+}
 
 [[noreturn]] void MissingParameter(const ProgramRecord& program) {
   dos::ClearScreen();
@@ -196,11 +198,11 @@ PathParts SplitPath(const Text& path) {
 
   std::size_t colon = p.find(':');
   if (colon != Text::npos) {
-    if (colon != 1) InvalidDrive(p);
+    if (colon != 1) InvalidDrive(p, path);
     char letter = p[0];
     parts.drive = p.substr(0, 2);
     p.erase(0, 2);
-    if (letter < 'A' || letter > 'F') InvalidDrive(p);
+    if (letter < 'A' || letter > 'F') InvalidDrive(p, path);
   }
 
   std::size_t lastBackslash = p.rfind('\\');
@@ -234,9 +236,12 @@ void RefuseSwitchCharacter(const Text& startPath, const Text& mask, const Text& 
   ScreenLine("\a");
   ScreenLine("ERROR: Invalid character '/' in path or file name.", LineKind::kMessage);
   ScreenLine("      " + argument, LineKind::kMessage);
+  if (const Text hint = HostPathHint(argument); !hint.empty()) ScreenLine(kMessageIndent + hint, LineKind::kMessage);
   SetColour(kResultColour);
   ErrorExit();
 }
+
+Text HostPathHint(const Text& typed) { return dos::LooksLikeHostPath(typed) ? dos::HostPathHint(typed) : Text(); }
 
 Text CanonicalPath(const Text& path) {
   if (path.find('/') != Text::npos) return path;
@@ -274,7 +279,7 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   if (!ConfigFilePath.empty() && !dos::CanOpenConfigurationForReading(ConfigFilePath)) MissingConfigurationFile();
   if (!ConfigFilePath.empty()) ReadConfigurationFile();
 
-  ApplySwitches(firstSwitch, lastSwitch);
+  ApplySwitches(firstSwitch, lastSwitch, SwitchWarnings::kHeld);
   // A user who asked for no colours (NO_COLOR, a dumb terminal) gets none,
   // whatever the configuration says; the shell then highlights as in Mono.
   if (!dos::ColoursAllowed()) Settings.Mono = true;
@@ -282,4 +287,5 @@ void InitSettings(int utilityId, int firstSwitch, int lastSwitch) {
   dos::ClearScreen();
   ShowBanner();
   PageControl(6);
+  ShowHeldSwitchWarnings();
 }

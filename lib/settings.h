@@ -42,6 +42,11 @@ struct PathParts {
 };
 
 void InitSettings(int utilityId, int firstSwitch, int lastSwitch);
+// For typed text that is a Linux path where a DOS path or a switch belongs
+// (vfind "/usr/share/doc/*.gz", vdirrun /usr/bin), the line under the error
+// that refuses it: how to type it here, or the VDRIVES that would hold it.
+// Empty for any other text.
+Text HostPathHint(const Text& typed);
 // A first parameter of `/?` or `--help` prints the program's help, `--version`
 // its name and version, and ends the run with 0; otherwise nothing happens.
 // InitSettings does it first; the menu shell also before it looks at the

@@ -2,6 +2,8 @@
 // configuration line have the same effect.
 #include "lib/switches.h"
 
+#include <vector>
+
 #include "lib/output.h"
 #include "platform/processes/process.h"
 
@@ -55,9 +57,17 @@ constexpr AttributeRule kAttributeRules[] = {
     {'S', &AttributeChangeRequests::setSystem, &AttributeChangeRequests::clearSystem},
 };
 
-[[noreturn]] void InvalidOption(const Text& switchText) {
-  ErrorExitAbout("ERROR: Invalid command line option", switchText);
+[[noreturn]] void InvalidOption(const Text& switchText, const Text& typed) {
+  ErrorExitAbout("ERROR: Invalid command line option", switchText, HostPathHint(typed));
 }
+
+// The switch a Linux path was read as, and how to type the path here.
+struct SwitchWarning {
+  Text typed;
+  char letter;
+  Text hint;
+};
+std::vector<SwitchWarning> HeldSwitchWarnings;
 
 [[noreturn]] void InvalidAttribute(const Text& letter) { ErrorExitAbout("ERROR: Invalid file attribute ", letter); }
 
@@ -74,7 +84,7 @@ void ApplyAttributeRequest(const Text& switchText) {
 
 }  // namespace
 
-void ApplySwitchText(const Text& switchText) {
+void ApplySwitchText(const Text& switchText, const Text& typed) {
   if (!switchText.empty() && (switchText[0] == '+' || switchText[0] == '-')) {
     ApplyAttributeRequest(switchText);
     return;
@@ -101,7 +111,7 @@ void ApplySwitchText(const Text& switchText) {
     }
     return;
   }
-  InvalidOption(switchText);
+  InvalidOption(switchText, typed);
 }
 
 bool IsSwitchText(const Text& switchText) {
@@ -118,15 +128,32 @@ bool IsSwitchText(const Text& switchText) {
   return false;
 }
 
-void ApplySwitches(int firstSwitch, int lastSwitch) {
+void ApplySwitches(int firstSwitch, int lastSwitch, SwitchWarnings warnings) {
   if (dos::ParameterCount() <= firstSwitch || firstSwitch == -1 || firstSwitch + 1 > lastSwitch) {
     return;
   }
   for (int i = firstSwitch + 1; i <= lastSwitch; ++i) {
-    Text text = dos::Parameter(i);
+    const Text typed = dos::Parameter(i);
+    Text text = typed;
     UpperCaseText(text);
     // Only one slash is taken away: //P leaves /P, an invalid option.
     if (!text.empty() && text[0] == '/') text.erase(0, 1);
-    ApplySwitchText(text);
+    ApplySwitchText(text, typed);
+    // The switch stays what it always was; a user who meant the Linux path
+    // is told what was done and how to type it.
+    if (const Text hint = HostPathHint(typed); !hint.empty()) HeldSwitchWarnings.push_back({typed, text[0], hint});
   }
+  if (warnings == SwitchWarnings::kShown) ShowHeldSwitchWarnings();
+}
+
+void ShowHeldSwitchWarnings() {
+  for (const SwitchWarning& warning : HeldSwitchWarnings) {
+    SetColour(kErrorColour);
+    ScreenLine("WARNING: " + warning.typed + " was read as the switch /" + Text(1, warning.letter) + ".",
+               LineKind::kMessage);
+    ScreenLine(kMessageIndent + warning.hint, LineKind::kMessage);
+    SetColour(kNormalColour);
+    PageControl(2);
+  }
+  std::vector<SwitchWarning>().swap(HeldSwitchWarnings);
 }

@@ -584,6 +584,24 @@ std::string DosPathOfHost(const std::string& hostPath) {
   return DosPathText(drive, dosParts);
 }
 
+bool LooksLikeHostPath(std::string_view typedText) {
+  if (typedText.size() < 2 || typedText[0] != '/' || typedText[1] == '/') return false;
+  if (typedText.find('=') != std::string_view::npos) return false;
+  const std::string host = Cp437ToUtf8(typedText);
+  if (HostComponents(host).size() >= 2) return true;
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
+}
+
+std::string HostPathHint(std::string_view typedText) {
+  const std::string host = Cp437ToUtf8(typedText);
+  // A mask in the last place names no entry: it is upper-cased as a name
+  // that is not there yet.
+  const std::string dosPath = DosPathOfHost(host);
+  if (dosPath.empty()) return NoDriveHoldsMessage(host);
+  return "Linux path: type it as '" + dosPath + "'";
+}
+
 std::string NoDriveHoldsMessage(std::string_view path) {
   if (path.empty() || path[0] != '/') return {};
   std::string directory(path.substr(0, path.rfind('/')));

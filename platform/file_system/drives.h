@@ -84,6 +84,19 @@ std::string HostPathForCreate(std::string_view dosPath, int* error = nullptr);
 // mapping and the directory tables; empty when no drive holds it.
 std::string DosPathOfHost(const std::string& hostPath);
 
+// Whether text typed in code page 437 is, by its look, a path of the host,
+// as a Linux user types one where a DOS path belongs: "/" and a name, and
+// either an entry there (/tmp, /usr/bin) or a second name after it
+// (/media/usb, /usr/share/doc/*.gz). "/", "//P" and a text holding "=" are
+// not; "/nonexist" is not either, as it cannot be told from a switch
+// written out (/Nonstop).
+bool LooksLikeHostPath(std::string_view typedText);
+
+// For such a text, the line that tells how to type it here: its DOS form,
+// "Linux path: type it as 'C:\USR\SHARE\DOC\*.GZ'", or, when no drive
+// holds it, the line of NoDriveHoldsMessage. In code page 437.
+std::string HostPathHint(std::string_view typedText);
+
 // For a program that needs the DOS directory of the configuration file (the
 // menu shell's suite directory) when VTOOLS names a file that no drive holds:
 // the environment view leaves such a path in host form (beginning with "/"),

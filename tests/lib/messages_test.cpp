@@ -3,6 +3,8 @@
 // whatever its first word, and nothing else does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -113,5 +115,110 @@ INSTANTIATE_TEST_SUITE_P(
         // Results are no messages.
         MessageCase{"AListing", "vfind", {"*.TXT"}, "", "", {}, 0, ""}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Linux habits: a host path typed where a DOS path or a switch belongs. The
+// error (or the switch) stays what it always was; the line under it says how
+// to type the path here, or which VDRIVES would hold it. "@" stands for the
+// fixture's host root, "#" for the switch letter its first name gives.
+struct HintCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  std::string drives;  // VDRIVES
+  int exitCode;
+  std::vector<std::string> lines;  // whole lines of the output, in order
+};
+
+void PrintTo(const HintCase& row, std::ostream* out) { *out << row.name; }
+
+class HostPathHintTest : public ::testing::TestWithParam<HintCase> {};
+
+std::string Expanded(std::string text, const std::string& root) {
+  const std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(root[1]))));
+  for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) text.replace(at, 1, letter);
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size())) {
+    text.replace(at, 1, root);
+  }
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST_P(HostPathHintTest, TheLineUnderTheErrorSaysHowToTypeIt) {
+  const HintCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("usr/share/doc/a.gz").File("usr/bin/tool", 0, 0755).Directory("media/usb").Directory("c");
+  const std::string root = tree.Root();
+  vt_test::RunOptions options;
+  for (const std::string& argument : row.arguments) options.arguments.push_back(Expanded(argument, root));
+  options.environment = {{"VDRIVES", Expanded(row.drives, root)}};
+  options.workingDirectory = tree.HostPath("c");
+  const vt_test::RunResult result = vt_test::Run(row.program, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, row.exitCode) << result.output << result.error;
+  std::vector<std::string> wanted;
+  for (const std::string& line : row.lines) {
+    // The switch text is the upper-cased parameter without its slash.
+    wanted.push_back(line.starts_with("       ^") ? "       " + Upper(Expanded(line.substr(8), root)).substr(1)
+                                                 : Expanded(line, root));
+  }
+  const std::vector<std::string> lines = vt_test::Lines(result.output);
+  auto at = lines.begin();
+  for (const std::string& line : wanted) {
+    at = std::find(at, lines.end(), line);
+    ASSERT_NE(at, lines.end()) << line << "\n" << result.output;
+  }
+  const bool hinted = std::any_of(row.lines.begin(), row.lines.end(), [](const std::string& line) {
+    return line.find("Linux path") != std::string::npos || line.find("is on no drive") != std::string::npos;
+  });
+  EXPECT_EQ(vt_test::Occurrences(result.output, "Linux path") + vt_test::Occurrences(result.output, "on no drive"),
+            hinted ? 1 : 0)
+      << result.output;
+  // Where the screen is a file, the hint goes to standard error with its
+  // error.
+  if (hinted) {
+    EXPECT_NE(result.error.find(wanted[1]), std::string::npos) << result.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Habits, HostPathHintTest,
+    ::testing::Values(
+        HintCase{"AMaskInAHostDirectory", "vfind", {"@/usr/share/doc/*.gz"}, "C=@", 1,
+                 {"ERROR: Invalid character '/' in path or file name.", "      @/usr/share/doc/*.gz",
+                  "       Linux path: type it as 'C:\\USR\\SHARE\\DOC\\*.GZ'"}},
+        HintCase{"AHostDirectoryOfTheSearch", "vflag", {"@/usr/bin"}, "C=@", 1,
+                 {"ERROR: Invalid character '/' in path or file name.", "      @/usr/bin",
+                  "       Linux path: type it as 'C:\\USR\\BIN'"}},
+        HintCase{"AHostDirectoryNoDriveHolds", "vfind", {"@/usr/share/doc/*.gz"}, "C=@/c", 1,
+                 {"ERROR: Invalid character '/' in path or file name.",
+                  "       @/usr/share/doc is on no drive: VDRIVES='C=@/c;D=@/usr/share/doc' would cover it."}},
+        // Through /usr, so that its first letter is no switch.
+        HintCase{"AHostDirectoryForVdirrun", "vdirrun", {"/usr/..@/usr/bin"}, "C=@", 1,
+                 {"ERROR: Invalid command line option", "       ^/usr/..@/usr/bin", "       Linux path: type it as 'C:\\USR\\BIN'"}},
+        HintCase{"ASwitchAfterTheMask", "vfind", {"*.GZ", "/usr/..@/usr/bin"}, "C=@", 1,
+                 {"ERROR: Invalid command line option", "       ^/usr/..@/usr/bin", "       Linux path: type it as 'C:\\USR\\BIN'"}},
+        HintCase{"AColonInAHostPath", "vfind", {"@/usr/x:y/*.gz"}, "C=@", 1,
+                 {"ERROR: Invalid Drive Reference.", "       Linux path: type it as 'C:\\USR\\X:Y\\*.GZ'"}},
+        // A host path that is a valid switch stays that switch, and says so.
+        HintCase{"AHostPathReadAsASwitch", "vdirrun", {"@/media/usb"}, "C=@", 0,
+                 {"WARNING: @/media/usb was read as the switch /#.",
+                  "       Linux path: type it as 'C:\\MEDIA\\USB'",
+                  "Total number of directories searched:          1"}},
+        // Switches and texts that are no host paths get no hint.
+        HintCase{"ASwitch", "vfind", {"*.GZ", "/K"}, "C=@", 1, {"ERROR: Invalid command line option", "       K"}},
+        HintCase{"ADoubledSlash", "vfind", {"*.GZ", "//P"}, "C=@", 1, {"ERROR: Invalid command line option", "       /P"}},
+        HintCase{"ASwitchTypedIntoTheMask", "vfind", {"*.GZ/S"}, "C=@", 1,
+                 {"ERROR: Invalid character '/' in path or file name.", "      *.GZ/S"}},
+        HintCase{"AOneNamePathThatIsNotThere", "vdirrun", {"/nonexist"}, "C=@", 0,
+                 {"Total number of directories searched:          1"}}),
+    [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
