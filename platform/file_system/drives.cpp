@@ -190,10 +190,14 @@ struct DriveEntry {
   std::string host;  // an absolute host path, as written
 };
 
+// The first entry of the setting that is no drive mapping, as written;
+// empty when every entry is one.
+std::string g_malformedEntry;
+
 // The "letter=host path" entries of a setting, separated by ';', each
-// trimmed of blanks; an entry without a letter, '=' or an absolute path is
-// passed over.
-std::vector<DriveEntry> DriveEntries(const std::string& mapping) {
+// trimmed of blanks; an empty entry names nothing. The first entry that is
+// not a letter, '=' and an absolute host path goes to `malformed`.
+std::vector<DriveEntry> DriveEntries(const std::string& mapping, std::string& malformed) {
   std::vector<DriveEntry> entries;
   std::size_t start = 0;
   while (start <= mapping.size()) {
@@ -205,12 +209,12 @@ std::vector<DriveEntry> DriveEntries(const std::string& mapping) {
     if (first == std::string::npos) continue;
     entry.erase(0, first);
     while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.pop_back();
-    if (entry.size() < 3 || entry[1] != '=') continue;
-    char letter = Cp437Upper(entry[0]);
-    if (letter < 'A' || letter > 'Z') continue;
-    std::string host = entry.substr(2);
-    if (host.empty() || host[0] != '/') continue;
-    entries.push_back({letter, std::move(host)});
+    const char letter = Cp437Upper(entry[0]);
+    if (entry.size() < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z' || entry[2] != '/') {
+      if (malformed.empty()) malformed = entry;
+      continue;
+    }
+    entries.push_back({letter, entry.substr(2)});
   }
   return entries;
 }
@@ -311,7 +315,16 @@ bool InitializeDrives() {
   SetDescriptorBudget();
 
   g_driveSetting = DriveSettingOfEnvironment();
-  for (const DriveEntry& entry : DriveEntries(g_driveSetting)) {
+  g_malformedEntry.clear();
+  const std::vector<DriveEntry> entries = DriveEntries(g_driveSetting, g_malformedEntry);
+  // A setting with a mistake in it is refused whole: the drives it was
+  // meant to give are not guessed at, and a drive quietly missing would be
+  // found out only where it is needed.
+  if (!g_malformedEntry.empty()) {
+    g_startDirectoryMoving = false;
+    return false;
+  }
+  for (const DriveEntry& entry : entries) {
     Drive& drive = g_drives[entry.letter - 'A' + 1];
     drive = Drive{};
     std::string root = RealPath(entry.host);
@@ -329,6 +342,8 @@ bool InitializeDrives() {
 }
 
 bool StartDirectoryKeptMoving() { return g_startDirectoryMoving; }
+
+const std::string& MalformedDriveEntry() { return g_malformedEntry; }
 
 const std::string& DriveSetting() { return g_driveSetting; }
 

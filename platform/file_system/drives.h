@@ -21,6 +21,11 @@ bool InitializeDrives();
 // Whether the last InitializeDrives failed because the start directory kept
 // moving (rather than because no drive holds it).
 bool StartDirectoryKeptMoving();
+// The first entry of VDRIVES, as written, that is not a drive letter, "="
+// and a host directory beginning with "/" (garbage, C:/, 1=/x, C=home, C=),
+// when the last InitializeDrives failed for it; empty otherwise. Empty
+// entries (;;) name nothing and are no fault.
+const std::string& MalformedDriveEntry();
 // VDRIVES as the last InitializeDrives read it, for a message that names
 // it: without the blanks and separators that end it, "C=/" when it names
 // no drive.

@@ -336,7 +336,13 @@ void StartProgram(int argc, char** argv) {
     const char* where = cwd != nullptr ? cwd : "the working directory";
     const std::string program = VisibleHostText(ProgramName(argc > 0 ? argv[0] : nullptr));
     // Host texts, shown with their control characters made visible.
-    if (StartDirectoryKeptMoving()) {
+    if (!MalformedDriveEntry().empty()) {
+      std::fprintf(stderr,
+                   "%s: VDRIVES=%s is malformed (\"%s\" is not a drive letter, \"=\" and a host directory beginning "
+                   "with \"/\"); it is written VDRIVES='C=/;D=/media/usb'\n",
+                   program.c_str(), VisibleHostText(DriveSetting()).c_str(),
+                   VisibleHostText(MalformedDriveEntry()).c_str());
+    } else if (StartDirectoryKeptMoving()) {
       std::fprintf(stderr,
                    "%s: the directory it was started in keeps moving (renamed, or a link put in its place, "
                    "while its path was checked; last seen as %s): nothing was done\n",

@@ -222,3 +222,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A VDRIVES with a mistake in it is refused whole, with the entry that is
+// wrong and how the setting is written; empty entries and letters beyond F
+// are no mistake, nor is a directory that is not there (a drive that does
+// not exist). "@" stands for the fixture's host root, the working directory.
+struct DrivesCase {
+  const char* name;
+  std::string setting;
+  std::string malformed;  // the entry the message names; empty when accepted
+};
+
+void PrintTo(const DrivesCase& row, std::ostream* out) { *out << row.name; }
+
+class MalformedDrivesTest : public ::testing::TestWithParam<DrivesCase> {};
+
+TEST_P(MalformedDrivesTest, IsRefusedWithTheWayItIsWritten) {
+  const DrivesCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("a.x");
+  const std::string root = tree.Root();
+  vt_test::RunOptions options;
+  options.arguments = {"*.X"};
+  options.environment = {{"VDRIVES", Expanded(row.setting, root)}};
+  options.workingDirectory = root;
+  const vt_test::RunResult result = vt_test::Run("vfind", options);
+  ASSERT_FALSE(result.timedOut);
+  if (row.malformed.empty()) {
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.error, "");
+    return;
+  }
+  std::string shown = Expanded(row.setting, root);
+  while (!shown.empty() && (shown.back() == ';' || shown.back() == ' ')) shown.pop_back();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.error, "vfind: VDRIVES=" + shown + " is malformed (\"" + Expanded(row.malformed, root) +
+                              "\" is not a drive letter, \"=\" and a host directory beginning with \"/\"); it is "
+                              "written VDRIVES='C=/;D=/media/usb'\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MalformedDrivesTest,
+    ::testing::Values(DrivesCase{"AWord", "garbage", "garbage"},
+                      DrivesCase{"AWordAfterADrive", "C=@;garbage", "garbage"},
+                      DrivesCase{"AColonForTheEqualsSign", "C:@", "C:@"},
+                      DrivesCase{"ADigitForTheLetter", "1=@", "1=@"},
+                      DrivesCase{"TwoLetters", "CD=@", "CD=@"},
+                      DrivesCase{"ARelativeDirectory", "C=@;D=media", "D=media"},
+                      DrivesCase{"NoDirectory", "C=@;D=", "D="},
+                      DrivesCase{"BlanksAroundTheEqualsSign", "C = @", "C = @"},
+                      DrivesCase{"EmptyEntries", "C=@;;", ""},
+                      DrivesCase{"BlanksAroundEntriesAndALowerCaseLetter", " c=@ ; ", ""},
+                      DrivesCase{"ADirectoryThatIsNotThere", "C=@;E=@/missing", ""},
+                      DrivesCase{"ALetterBeyondF", "Z=@", ""}),
+    [](const ::testing::TestParamInfo<DrivesCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
