@@ -138,6 +138,10 @@ void SetupRun::AskFilePlace() {
     Line("Enter the drive and path for default file ( Ex: C:\\VT ) ");
     Line("NOTE: To use the utility shell included, the default ");
     Line("      file MUST be in the same directory as Vantorelware.");
+    // The installed suite's directory is root's; the menu shell takes the
+    // programs installed with it when the file's directory holds none.
+    Line("      On Linux any directory you can write will do, such as your");
+    Line("      home: the menu shell then starts the programs installed with it.");
     Write("==>");
     Text directory = ReadAnswerLine(kPathLimit, dos::TypedLine::kAsTyped);
     const Text typedPath = JoinPath(directory, DefaultFileName);
@@ -259,9 +263,9 @@ Text ShellWord(const Text& hostPath) {
   return quoted + "'";
 }
 
-// What DOS users put into AUTOEXEC.BAT, and on the line after it what a Linux
-// user puts into the shell's profile: the same setting with the file's host
-// path.
+// What DOS users put into AUTOEXEC.BAT, and below it what a Linux user puts
+// into the shell's start-up file, and where: the same setting with the
+// file's host path.
 void SetupRun::ClosingPage() {
   Text shown;
   Text word = ShellWord(ConfigurationFile.HostPath());
@@ -275,6 +279,7 @@ void SetupRun::ClosingPage() {
   Line("NOTE: you must add the following line to your AUTOEXEC.BAT:");
   EmptyLine();
   Line("SET VTOOLS=" + DefaultFilePath);
+  Line("On Linux, this line goes into your shell's start-up file (~/.profile):");
   Line("export VTOOLS=" + shown);
   EmptyLine();
   EmptyLine();

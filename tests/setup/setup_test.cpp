@@ -186,7 +186,7 @@ TEST_F(SetupTest, TheFirstPageAsksForTheNameAndThePlace) {
   session->Type("VTOOLS.CFG\rC:\\VT\\\r");
   ASSERT_TRUE(session->WaitFor("Is this correct?")) << session->Text();
   std::vector<std::string> lines = ScreenLines(*session);
-  ASSERT_EQ(lines.size(), 16u) << session->Text();
+  ASSERT_EQ(lines.size(), 18u) << session->Text();
   EXPECT_NE(lines[0].find("Vantorelware"), std::string::npos);
   std::vector<std::string> rest(lines.begin() + 1, lines.end());
   EXPECT_EQ(rest, (std::vector<std::string>{"", "Creating default file...", "",
@@ -194,6 +194,8 @@ TEST_F(SetupTest, TheFirstPageAsksForTheNameAndThePlace) {
                                             "Enter the drive and path for default file ( Ex: C:\\VT )",
                                             "NOTE: To use the utility shell included, the default",
                                             "      file MUST be in the same directory as Vantorelware.",
+                                            "      On Linux any directory you can write will do, such as your",
+                                            "      home: the menu shell then starts the programs installed with it.",
                                             "==>C:\\VT\\", "", "", "C:\\VT\\VTOOLS.CFG", "",
                                             "Is this correct? ( Y/N ) :"}));
   // Any key but Y asks again.
@@ -239,6 +241,7 @@ TEST_F(SetupTest, ThePreferencePagesAndTheClosingPageStandAsTheyAreRead) {
                                       "NOTE: you must add the following line to your AUTOEXEC.BAT:",
                                       "",
                                       "SET VTOOLS=C:\\VT\\VTOOLS.CFG",
+                                      "On Linux, this line goes into your shell's start-up file (~/.profile):",
                                       "export VTOOLS=" + tree_.HostPath("vt/vtools.cfg"),
                                       "",
                                       "",
@@ -286,11 +289,13 @@ TEST_P(SetupPlaceTest, TheClosingPageNamesTheFileForAutoexecAndForTheShell) {
   std::vector<std::string> lines = Lines(result.output);
   std::size_t at = 0;
   while (at < lines.size() && lines[at] != Expand(c.setLine, vt)) ++at;
-  ASSERT_LT(at + 1, lines.size()) << result.output;
-  EXPECT_EQ(lines[at + 1], "export VTOOLS=" + tree_.HostPath(c.hostFile)) << result.output;
+  ASSERT_LT(at + 5, lines.size()) << result.output;
   EXPECT_EQ(lines[at - 2], "NOTE: you must add the following line to your AUTOEXEC.BAT:");
-  EXPECT_EQ(lines[at + 2], "");
-  EXPECT_EQ(lines[at + 4], "You must also add the directory containing Vantorelware to your path");
+  // Where the line for a Linux shell goes, and the line.
+  EXPECT_EQ(lines[at + 1], "On Linux, this line goes into your shell's start-up file (~/.profile):");
+  EXPECT_EQ(lines[at + 2], "export VTOOLS=" + tree_.HostPath(c.hostFile)) << result.output;
+  EXPECT_EQ(lines[at + 3], "");
+  EXPECT_EQ(lines[at + 5], "You must also add the directory containing Vantorelware to your path");
 }
 
 INSTANTIATE_TEST_SUITE_P(
