@@ -65,7 +65,11 @@ void EmptyLine() { dos::WriteLineEnd(); }
 void SetupRun::InputEnded() {
   ConfigurationFile.Abandon();
   EmptyLine();
-  Line("SETUP ended before its questions were answered; no file was changed.");
+  const Text ended = "SETUP ended before its questions were answered; no file was changed.";
+  Line(ended);
+  // Where nobody sees the screen, the reason for the exit code goes to
+  // standard error too, as every program's messages do.
+  if (!dos::ScreenIsTerminal()) dos::CopyToStandardError(ended + "\n");
   dos::EndProgram(1);
 }
 

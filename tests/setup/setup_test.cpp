@@ -357,6 +357,8 @@ TEST_P(SetupInterruptTest, TheEndOfInputBeforeTheLastYLeavesTheOldFileAsItWas) {
   // a typed line.
   EXPECT_TRUE(vt_test::HasLine(result.output, "SETUP ended before its questions were answered; no file was changed."))
       << result.output;
+  // The screen is a pipe here: standard error says it too.
+  EXPECT_EQ(result.error, "SETUP ended before its questions were answered; no file was changed.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
