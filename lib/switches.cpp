@@ -138,10 +138,15 @@ void ApplySwitches(int firstSwitch, int lastSwitch, SwitchWarnings warnings) {
     UpperCaseText(text);
     // Only one slash is taken away: //P leaves /P, an invalid option.
     if (!text.empty() && text[0] == '/') text.erase(0, 1);
+    const Text hint = HostPathHint(typed);
+    // Read as /R, a Linux path (`/root`, `/run`) would create a report file
+    // of its name in the current directory, emptying a file already there:
+    // a path typed by habit never costs the user a file.
+    if (!hint.empty() && !text.empty() && text[0] == 'R') InvalidOption(text, typed);
     ApplySwitchText(text, typed);
     // The switch stays what it always was; a user who meant the Linux path
     // is told what was done and how to type it.
-    if (const Text hint = HostPathHint(typed); !hint.empty()) HeldSwitchWarnings.push_back({typed, text[0], hint});
+    if (!hint.empty()) HeldSwitchWarnings.push_back({typed, text[0], hint});
   }
   if (warnings == SwitchWarnings::kShown) ShowHeldSwitchWarnings();
 }

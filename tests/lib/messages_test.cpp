@@ -2,6 +2,7 @@
 // of every program reaches standard error too, its line under it included,
 // whatever its first word, and nothing else does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -220,6 +221,30 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"AOneNamePathThatIsNotThere", "vdirrun", {"/nonexist"}, "C=@", 0,
                  {"Total number of directories searched:          1"}}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+// A one-name Linux path that starts like the report switch (`/run`) would
+// have been a report file of that name in the current directory: it is
+// refused before anything is created, and a file of that name is untouched.
+TEST(HostPathReadAsTheReportSwitch, IsRefusedAndEmptiesNoFile) {
+  struct stat st;
+  for (const char* path : {"/run", "/root"}) {
+    if (lstat(path, &st) != 0) continue;
+    vt_test::FixtureTree tree;
+    const std::string name = std::string(path + 1);
+    tree.TextFile("c/" + name, "KEEP ME\n");
+    vt_test::RunOptions options;
+    options.arguments = {"*.GZ", path};
+    options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+    options.workingDirectory = tree.HostPath("c");
+    const vt_test::RunResult result = vt_test::Run("vfind", options);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("ERROR: Invalid command line option"), std::string::npos) << result.output;
+    EXPECT_EQ(tree.Read("c/" + name), "KEEP ME\n");
+    return;
+  }
+  GTEST_SKIP() << "neither /run nor /root exists here";
+}
 
 }  // namespace
 
