@@ -60,7 +60,9 @@ std::string Cp437ToVisibleUtf8(std::string_view text);
 // are not UTF-8 are shown, not sent to the terminal.
 std::string VisibleHostText(std::string_view text);
 // The CP437 form of a UTF-8 host name; false when a character has no CP437
-// form or the bytes are not valid UTF-8 (the name then gets an alias).
+// form or the bytes are not valid UTF-8 (the name then gets an alias). A
+// control byte is no character of the code page either: its code is the
+// glyph (`☺`, `§`, `⌂`) that a host name may hold as a character of its own.
 bool Utf8ToCp437(std::string_view text, std::string& out);
 
 }  // namespace dos

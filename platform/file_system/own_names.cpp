@@ -20,6 +20,8 @@ bool GainsExe(std::string_view hostName, std::string_view dosName, bool isDirect
   return !isDirectory && hostName.find('.') == std::string_view::npos && dosName.ends_with(".EXE");
 }
 
+bool IsControlCode(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
+
 // Bytes a UTF-8 sequence takes by its first byte (1 for a byte that cannot
 // begin one).
 std::size_t SequenceLength(unsigned char first) {
@@ -65,11 +67,14 @@ std::string OwnName(std::string_view hostName, bool gainsExe) {
   std::string_view name = hostName;
   while (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
   std::string own;
-  bool ascii = true;
-  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
+  // A control byte has no code of its own: its code is a glyph's (`§` is
+  // 0x15), so a name with either is kept as its bytes, and two names that
+  // differ there stay two names. Codes below 32 never show from an own name.
+  bool printableAscii = true;
+  for (char c : name) printableAscii = printableAscii && c >= ' ' && c < '\x7F';
+  if (printableAscii) {
     own = Cp437UpperText(name);
-  } else if (Utf8ToCp437(name, own)) {
+  } else if (Utf8ToCp437(name, own) && std::none_of(own.begin(), own.end(), IsControlCode)) {
     own = Cp437UpperText(own);
   } else {
     own = UpperCaseKeepingTheRest(name);
@@ -86,6 +91,9 @@ std::string ShownOwnName(std::string_view ownName) {
   if (!ownName.starts_with('/')) return std::string(ownName);
   std::string shown;
   Utf8ToCp437Lossy(ownName.substr(1), shown);
+  // A glyph of the control range would act on the screen as its code does.
+  for (char& c : shown)
+    if (IsControlCode(c)) c = '_';
   return Cp437UpperText(shown);
 }
 
