@@ -17,6 +17,11 @@
 
 namespace dos {
 
+bool IsControlInText(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == 0 || u == 7 || u == 8 || u == 9 || u == 10 || u == 12 || u == 13;
+}
+
 namespace {
 
 // Unicode of every code page 437 character. 0x01 to 0x1F and 0x7F are the
@@ -46,11 +51,7 @@ constexpr char16_t kCp437[256] = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Control codes that text keeps as controls (line ends, tab, bell, form
-// feed, backspace); the others are shown as their glyphs.
-bool StaysControl(unsigned char c) {
-  return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13;
-}
+bool StaysControl(unsigned char c) { return IsControlInText(static_cast<char>(c)); }
 
 bool AllAsciiText(std::string_view text) {
   for (char c : text)

@@ -20,8 +20,6 @@ bool GainsExe(std::string_view hostName, std::string_view dosName, bool isDirect
   return !isDirectory && hostName.find('.') == std::string_view::npos && dosName.ends_with(".EXE");
 }
 
-bool IsControlCode(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }
-
 // Bytes a UTF-8 sequence takes by its first byte (1 for a byte that cannot
 // begin one).
 std::size_t SequenceLength(unsigned char first) {
@@ -67,14 +65,15 @@ std::string OwnName(std::string_view hostName, bool gainsExe) {
   std::string_view name = hostName;
   while (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
   std::string own;
-  // A control byte has no code of its own: its code is a glyph's (`§` is
-  // 0x15), so a name with either is kept as its bytes, and two names that
-  // differ there stay two names. Codes below 32 never show from an own name.
+  // A control byte is no character of the code page (its code is a glyph's:
+  // `§` is 0x15), so a name with one keeps its bytes, apart from the name
+  // with the glyph. So does a name with a glyph whose code written text
+  // takes as a control (`◙` is a line feed), which is shown as `_`.
   bool printableAscii = true;
   for (char c : name) printableAscii = printableAscii && c >= ' ' && c < '\x7F';
   if (printableAscii) {
     own = Cp437UpperText(name);
-  } else if (Utf8ToCp437(name, own) && std::none_of(own.begin(), own.end(), IsControlCode)) {
+  } else if (Utf8ToCp437(name, own) && std::none_of(own.begin(), own.end(), IsControlInText)) {
     own = Cp437UpperText(own);
   } else {
     own = UpperCaseKeepingTheRest(name);
@@ -91,9 +90,9 @@ std::string ShownOwnName(std::string_view ownName) {
   if (!ownName.starts_with('/')) return std::string(ownName);
   std::string shown;
   Utf8ToCp437Lossy(ownName.substr(1), shown);
-  // A glyph of the control range would act on the screen as its code does.
+  // Such a glyph would act on the screen as its code does.
   for (char& c : shown)
-    if (IsControlCode(c)) c = '_';
+    if (IsControlInText(c)) c = '_';
   return Cp437UpperText(shown);
 }
 
