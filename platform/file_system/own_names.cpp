@@ -47,8 +47,10 @@ std::string UpperCaseKeepingTheRest(std::string_view name) {
     const std::string_view character = name.substr(pos, length);
     const bool exact = Utf8ToCp437(character, converted);
     if (length >= 2 && converted.size() == 1) {
-      // One character: code page 437's, upper-cased, or one it lacks.
-      out += exact ? Cp437ToUtf8(std::string(1, Cp437Upper(converted[0]))) : std::string(character);
+      // One character: code page 437's, upper-cased, or one it lacks. A
+      // glyph keeps its bytes: its code may be a control's.
+      const char upper = Cp437Upper(converted[0]);
+      out += exact && upper != converted[0] ? Cp437ToUtf8(std::string(1, upper)) : std::string(character);
       pos += length;
     } else {
       out += name[pos];

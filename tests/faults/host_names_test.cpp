@@ -192,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
     Names, ForgingNames,
     ::testing::Values(ForgingName{"ForgedLocationLine", kForgedLocation, "Q_C__F~1.TXT", "Q_    C:\\FAKE\\PLACE.TXT"},
                       ForgingName{"ReturnOverTheName", kReturnOverTheName, "R_INNO~1.TXT", "R_INNOCENT.TXT"},
-                      ForgingName{"BackspacesOverTheName", kBackspacesOverTheName, "EVIL__~1.TXT", "EVIL____GOOD.TXT"}));
+                      ForgingName{"BackspacesOverTheName", kBackspacesOverTheName, "EVIL__~1.TXT", "EVIL____GOOD.TXT"},
+                      // The glyph whose code is a line feed: a character of
+                      // the code page, shown as `_` all the same.
+                      ForgingName{"GlyphOfALineFeed", "ab\xe2\x97\x99" "cd.txt", "AB_CD~1.TXT", "AB_CD.TXT"}));
 
 // An executable without a dot keeps the .EXE that the DOS view gives it when
 // its name needs an alias.
