@@ -30,11 +30,11 @@ bool MatchesMask(std::string_view dosName, std::string_view mask);
 
 // A name typed in full, as it names the entries of a directory, in every
 // program alike: a mask without wildcards (code page 437, as typed text is
-// taken in; case ignored) names each entry whose host name it is, and
-// besides what MatchesMask matches of the DOS names and the case twins'
-// plain names, unless the mask gives way to a host name and an entry of the
-// directory has it. Then the 8.3 cut, which would make "index.html" the
-// INDEX.HTM of another file, does not apply.
+// taken in; case ignored) names each entry whose host name it is. It names
+// what MatchesMask matches of the DOS names and the case twins' plain names
+// too, unless it gives way to a host name that an entry of the directory
+// has: then the 8.3 cut, which would make "index.html" the INDEX.HTM of
+// another file, does not apply.
 //
 // Whether the mask is that host name: one that code page 437 holds whole
 // (no character it lacks, no control byte, whose glyph stands for another
