@@ -62,9 +62,12 @@ TEST_P(TypedNames, VfindListsTheFilesItNames) {
   EXPECT_TRUE(HasLine(result.output, "Total number of matching files:                " +
                                          std::to_string(GetParam().named.size())))
       << result.output;
-  for (const std::string& name : GetParam().shown)
-    EXPECT_TRUE(Contains(result.output, "\n    " + name + std::string(18 - name.size(), ' '))) << name << "\n"
-                                                                                             << result.output;
+  for (const std::string& name : GetParam().shown) {
+    // Padded to its column by characters, not bytes.
+    const auto characters = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_TRUE(Contains(result.output, "\n    " + name + std::string(18 - characters, ' '))) << name << "\n"
+                                                                                            << result.output;
+  }
 }
 
 TEST_P(TypedNames, VdelbutKeepsTheFilesItNamesAndNoOther) {
@@ -102,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "index.htm"},
         TypedNameCase{"AliasOfTheLongName", {"index.htm", "index.html"}, "INDEX~1.HTM", {"index.html"},
                       {"INDEX~1.HTM"}, "index.html"},
+        // Typed text is compared in code page 437: é typed is the é of
+        // the host name, and upper-cased alike.
+        TypedNameCase{"AccentedLongHostName", {"caf\xc3\xa9.htm", "caf\xc3\xa9.html"}, "CAF\xc3\x89.html",
+                      {"caf\xc3\xa9.html"}, {"CAF\xc3\x89~1.HTM"}, "caf\xc3\xa9.html"},
         TypedNameCase{"LongHostNameAlone", {"index.html", "other.txt"}, "index.html", {"index.html"},
                       {"INDEX~1.HTM"}, "index.html"},
         // No entry has the host name: the mask is cut, as DOS cuts it; a
