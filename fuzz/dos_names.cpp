@@ -5,6 +5,7 @@
 // code page 437 form where that is exact, and has a DEL where it is not.
 // Programs read without their execute bits are named, once each bit that
 // matters is asked for, as if every bit had been known.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,8 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const dos::HostEntry& entry : entries) {
     std::string exact;
     const std::string typed = dos::TypedTextToCp437(entry.hostName);
+    // A control byte is typed as its code, which a host name holds only as
+    // the glyph of that code.
+    const bool controlByte = std::any_of(entry.hostName.begin(), entry.hostName.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; });
     if (dos::Utf8ToCp437(entry.hostName, exact) ? typed != exact
-                                                : typed.find(dos::kUnknownTypedCharacter) == std::string::npos)
+                                                : typed.find(dos::kUnknownTypedCharacter) == std::string::npos &&
+                                                      !controlByte)
       std::abort();
   }
 

@@ -84,8 +84,12 @@ struct VdelbutRun {
   void ShowTotals();
 };
 
-bool Keeps(const Text& mask, const dos::DirectorySearch& search) {
-  return KeepsEntry(mask, search.Name(), search.TwinPlainName());
+// The mask names the files to keep as every program's names them: a host
+// name typed in full keeps that file, and the 8.3 cut of a long one keeps
+// no other file when a file has it (`index.html` beside `index.htm`).
+bool Keeps(const Text& mask, bool hostNameTakesMask, const dos::DirectorySearch& search) {
+  return (!hostNameTakesMask && KeepsEntry(mask, search.Name(), search.TwinPlainName())) ||
+         dos::IsHostNameTyped(mask, search.HostName());
 }
 
 // Y or N, in upper case; every other key is passed over. The end of the keys
@@ -141,15 +145,20 @@ void VdelbutRun::FileNotFound(const Text& mask) {
 }
 
 // Only a file counts: a mask that names a subdirectory would otherwise
-// empty its parent. And only a file that MatchMask keeps, so that the run
-// goes on only when the mask really keeps something.
-bool AFileMatches(const Text& mask) {
+// empty its parent. And only a file that Keeps keeps, so that the run goes
+// on only when the mask really keeps something. `hostNameTakesMask` becomes
+// whether the search found an entry by the long host name the mask is.
+bool AFileMatches(const Text& mask, bool& hostNameTakesMask) {
+  hostNameTakesMask = false;
+  bool matches = false;
   dos::DirectorySearch search;
+  const bool givesWay = dos::GivesWayToHostName(mask);
   for (int result = search.FindFirst(mask, dos::kAttributeAll); result == dos::kErrorNone;
        result = search.FindNext()) {
-    if (!search.IsDirectory() && Keeps(mask, search)) return true;
+    if (givesWay && dos::IsHostNameTyped(mask, search.HostName())) hostNameTakesMask = true;
+    if (!search.IsDirectory() && Keeps(mask, hostNameTakesMask, search)) matches = true;
   }
-  return false;
+  return matches;
 }
 
 // Deleted before its note is written, so that "  Deleted" never stands next
@@ -184,7 +193,8 @@ void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
   ChangeDirectoryChecked(directory);
   const Text heading = DirectoryHeading(dos::CurrentDirectory(0));
   ShowStatusLine(heading);
-  if (!AFileMatches(mask)) FileNotFound(mask);
+  bool hostNameTakesMask = false;
+  if (!AFileMatches(mask, hostNameTakesMask)) FileNotFound(mask);
 
   EntryListing listing;
   // Each file's stat and attributes come from a worker, so that this thread
@@ -194,7 +204,7 @@ void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
   listing.isListed = [&](dos::DirectorySearch& search) {
     // The run's own report file is its output, not one of the files the
     // directory held, under whatever name or drive the report named it.
-    return !search.IsDirectory() && !Keeps(mask, search) && !search.IsFileOfThisRun();
+    return !search.IsDirectory() && !Keeps(mask, hostNameTakesMask, search) && !search.IsFileOfThisRun();
   };
   listing.listEntry = [&](dos::DirectorySearch& search) {
     const DirectoryEntry entry = EntryFromSearch(search);

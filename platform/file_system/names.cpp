@@ -12,9 +12,15 @@
 #include <vector>
 
 #include "platform/file_system/names_internal.h"
+#include "platform/file_system/search.h"
 #include "platform/file_system/thread_scratch.h"
 
 namespace dos {
+
+bool IsControlInText(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == 0 || u == 7 || u == 8 || u == 9 || u == 10 || u == 12 || u == 13;
+}
 
 namespace {
 
@@ -45,11 +51,7 @@ constexpr char16_t kCp437[256] = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Control codes that text keeps as controls (line ends, tab, bell, form
-// feed, backspace); the others are shown as their glyphs.
-bool StaysControl(unsigned char c) {
-  return c == 0 || c == 7 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13;
-}
+bool StaysControl(unsigned char c) { return IsControlInText(static_cast<char>(c)); }
 
 bool AllAsciiText(std::string_view text) {
   for (char c : text)
@@ -286,9 +288,19 @@ std::string VisibleHostText(std::string_view text) {
 
 namespace {
 
+// Whether a code page 437 code is one of the control range, which on the
+// host is a control byte and in the DOS view the glyph that stands for it.
+bool IsControlCode(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// What a host name's control byte is to the DOS view.
+enum class HostControls {
+  kCharacters,  // typed text: a control typed is the code page's code, its glyph
+  kLacked,      // a host name: a control byte is no character of the code page
+};
+
 // UTF-8 to code page 437, `unknown` for each character the code page lacks
 // and each byte that is not valid UTF-8; true when nothing was replaced.
-bool ConvertUtf8(std::string_view text, std::string& out, char unknown) {
+bool ConvertUtf8(std::string_view text, std::string& out, char unknown, HostControls controls) {
   out.clear();
   out.reserve(text.size());
   bool exact = true;
@@ -297,6 +309,12 @@ bool ConvertUtf8(std::string_view text, std::string& out, char unknown) {
   while (pos < text.size()) {
     char32_t cp = 0;
     if (!DecodeUtf8(text, pos, cp)) {
+      out += unknown;
+      exact = false;
+    } else if (cp < 0x80 && controls == HostControls::kLacked && IsControlCode(static_cast<unsigned char>(cp))) {
+      // The glyph of that code (`☺`, `§`, `⌂`) is a character of the code
+      // page: were the control byte that code too, two host names would
+      // be one name.
       out += unknown;
       exact = false;
     } else if (cp < 0x80) {
@@ -311,16 +329,61 @@ bool ConvertUtf8(std::string_view text, std::string& out, char unknown) {
   return exact;
 }
 
+// The conversion of a host name that a typed name is compared with, kept
+// from one comparison to the next: a search compares every entry.
+struct HostFormScratch {
+  std::string form;
+};
+
 }  // namespace
 
-bool Utf8ToCp437Lossy(std::string_view text, std::string& out) { return ConvertUtf8(text, out, '_'); }
+bool Utf8ToCp437Lossy(std::string_view text, std::string& out) {
+  return ConvertUtf8(text, out, '_', HostControls::kLacked);
+}
 
 std::string TypedTextToCp437(std::string_view typed) {
   std::string out;
   // Plain ASCII, the common case, is code page 437 as it is.
   if (AllAsciiText(typed)) return std::string(typed);
-  ConvertUtf8(typed, out, kUnknownTypedCharacter);
+  ConvertUtf8(typed, out, kUnknownTypedCharacter, HostControls::kCharacters);
   return out;
+}
+
+bool TypedFormOfHostName(std::string_view hostName, std::string& form) {
+  if (!Utf8ToCp437Lossy(hostName, form)) return false;
+  // The glyph of DEL stands for what typed text lacks: typed, it names nothing.
+  if (form.find(kUnknownTypedCharacter) != std::string::npos) return false;
+  for (char& c : form) c = Cp437Upper(c);
+  return true;
+}
+
+bool IsTypedName(std::string_view typed) {
+  return !typed.empty() && typed.find_first_of("*?") == std::string_view::npos &&
+         typed.find(kUnknownTypedCharacter) == std::string_view::npos;
+}
+
+bool IsHostNameTyped(std::string_view typed, std::string_view hostName) {
+  // Each code of the typed text is one to three bytes of UTF-8 in the host name.
+  if (hostName.size() < typed.size() || hostName.size() > 3 * typed.size() || !IsTypedName(typed)) return false;
+  std::string_view form = hostName;
+  if (AllAsciiText(hostName)) {
+    if (hostName.size() != typed.size()) return false;
+    for (char c : hostName)
+      if (IsControlCode(static_cast<unsigned char>(c))) return false;
+  } else {
+    std::string& converted = internal::ThreadScratch<HostFormScratch>().form;
+    if (!Utf8ToCp437Lossy(hostName, converted)) return false;
+    form = converted;
+  }
+  // Typed text holds no DEL, so the glyph `⌂` of a host name never matches.
+  if (form.size() != typed.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (Cp437Upper(form[i]) != Cp437Upper(typed[i])) return false;
+  return true;
+}
+
+bool GivesWayToHostName(std::string_view typed) {
+  return IsTypedName(typed) && !IsValidShortNameView(Cp437UpperText(typed));
 }
 
 bool Utf8ToCp437(std::string_view text, std::string& out) { return Utf8ToCp437Lossy(text, out); }

@@ -49,7 +49,12 @@ inline constexpr char kUnknownTypedCharacter = '\x7F';
 // page lacks and each byte that is not valid UTF-8.
 std::string TypedTextToCp437(std::string_view typed);
 
-// Code page 437 <-> UTF-8 at the edges of the system.
+// Whether written text takes a code as a control (line ends, tab, bell, form
+// feed, backspace, NUL) rather than as its glyph: no shown name holds one.
+bool IsControlInText(char c);
+
+// Code page 437 <-> UTF-8 at the edges of the system; the codes below 32
+// and 127 become their glyphs, but those IsControlInText holds.
 std::string Cp437ToUtf8(std::string_view text);
 // Every code as the screen shows it, the control range as the PC's glyphs
 // (0 a blank): for messages on standard error, where no byte of a path may
@@ -60,7 +65,9 @@ std::string Cp437ToVisibleUtf8(std::string_view text);
 // are not UTF-8 are shown, not sent to the terminal.
 std::string VisibleHostText(std::string_view text);
 // The CP437 form of a UTF-8 host name; false when a character has no CP437
-// form or the bytes are not valid UTF-8 (the name then gets an alias).
+// form or the bytes are not valid UTF-8 (the name then gets an alias). A
+// control byte is no character of the code page either: its code is the
+// glyph (`☺`, `§`, `⌂`) that a host name may hold as a character of its own.
 bool Utf8ToCp437(std::string_view text, std::string& out);
 
 }  // namespace dos

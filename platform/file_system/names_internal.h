@@ -18,6 +18,11 @@ std::string Cp437LowerText(std::string_view text);
 // byte that is not valid UTF-8; true when nothing had to be replaced.
 bool Utf8ToCp437Lossy(std::string_view text, std::string& out);
 
+// The form in which a host name is typed: its code page 437 form, upper
+// case; false when it holds a character the code page lacks (a control byte
+// included) or the glyph of DEL, which typed text never holds.
+bool TypedFormOfHostName(std::string_view hostName, std::string& form);
+
 // One host entry to name; the name stays owned by the caller.
 struct NameInput {
   std::string_view hostName;

@@ -47,8 +47,10 @@ std::string UpperCaseKeepingTheRest(std::string_view name) {
     const std::string_view character = name.substr(pos, length);
     const bool exact = Utf8ToCp437(character, converted);
     if (length >= 2 && converted.size() == 1) {
-      // One character: code page 437's, upper-cased, or one it lacks.
-      out += exact ? Cp437ToUtf8(std::string(1, Cp437Upper(converted[0]))) : std::string(character);
+      // One character: code page 437's, upper-cased, or one it lacks. A
+      // glyph keeps its bytes: its code may be a control's.
+      const char upper = Cp437Upper(converted[0]);
+      out += exact && upper != converted[0] ? Cp437ToUtf8(std::string(1, upper)) : std::string(character);
       pos += length;
     } else {
       out += name[pos];
@@ -65,11 +67,15 @@ std::string OwnName(std::string_view hostName, bool gainsExe) {
   std::string_view name = hostName;
   while (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
   std::string own;
-  bool ascii = true;
-  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
+  // A control byte is no character of the code page (its code is a glyph's:
+  // `§` is 0x15), so a name with one keeps its bytes, apart from the name
+  // with the glyph. So does a name with a glyph whose code written text
+  // takes as a control (`◙` is a line feed), which is shown as `_`.
+  bool printableAscii = true;
+  for (char c : name) printableAscii = printableAscii && c >= ' ' && c < '\x7F';
+  if (printableAscii) {
     own = Cp437UpperText(name);
-  } else if (Utf8ToCp437(name, own)) {
+  } else if (Utf8ToCp437(name, own) && std::none_of(own.begin(), own.end(), IsControlInText)) {
     own = Cp437UpperText(own);
   } else {
     own = UpperCaseKeepingTheRest(name);
@@ -86,6 +92,9 @@ std::string ShownOwnName(std::string_view ownName) {
   if (!ownName.starts_with('/')) return std::string(ownName);
   std::string shown;
   Utf8ToCp437Lossy(ownName.substr(1), shown);
+  // Such a glyph would act on the screen as its code does.
+  for (char& c : shown)
+    if (IsControlInText(c)) c = '_';
   return Cp437UpperText(shown);
 }
 

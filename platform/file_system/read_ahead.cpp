@@ -313,9 +313,10 @@ void FreeItems(ReadAheadItem* item) {
 // its search would fetch them: a link followed only where the table shows
 // one.
 void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
+  const bool hostNameTakesMask = table.HostNameTakesMask(mask);
   for (std::size_t index = 0; index < table.entries.size(); ++index) {
     TableEntry& entry = table.entries[index];
-    if (entry.isDirectory || !table.EntryMatchesMask(index, mask)) continue;
+    if (entry.isDirectory || !table.EntryNamedBy(index, mask, hostNameTakesMask)) continue;
     if (!entry.statKnown) {
       struct stat st;
       if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -243,6 +243,11 @@ struct DirectorySearch::State {
   std::shared_ptr<const NameTable> table;
   bool isRoot = true;
   CompiledMask mask;
+  std::string maskText;
+  // The mask is a name typed in full (no wildcards), and whether a host name
+  // takes it alone (NameTable::HostNameTakesMask).
+  bool typedName = false;
+  bool hostNameTakesMask = false;
   std::uint8_t attributeMask = kAttributeAll;
   bool directoriesOnly = false;
   long position = -1;  // -2 ".", -1 "..", then table indexes; see Advance
@@ -347,7 +352,9 @@ struct DirectorySearch::State {
 
   bool Wanted() {
     if (directoriesOnly && !entry->isDirectory) return false;
-    if (!mask.Matches(entry->dosName) && !(entry->hasTwinPlainName && mask.Matches(TwinPlainName()))) return false;
+    const bool byDosRules =
+        !hostNameTakesMask && (mask.Matches(entry->dosName) || (entry->hasTwinPlainName && mask.Matches(TwinPlainName())));
+    if (!byDosRules && !(typedName && IsHostNameTyped(maskText, entry->hostName))) return false;
     // As DOS: hidden, system and directory entries only when the attribute
     // mask asks for them; there is no volume label.
     if (attributeMask == kAttributeVolume) return false;
@@ -402,6 +409,9 @@ int DirectorySearch::Begin(std::string_view mask, std::uint8_t attributeMask, bo
   if (!s.table) return kErrorPathNotFound;
   s.isRoot = s.path.size() == 1;
   s.mask.Compile(mask);
+  s.maskText.assign(mask);
+  s.typedName = mask.find_first_of("*?") == std::string_view::npos;
+  s.hostNameTakesMask = s.typedName && s.table->HostNameTakesMask(mask);
   s.attributeMask = attributeMask;
   s.directoriesOnly = directoriesOnly;
   // DOS gives "." and ".." first in every directory but a root.

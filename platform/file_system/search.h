@@ -28,6 +28,22 @@ struct DateTime {
 // dot, matches nothing.
 bool MatchesMask(std::string_view dosName, std::string_view mask);
 
+// A name typed in full, as it names the entries of a directory, in every
+// program alike: a mask without wildcards (code page 437, as typed text is
+// taken in; case ignored) names each entry whose host name it is. It names
+// what MatchesMask matches of the DOS names and the case twins' plain names
+// too, unless it gives way to a host name that an entry of the directory
+// has: then the 8.3 cut, which would make "index.html" the INDEX.HTM of
+// another file, does not apply.
+//
+// Whether the mask is that host name: one that code page 437 holds whole
+// (no character it lacks, no control byte, whose glyph stands for another
+// name), in either case.
+bool IsHostNameTyped(std::string_view mask, std::string_view hostName);
+// Whether the mask is a name typed in full that is no 8.3 name: the DOS
+// rules would cut it to another, so a host name it is takes it alone.
+bool GivesWayToHostName(std::string_view mask);
+
 struct NameTable;
 class DirectorySearch;
 

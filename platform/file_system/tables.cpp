@@ -405,6 +405,17 @@ bool NameTable::EntryMatchesMask(std::size_t index, std::string_view mask) const
   return MatchesMask(entry.dosName, mask) || (entry.hasTwinPlainName && MatchesMask(TwinPlainNameOf(index), mask));
 }
 
+bool NameTable::HostNameTakesMask(std::string_view mask) const {
+  if (!GivesWayToHostName(mask)) return false;
+  for (const TableEntry& entry : entries)
+    if (IsHostNameTyped(mask, entry.hostName)) return true;
+  return false;
+}
+
+bool NameTable::EntryNamedBy(std::size_t index, std::string_view mask, bool hostNameTakesMask) const {
+  return (!hostNameTakesMask && EntryMatchesMask(index, mask)) || IsHostNameTyped(mask, entries[index].hostName);
+}
+
 long NameTable::Find(std::string_view dosName) const {
   auto it = std::lower_bound(entries.begin(), entries.end(), dosName,
                              [](const TableEntry& e, std::string_view n) { return e.dosName < n; });
@@ -428,10 +439,8 @@ void NameTable::BuildHostIndex() const {
       // Only a name that code page 437 holds whole can be typed in full: a
       // character it lacks never matches (typed, it is a DEL), and so
       // neither "_" nor a typed DEL finds the name that has one.
-      if (!Utf8ToCp437Lossy(entries[i].hostName, converted) ||
-          converted.find(kUnknownTypedCharacter) != std::string::npos)
-        continue;
-      auto [slot, fresh] = upper.emplace(Cp437UpperText(converted), static_cast<long>(i));
+      if (!TypedFormOfHostName(entries[i].hostName, converted)) continue;
+      auto [slot, fresh] = upper.emplace(std::move(converted), static_cast<long>(i));
       if (!fresh) slot->second = -1;  // ambiguous
     }
     for (auto& [name, index] : upper) {

@@ -91,6 +91,13 @@ struct NameTable {
   const std::string& TwinPlainNameOf(std::size_t index) const;
   // Whether entry `index` matches `mask`, by its DOS name or its plain name.
   bool EntryMatchesMask(std::size_t index, std::string_view mask) const;
+  // Whether `mask` gives way to a host name (GivesWayToHostName in search.h)
+  // that an entry has: then it names the entries of that host name alone.
+  // A look at every entry.
+  bool HostNameTakesMask(std::string_view mask) const;
+  // Whether entry `index` is one that `mask` names, HostNameTakesMask(mask)
+  // given: by its host name typed in full, or by the DOS rules.
+  bool EntryNamedBy(std::size_t index, std::string_view mask, bool hostNameTakesMask) const;
 
   // The entries whose execute bit was not asked for (executableUndecided),
   // by index: each named as a file without the bit, and alone in that (the

@@ -25,6 +25,10 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
 
+const std::string kForgedLocation = "q\n    C:\\FAKE\\PLACE.TXT";
+const std::string kReturnOverTheName = "r\rINNOCENT.TXT";
+const std::string kBackspacesOverTheName = "evil\b\b\b\bgood.txt";
+
 // Valid UTF-8, and no control character but the line end.
 bool CleanText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -126,7 +130,72 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LineFeed", "new\nline.txt", "NEW_LI~1.TXT"},
                       NameCase{"CarriageReturn", "cr\rname", "CR_NAM~1"},
                       NameCase{"Bell", "bell\x07", "BELL_~1"},
-                      NameCase{"Backspaces", "abc\b\b\bxyz.txt", "ABC___~1.TXT"}));
+                      NameCase{"Backspaces", "abc\b\b\bxyz.txt", "ABC___~1.TXT"},
+                      NameCase{"ForgedLocationLine", kForgedLocation, "Q_C__F~1.TXT"},
+                      NameCase{"ReturnOverTheName", kReturnOverTheName, "R_INNO~1.TXT"},
+                      NameCase{"BackspacesOverTheName", kBackspacesOverTheName, "EVIL__~1.TXT"}));
+
+// Names that would forge what a listing shows, were their control bytes
+// written: each is shown with `_` for them, in every program.
+struct ForgingName {
+  const char* label;
+  std::string hostName;
+  std::string alias;
+  std::string shown;  // VDUPS's line for its group
+};
+
+void PrintTo(const ForgingName& c, std::ostream* os) { *os << c.label; }
+
+class ForgingNames : public ::testing::TestWithParam<ForgingName> {
+ protected:
+  ForgingNames() {
+    tree_.TextFile("a/" + GetParam().hostName, "old").TextFile("b/" + GetParam().hostName, "old");
+    tree_.TextFile("src/" + GetParam().hostName, "new");
+  }
+  vt_test::FixtureTree tree_;
+};
+
+TEST_P(ForgingNames, VdupsShowsTheirGroupWithoutTheirControlBytes) {
+  vt_test::RunResult result =
+      faults::RunOn("vdups", "C=" + tree_.Root(), tree_.Root(), {"C:\\", "/N", "/R=C:\\REPORT.TXT"});
+  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_TRUE(CleanText(result.output)) << result.output;
+  EXPECT_TRUE(HasLine(result.output, GetParam().shown)) << result.output;
+  EXPECT_FALSE(HasLine(result.output, "    C:\\FAKE\\PLACE.TXT")) << result.output;
+  const std::string report = tree_.Read("report.txt");
+  EXPECT_TRUE(CleanText(report)) << report;
+  EXPECT_TRUE(HasLine(report, GetParam().shown)) << report;
+  EXPECT_TRUE(Contains(report, "\n    C:\\A\\" + GetParam().alias + " ")) << report;
+}
+
+TEST_P(ForgingNames, VdupsNeverSendsTheirBytesToTheTerminal) {
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {"C:\\", "/N"}, {{"VDRIVES", "C=" + tree_.Root()}},
+                                 tree_.Root());
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Text();
+  EXPECT_FALSE(Contains(session.RawOutput(), GetParam().hostName));
+  EXPECT_FALSE(Contains(session.RawOutput(), GetParam().hostName.substr(1)));
+  EXPECT_TRUE(Contains(session.Text(), GetParam().shown)) << session.Text();
+  EXPECT_TRUE(session.TerminalInNormalMode());
+}
+
+TEST_P(ForgingNames, VrepReplacesTheirCopiesWithoutShowingTheirBytes) {
+  vt_test::RunResult result =
+      faults::RunOn("vrep", "C=" + tree_.Root(), tree_.Root(), {"C:\\SRC\\" + GetParam().alias, "/N"});
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_TRUE(CleanText(result.output)) << result.output;
+  EXPECT_TRUE(HasLine(result.output, "C:\\A\\" + GetParam().alias)) << result.output;
+  EXPECT_EQ(tree_.Read("a/" + GetParam().hostName), "new");
+  EXPECT_EQ(tree_.Read("b/" + GetParam().hostName), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ForgingNames,
+    ::testing::Values(ForgingName{"ForgedLocationLine", kForgedLocation, "Q_C__F~1.TXT", "Q_    C:\\FAKE\\PLACE.TXT"},
+                      ForgingName{"ReturnOverTheName", kReturnOverTheName, "R_INNO~1.TXT", "R_INNOCENT.TXT"},
+                      ForgingName{"BackspacesOverTheName", kBackspacesOverTheName, "EVIL__~1.TXT", "EVIL____GOOD.TXT"},
+                      // The glyph whose code is a line feed: a character of
+                      // the code page, shown as `_` all the same.
+                      ForgingName{"GlyphOfALineFeed", "ab\xe2\x97\x99" "cd.txt", "AB_CD~1.TXT", "AB_CD.TXT"}));
 
 // An executable without a dot keeps the .EXE that the DOS view gives it when
 // its name needs an alias.

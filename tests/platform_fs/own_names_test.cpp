@@ -40,7 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnNamePair{"AShownUnderscoreIsNoLackedCharacter", "caf_.txt", "caf\u2603.txt", false},
                       OwnNamePair{"BytesThatAreNotUtf8", "caf\xe9.txt", "caf\xe8.txt", false},
                       OwnNamePair{"TrailingDots", "data.", "DATA", true},
-                      OwnNamePair{"ADotInside", "data.x", "DATAX", false}),
+                      OwnNamePair{"ADotInside", "data.x", "DATAX", false},
+                      OwnNamePair{"AGlyphAndItsControlByte", "\u00a75.txt", "\x15" "5.txt", false},
+                      OwnNamePair{"ASmileAndItsControlByte", "\u263a.txt", "\x01.txt", false},
+                      OwnNamePair{"AHouseAndDel", "\u2302.txt", "\x7f.txt", false},
+                      OwnNamePair{"ALineFeedGlyphAndALineFeed", "\u25d9.txt", "\n.txt", false},
+                      OwnNamePair{"AGlyphInTwoCases", "\u00a7a.txt", "\u00a7A.TXT", true},
+                      OwnNamePair{"AControlByteInTwoCases", "\x15" "a.txt", "\x15" "A.TXT", true}),
     [](const ::testing::TestParamInfo<OwnNamePair>& info) { return std::string(info.param.name); });
 
 TEST(OwnNames, ANameThatNeedsNoAliasIsItsDosName) {
