@@ -60,8 +60,9 @@ std::string FileName(int number, bool dotted) {
 }
 
 // How an attack went: made while the run had not yet come to the file (the
-// one before it still there afterwards), made too late to tell, or not made.
-enum class Verdict : char { kInTime = 'i', kTooLate = 'l', kNotMade = 'n' };
+// one before it still there afterwards), made too late to tell, or never
+// begun (the trigger was not deleted).
+enum class Verdict : char { kInTime = 'i', kTooLate = 'l', kNotBegun = 'n' };
 
 // The attacker, a process of its own (as the other user where asked): it
 // watches the directory and attacks once the trigger file is deleted.
@@ -96,10 +97,9 @@ class Attacker {
           if (event->len == 0 || trigger != event->name) continue;
           const bool made = row.attack == Attack::kModeChanged ? chmod(target.c_str(), 0444) == 0
                                                                 : rename(readOnly.c_str(), target.c_str()) == 0;
+          // Not made: the run had deleted the file already.
           struct stat st;
-          Verdict result = !made ? Verdict::kNotMade
-                           : lstat(before.c_str(), &st) == 0 ? Verdict::kInTime
-                                                              : Verdict::kTooLate;
+          const Verdict result = made && lstat(before.c_str(), &st) == 0 ? Verdict::kInTime : Verdict::kTooLate;
           _exit(write(verdict[1], &result, 1) == 1 ? 0 : 6);
         }
       }
@@ -121,9 +121,9 @@ class Attacker {
   // Once the run has ended: a run that deleted the trigger has queued its
   // event, so the attacker's word comes; one that did not gets none.
   Verdict Result(bool triggerDeleted) {
-    if (!triggerDeleted) return Verdict::kNotMade;
+    if (!triggerDeleted) return Verdict::kNotBegun;
     char byte = 0;
-    if (read(verdict_, &byte, 1) != 1) return Verdict::kNotMade;
+    if (read(verdict_, &byte, 1) != 1) return Verdict::kNotBegun;
     return static_cast<Verdict>(byte);
   }
 
@@ -178,7 +178,7 @@ TEST_P(VdelbutRace, AFileReadOnlyWhenReachedIsSkipped) {
     ASSERT_EQ(result.exitCode, 0) << result.output << result.error;
     lastOutput = result.output;
     const Verdict verdict = attacker.Result(!tree.Exists("race/" + FileName(kTrigger, row.dotted)));
-    ASSERT_NE(verdict, Verdict::kNotMade) << result.output;
+    ASSERT_NE(verdict, Verdict::kNotBegun) << result.output;
     if (verdict != Verdict::kInTime) continue;
     ++telling;
     const std::string target = FileName(kTarget, row.dotted);
