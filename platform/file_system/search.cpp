@@ -490,10 +490,12 @@ FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly
   // file only the stored bits are read (the look gives the rest); a link
   // shows what it leads to, as the search found it.
   std::uint8_t shown = 0;
+  if (s.entry->isLink) s.Stat();
   if (s.attributesDone || s.entry->isLink) {
     shown = s.Attributes();
-    s.Stat();
   } else {
+    // The byte of a writable file of this name: its stored bits and the
+    // hidden bit of a dot-name, read-only left to the look.
     struct stat writableFile {};
     writableFile.st_mode = S_IFREG | S_IWUSR;
     shown = AttributesOf(s.Directory(), s.entry->hostName, writableFile, false);
@@ -506,7 +508,7 @@ FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly
     s.statDone = s.statOk = s.attributesDone = true;
     s.statFromAhead = false;
     s.attributes = shown & ~kAttributeReadOnly;
-    if (!S_ISLNK(look.st_mode) && (look.st_mode & 0222) == 0) s.attributes |= kAttributeReadOnly;
+    if ((look.st_mode & 0222) == 0) s.attributes |= kAttributeReadOnly;
   }
   return deletion;
 }
