@@ -78,8 +78,7 @@ struct VdelbutRun {
 
   int Main(int argc, char** argv);
   void FileNotFound(const Text& mask);
-  void DeleteListedFile(dos::DirectorySearch& search, const Text& heading, const DirectoryEntry& entry,
-                        const Text& reportText);
+  void DeleteOrSkipListedFile(dos::DirectorySearch& search, const Text& heading);
   void DeleteAllBut(const Text& directory, const Text& mask);
   void ShowTotals();
 };
@@ -161,18 +160,31 @@ bool AFileMatches(const Text& mask, bool& hostNameTakesMask) {
   return matches;
 }
 
-// Deleted before its note is written, so that "  Deleted" never stands next
-// to a file that is still there; a deletion that fails ends the run with the
-// line shown without it. The file goes relative to the directory searched, as
-// the search found it: its stat for the line is the check that it is still
-// what the listing showed.
-void VdelbutRun::DeleteListedFile(dos::DirectorySearch& search, const Text& heading,
-                                  const DirectoryEntry& entry, const Text& reportText) {
-  int error = dos::DeleteFoundFile(search, dos::ReadOnlyFile::kDeleted);
-  if (error != dos::kErrorNone) {
+// The file goes, or is kept as read-only, on a look at it taken just before
+// the deletion, relative to the directory searched; its line then shows it
+// as that look found it, so that a file made read-only since the listing is
+// shown read-only beside "  Skipped". The line follows the deletion, so that
+// "  Deleted" never stands next to a file that is still there; a deletion
+// that fails ends the run with the line shown without it.
+void VdelbutRun::DeleteOrSkipListedFile(dos::DirectorySearch& search, const Text& heading) {
+  // Nothing of the file is changed first: a read-only file that goes is
+  // simply unlinked, and its other hard links keep their permissions.
+  const dos::FoundFileDeletion deletion =
+      dos::DeleteFoundFile(search, Settings.Override ? dos::ReadOnlyFile::kDeleted : dos::ReadOnlyFile::kRefused);
+  const DirectoryEntry entry = EntryFromSearch(search);
+  // "  Deleted" or "  Skipped" follows on the line.
+  FileEntryLine(entry, false, false, 9);
+  const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
+  if (deletion.keptReadOnly) {
+    ScreenLine("  Skipped");
+    CopyLine(reportText + "  Skipped");
+    PageControl(1);
+    return;
+  }
+  if (deletion.error != dos::kErrorNone) {
     ScreenLineEnd();
     CopyLine(reportText);
-    dos::FailCheckedOperation(error, dos::operation::kDeleting, heading + entry.name);
+    dos::FailCheckedOperation(deletion.error, dos::operation::kDeleting, heading + entry.name);
   }
   SetColour(kErrorColour);
   ScreenLine("  Deleted");
@@ -180,12 +192,6 @@ void VdelbutRun::DeleteListedFile(dos::DirectorySearch& search, const Text& head
   CopyLine(reportText + "  Deleted");
   Bytes += entry.size;
   FilesDeleted += 1;
-  PageControl(1);
-}
-
-void SkipListedFile(const Text& reportText) {
-  ScreenLine("  Skipped");
-  CopyLine(reportText + "  Skipped");
   PageControl(1);
 }
 
@@ -197,28 +203,16 @@ void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
   if (!AFileMatches(mask, hostNameTakesMask)) FileNotFound(mask);
 
   EntryListing listing;
-  // Each file's stat and attributes come from a worker, so that this thread
-  // waits on the deletions alone.
-  listing.fetchesDetailsAhead = true;
+  // Nothing is fetched ahead: each deletion is a change of ours, after
+  // which no stat taken before it is trusted, and the deletion's own look
+  // gives the line its size, date and read-only bit.
   // A subdirectory, and a link to one, is never listed, entered or deleted.
   listing.isListed = [&](dos::DirectorySearch& search) {
     // The run's own report file is its output, not one of the files the
     // directory held, under whatever name or drive the report named it.
     return !search.IsDirectory() && !Keeps(mask, hostNameTakesMask, search) && !search.IsFileOfThisRun();
   };
-  listing.listEntry = [&](dos::DirectorySearch& search) {
-    const DirectoryEntry entry = EntryFromSearch(search);
-    // "  Deleted" or "  Skipped" follows on the line.
-    FileEntryLine(entry, false, false, 9);
-    const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
-    // Nothing of the file is changed first: a read-only file that goes is
-    // simply unlinked, and its other hard links keep their permissions.
-    if ((entry.attributes & dos::kAttributeReadOnly) == 0 || Settings.Override) {
-      DeleteListedFile(search, heading, entry, reportText);
-    } else {
-      SkipListedFile(reportText);
-    }
-  };
+  listing.listEntry = [&](dos::DirectorySearch& search) { DeleteOrSkipListedFile(search, heading); };
   ListEntries(heading, "*.*", listing);
 }
 

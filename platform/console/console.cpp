@@ -86,6 +86,9 @@ struct Screen {
     bool wraps;
   };
   std::vector<HeldRow> heldRows;
+  // Line mode: the top rows that are in the output already (written before
+  // a key wait); they leave the top without being written again.
+  int sentRows = 0;
 
   bool terminal = false;
   // NO_COLOR or TERM=dumb: the terminal's own colours throughout.
@@ -327,6 +330,14 @@ void Changed() { ++S().changes; }
 
 void WriteRow(const Screen::Row& cells, bool wraps, std::string& out);
 
+// Line mode: a row that is in the output already and changes again (the
+// cursor went back up to it) is written again once final, as a new line,
+// and so is every row below it.
+void BeforeChangeOfRow(int row) {
+  Screen& s = S();
+  if (row < s.sentRows) s.sentRows = row;
+}
+
 // Line mode: the rows of the current line that left the top go out now.
 void WriteHeldRows() {
   Screen& s = S();
@@ -349,7 +360,9 @@ void ScrollUp() {
   if (!s.terminal) {
     // Line mode: the top row leaves the screen now, as it is, unless it
     // belongs to the line still being written.
-    if (s.lineFirst <= 0 && s.lineLast >= 0) {
+    if (s.sentRows > 0) {
+      --s.sentRows;
+    } else if (s.lineFirst <= 0 && s.lineLast >= 0) {
       s.heldRows.push_back({s.Line(0), s.Wraps(0)});
     } else {
       WriteRow(s.Line(0), s.Wraps(0), s.out);
@@ -408,6 +421,7 @@ void EndLine() {
 
 void PutCharacter(unsigned char ch) {
   Screen& s = S();
+  BeforeChangeOfRow(s.row);
   s.Line(s.row)[s.column] = Cell{ch, s.attribute};
   if (s.row > s.lastWritten) s.lastWritten = s.row;
   if (Drawing()) {
@@ -455,12 +469,15 @@ void WriteRemainingRows() {
   Screen& s = S();
   WriteHeldRows();
   // The last line ends here, also one that reached the last column.
-  for (int row = 0; row <= s.lastWritten; ++row) WriteRow(s.Line(row), s.Wraps(row) && row < s.lastWritten, s.out);
+  for (int row = s.sentRows; row <= s.lastWritten; ++row)
+    WriteRow(s.Line(row), s.Wraps(row) && row < s.lastWritten, s.out);
+  s.sentRows = 0;
   WriteOut();
 }
 
 void ResetModel() {
   Screen& s = S();
+  s.sentRows = 0;
   for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
   s.wraps.fill(false);
   s.row = s.column = 0;
@@ -536,6 +553,7 @@ void ClearScreen() {
 
 void ClearToEndOfLine() {
   Screen& s = S();
+  BeforeChangeOfRow(s.row);
   Screen::Row& line = s.Line(s.row);
   for (int c = s.column; c < s.columns; ++c) line[c] = Cell{' ', s.attribute};
   // Its last column is blank now: the row no longer runs on below.
@@ -551,6 +569,7 @@ void ClearCurrentLine() {
   Screen& s = S();
   const int first = std::max(s.lineFirst, 0);
   const int last = std::min(s.lineLast, s.rows - 1);
+  BeforeChangeOfRow(first);
   // Rows that left the top are gone from the screen; line mode drops them.
   s.heldRows.clear();
   s.wrappedRows -= s.lineLast - s.lineFirst;
@@ -807,6 +826,20 @@ void ConsoleAfterChild() {
 }
 
 std::uint64_t ScreenChangeCount() { return S().changes; }
+
+void ConsoleBeforeKeyWait() {
+  Screen& s = S();
+  if (!s.terminal && !s.childHasTerminal && s.lastWritten <= s.lineLast) {
+    // Line mode: the rows above the line being written (the question) go
+    // out now, as they would when they scrolled off, so that the output has
+    // been written to, and a failed write has ended the run, before the
+    // answer is taken. The question's own line stays on the screen, to be
+    // answered or cleared there.
+    for (int row = s.sentRows; row < s.lineFirst; ++row) WriteRow(s.Line(row), s.Wraps(row), s.out);
+    s.sentRows = std::max(s.sentRows, s.lineFirst);
+  }
+  FlushScreen();
+}
 
 std::string CurrentLineText() {
   Screen& s = S();

@@ -30,6 +30,11 @@ void ConsoleRedrawLater();
 void ConsoleBeforeChild();
 void ConsoleAfterChild();
 
+// Before a key is waited for: the screen's output is sent, and in line mode
+// the rows down to the cursor too (the question whose answer is read next),
+// so that a failed write ends the run before the answer is taken.
+void ConsoleBeforeKeyWait();
+
 // Counts changes of the screen model, so the prompt copy on standard error
 // is written once per prompt.
 std::uint64_t ScreenChangeCount();

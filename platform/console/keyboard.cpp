@@ -311,9 +311,10 @@ bool QuestionsOnStandardError() { return !ScreenIsTerminal() && K().terminal; }
 
 bool KeyPressed() {
   FlushScreen();
-  if (KeyWaiting()) return true;
-  CopyPromptIfInvisible();
-  return false;
+  const bool waiting = KeyWaiting();
+  if (!waiting) CopyPromptIfInvisible();
+  internal::ConsoleBeforeKeyWait();
+  return waiting;
 }
 
 int ReadKey() {
@@ -322,8 +323,10 @@ int ReadKey() {
   // While the user is waited for, anything on the disk may change: no
   // stat taken before, or during the wait, counts afterwards.
   const EntriesChanging waiting;
-  if (!KeyWaiting()) {
-    CopyPromptIfInvisible();
+  const bool keyThere = KeyWaiting();
+  if (!keyThere) CopyPromptIfInvisible();
+  internal::ConsoleBeforeKeyWait();
+  if (!keyThere) {
     while (k.decoder.Keys().empty() && !k.ended) {
       WaitReadable(-1);
       ReadAvailable();

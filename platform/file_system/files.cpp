@@ -362,24 +362,25 @@ bool CanOpenConfigurationForReading(std::string_view path) {
   return true;
 }
 
-int DeleteListedEntry(int directoryFd, const TableEntry& entry, const struct stat* taken, ReadOnlyFile readOnly) {
-  if (directoryFd < 0) return DosErrorFromErrno(EBADF, false, true);
-  struct stat st;
-  if (taken == nullptr) {
-    if (fstatat(directoryFd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
-    taken = &st;
-  }
+FoundFileDeletion DeleteListedEntry(int directoryFd, const TableEntry& entry, ReadOnlyFile readOnly,
+                                    struct stat& look) {
+  if (directoryFd < 0) return {DosErrorFromErrno(EBADF, false, true)};
+  // Taken here, just before the unlink: POSIX has no "unlink if its mode
+  // is", so this look is the latest the decision can stand on.
+  if (fstatat(directoryFd, entry.hostName.c_str(), &look, AT_SYMLINK_NOFOLLOW) != 0) return {DosErrorFromErrno(errno)};
   // Only what the listing showed: a directory is never a file to delete, and
   // a link put in a file's place (or a file in a link's) is not the entry.
-  if (S_ISDIR(taken->st_mode) || S_ISLNK(taken->st_mode) != entry.isLink) return kErrorAccessDenied;
+  if (S_ISDIR(look.st_mode) || S_ISLNK(look.st_mode) != entry.isLink) return {kErrorAccessDenied};
   // DOS does not delete a read-only file; its attributes are cleared first.
-  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(taken->st_mode) && (taken->st_mode & 0222) == 0) {
-    return kErrorAccessDenied;
+  if (readOnly == ReadOnlyFile::kRefused && !S_ISLNK(look.st_mode) && (look.st_mode & 0222) == 0) {
+    return {kErrorAccessDenied, true};
   }
-  // The directory's new mtime tells the next search; lookups of the other
-  // names may go on with the table as it was.
-  if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return DosErrorFromErrno(errno, true);
-  return kErrorNone;
+  if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return {DosErrorFromErrno(errno, true)};
+  // A change of ours: no table, kept stat or worker's fetch from before it
+  // stands afterwards (the file's other hard links have a new link count
+  // and change time too).
+  DirectoriesChanged();
+  return {};
 }
 
 int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
@@ -389,7 +390,8 @@ int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly) {
   // Relative to the parent, which was opened as the listing showed it.
   int directoryFd = resolved.parent.back()->Fd();
   if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
-  return DeleteListedEntry(directoryFd, resolved.Entry(), nullptr, readOnly);
+  struct stat look;
+  return DeleteListedEntry(directoryFd, resolved.Entry(), readOnly, look).error;
 }
 
 std::int64_t FreeSpace() {

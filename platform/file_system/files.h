@@ -62,10 +62,18 @@ bool CanOpenConfigurationForReading(std::string_view path);
 enum class ReadOnlyFile { kRefused, kDeleted };
 int DeleteFile(std::string_view dosPath, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
 // The same for the entry a search of a directory has just found, deleted
-// relative to the searched directory; the stat the search took of it, when it
-// took one, stands for the check.
+// relative to the searched directory. Whether it goes is decided on a look at
+// it taken just before it is unlinked, never on what the search or a worker
+// of its took earlier: a file made read-only since the listing is kept as a
+// read-only file. Afterwards the search's size, date and read-only bit of
+// the entry are that look's, deleted or kept, so that its line shows the
+// file as it was when the deletion came to it.
+struct FoundFileDeletion {
+  int error = 0;              // 0 (kErrorNone): it went
+  bool keptReadOnly = false;  // refused as read-only (error 5), nothing else amiss
+};
 class DirectorySearch;
-int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
+FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly = ReadOnlyFile::kRefused);
 
 // Binary files moved in blocks, with the count of bytes actually moved.
 class BinaryFile {

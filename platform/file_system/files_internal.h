@@ -14,9 +14,11 @@ struct TableEntry;
 
 // Unlinks a listed entry relative to its directory when it is still what the
 // listing showed: never a directory, a link only as the link it was, a
-// read-only file only when asked. `taken` is a stat of the entry without
-// following a link, taken since the listing (null: taken here).
-int DeleteListedEntry(int directoryFd, const TableEntry& entry, const struct stat* taken, ReadOnlyFile readOnly);
+// read-only file only when asked. All of it is decided on a stat of the
+// entry taken here, without following a link, just before the unlink, never
+// on one taken earlier; `look` receives it, when it was taken.
+FoundFileDeletion DeleteListedEntry(int directoryFd, const TableEntry& entry, ReadOnlyFile readOnly,
+                                    struct stat& look);
 
 // Opens a file named by a host path for reading (the configuration file on
 // no drive, VREP's source): only a regular file, never waited on; 0 or a

@@ -257,9 +257,6 @@ struct DirectorySearch::State {
   // fixed ones.
   const TableEntry* entry = &NoEntry();
   bool statDone = false, statOk = false, attributesDone = false;
-  // The stat was taken by this search, without following a link: a look at
-  // the entry since the listing, which a deletion can stand on.
-  bool statTakenSinceListing = false;
   struct stat st {};
   std::uint8_t attributes = 0;
   // The worker fetching details ahead (FetchDetailsAhead), and whether the
@@ -273,7 +270,7 @@ struct DirectorySearch::State {
 
   void Load(long place) {
     position = place;
-    statDone = attributesDone = statTakenSinceListing = statFromAhead = false;
+    statDone = attributesDone = statFromAhead = false;
     if (ahead && place >= 0) ahead->Reached(static_cast<std::size_t>(place));
     if (place < 0) {
       entry = place == -2 ? &DotEntry() : &DotDotEntry();
@@ -311,7 +308,6 @@ struct DirectorySearch::State {
         st = fetched.st;
         aheadAttributes = fetched.attributes;
         statOk = statFromAhead = true;
-        statTakenSinceListing = !entry->isLink;
       } else if (position == -1 && path.size() >= 2) {
         // ".." is the directory the DOS path came from, also after a link.
         statOk = fstat(path[path.size() - 2]->Fd(), &st) == 0;
@@ -320,7 +316,6 @@ struct DirectorySearch::State {
         // link since shows the link, never what it leads to.
         const int follow = position == -2 || entry->isLink ? 0 : AT_SYMLINK_NOFOLLOW;
         statOk = fstatat(Directory().Fd(), position == -2 ? "." : entry->hostName.c_str(), &st, follow) == 0;
-        statTakenSinceListing = statOk && position >= 0 && follow == AT_SYMLINK_NOFOLLOW;
       }
     }
     return statOk ? &st : nullptr;
@@ -497,12 +492,35 @@ bool DirectorySearch::IsFileOfThisRun() {
          dos::IsFileOfThisRun(st);
 }
 
-int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly) {
-  const DirectorySearch::State& s = *search.state_;
-  if (!s.table || !s.HasEntry() || s.position < 0) return kErrorFileNotFound;
-  // The search's own look at the entry came moments ago, after the listing;
-  // a second stat right after it would see no more.
-  return DeleteListedEntry(s.Directory().Fd(), *s.entry, s.statTakenSinceListing ? &s.st : nullptr, readOnly);
+FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly) {
+  DirectorySearch::State& s = *search.state_;
+  if (!s.table || !s.HasEntry() || s.position < 0) return {kErrorFileNotFound};
+  // Hidden, system and archive as the search shows them, taken before the
+  // deletion's look: they decide nothing, and are gone with the file. Of a
+  // file only the stored bits are read (the look gives the rest); a link
+  // shows what it leads to, as the search found it.
+  std::uint8_t shown = 0;
+  if (s.entry->isLink) s.Stat();
+  if (s.attributesDone || s.entry->isLink) {
+    shown = s.Attributes();
+  } else {
+    // The byte of a writable file of this name: its stored bits and the
+    // hidden bit of a dot-name, read-only left to the look.
+    struct stat writableFile {};
+    writableFile.st_mode = S_IFREG | S_IWUSR;
+    shown = AttributesOf(s.Directory(), s.entry->hostName, writableFile, false);
+  }
+  struct stat look;
+  const FoundFileDeletion deletion = DeleteListedEntry(s.Directory().Fd(), *s.entry, readOnly, look);
+  if (!s.entry->isLink && (deletion.error == kErrorNone || deletion.keptReadOnly)) {
+    // The entry is shown as the deletion found it.
+    s.st = look;
+    s.statDone = s.statOk = s.attributesDone = true;
+    s.statFromAhead = false;
+    s.attributes = shown & ~kAttributeReadOnly;
+    if ((look.st_mode & 0222) == 0) s.attributes |= kAttributeReadOnly;
+  }
+  return deletion;
 }
 
 std::uint8_t DirectorySearch::Attributes() {

@@ -84,6 +84,7 @@ class DirectoryLook {
 // from the directory read; size, date and attributes are fetched from the host
 // only when asked for.
 enum class ReadOnlyFile;
+struct FoundFileDeletion;
 
 class DirectorySearch {
  public:
@@ -143,7 +144,7 @@ class DirectorySearch {
  private:
   int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly);
   friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
-  friend int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
+  friend FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
   friend class DirectoryLook;
   struct State;
   std::unique_ptr<State> state_;

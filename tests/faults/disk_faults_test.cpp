@@ -208,4 +208,39 @@ INSTANTIATE_TEST_SUITE_P(Programs, FullStandardOutput,
                            return std::string(info.param.program);
                          });
 
+// The same where the run asks before it changes anything and the answer is
+// yes: what the screen showed above the question has been written, and has
+// ended the run, before the answer is taken, so nothing is deleted or run.
+struct FullOutputQuestionCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  std::string keys;
+};
+
+void PrintTo(const FullOutputQuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class FullStandardOutputAtAQuestion : public ::testing::TestWithParam<FullOutputQuestionCase> {};
+
+TEST_P(FullStandardOutputAtAQuestion, EndsBeforeTheAnswerIsTaken) {
+  const FullOutputQuestionCase& c = GetParam();
+  vt_test::FixtureTree tree;
+  tree.File("w/a.txt", 1).File("w/b.dat", 1).File("w/c.dat", 1).Directory("w/sub");
+  std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" > /dev/full", vt_test::ProgramPath(c.program)};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const auto before = faults::Picture(tree.Root());
+  vt_test::RunResult result =
+      faults::RunOn("/bin/sh", "C=" + tree.Root(), tree.HostPath("w"), arguments, c.keys, {{"COMSPEC", "/bin/sh"}});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 39) << result.error;
+  EXPECT_TRUE(result.error.ends_with("Runtime error 39 writing CON\n")) << result.error;
+  EXPECT_EQ(faults::Picture(tree.Root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, FullStandardOutputAtAQuestion,
+    ::testing::Values(FullOutputQuestionCase{"VdelbutWarning", "vdelbut", {"A.TXT"}, "y"},
+                      FullOutputQuestionCase{"WalkQuestionOfVglobal", "vglobal", {"touch made", "/Q"}, "yyyy"}),
+    [](const ::testing::TestParamInfo<FullOutputQuestionCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

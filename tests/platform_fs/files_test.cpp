@@ -157,10 +157,18 @@ TEST_F(Files, DeleteRefusesReadOnlyFilesAndDirectories) {
   EXPECT_EQ(dos::DeleteFile("NOWHERE\\X"), dos::kErrorPathNotFound);
 }
 
-// The entry a search found, deleted where the search found it; the search's
-// own stat, when it took one, is the check against the listing, so a swap made
-// before it is seen as well as one made before the deletion.
-enum class Swap { kNone, kLinkBeforeTheStat, kLinkAfterTheListing, kDirectoryAfterTheListing };
+// The entry a search found, deleted where the search found it, on a look at
+// it taken just before the deletion: a swap or a change made before the
+// search's own stat is seen as well as one made between that stat and the
+// deletion; a file found read-only then is kept, and shown read-only.
+enum class Swap {
+  kNone,
+  kLinkBeforeTheStat,
+  kLinkAfterTheListing,
+  kDirectoryAfterTheListing,
+  kMadeReadOnlyAfterTheStat,
+  kReadOnlyFileRenamedInAfterTheStat,
+};
 struct FoundDeleteCase {
   const char* name;
   bool listedAsLink;
@@ -175,7 +183,7 @@ class FoundFileDelete : public Files, public ::testing::WithParamInterface<Found
 
 TEST_P(FoundFileDelete, GoesOnlyAsTheListingShowedIt) {
   const FoundDeleteCase& c = GetParam();
-  tree.File("target.txt", 4).File("other.txt", 2).Directory("dir");
+  tree.File("target.txt", 4).File("other.txt", 2).Directory("dir").File("dir/locked.dat", 5, 0444);
   if (c.listedAsLink) tree.Link("a.dat", "target.txt");
   else tree.File("a.dat", 3, c.mode);
   StartInTree();
@@ -183,14 +191,29 @@ TEST_P(FoundFileDelete, GoesOnlyAsTheListingShowedIt) {
   ASSERT_EQ(search.FindFirst("A.DAT"), 0);
   const auto swapNow = [&] {
     const std::string at = tree.HostPath("a.dat");
+    if (c.swap == Swap::kMadeReadOnlyAfterTheStat) {
+      ASSERT_EQ(chmod(at.c_str(), 0444), 0);
+      return;
+    }
+    if (c.swap == Swap::kReadOnlyFileRenamedInAfterTheStat) {
+      ASSERT_EQ(rename(tree.HostPath("dir/locked.dat").c_str(), at.c_str()), 0);
+      return;
+    }
     ASSERT_EQ(unlink(at.c_str()), 0);
     if (c.swap == Swap::kDirectoryAfterTheListing) ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
     else ASSERT_EQ(symlink("other.txt", at.c_str()), 0);
   };
   if (c.swap == Swap::kLinkBeforeTheStat) swapNow();
   if (c.statTaken) search.Size();
-  if (c.swap == Swap::kLinkAfterTheListing || c.swap == Swap::kDirectoryAfterTheListing) swapNow();
-  EXPECT_EQ(dos::DeleteFoundFile(search, c.readOnly), c.expected);
+  if (c.swap != Swap::kNone && c.swap != Swap::kLinkBeforeTheStat) swapNow();
+  const dos::FoundFileDeletion deletion = dos::DeleteFoundFile(search, c.readOnly);
+  EXPECT_EQ(deletion.error, c.expected);
+  const bool readOnly = !c.listedAsLink && (c.mode == 0444 || c.swap == Swap::kMadeReadOnlyAfterTheStat ||
+                                            c.swap == Swap::kReadOnlyFileRenamedInAfterTheStat);
+  EXPECT_EQ(deletion.keptReadOnly, readOnly && c.readOnly == dos::ReadOnlyFile::kRefused);
+  if (c.expected == 0 || deletion.keptReadOnly) {
+    EXPECT_EQ((search.Attributes() & dos::kAttributeReadOnly) != 0, readOnly);
+  }
   struct stat st;
   EXPECT_EQ(lstat(tree.HostPath("a.dat").c_str(), &st) == 0, c.expected != 0);
   EXPECT_EQ(tree.Read("target.txt").size(), 4u);
@@ -211,7 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
                         Swap::kDirectoryAfterTheListing, false, dos::kErrorAccessDenied},
         FoundDeleteCase{"AReadOnlyFileRefused", false, 0444, dos::ReadOnlyFile::kRefused, Swap::kNone, true,
                         dos::kErrorAccessDenied},
-        FoundDeleteCase{"AReadOnlyFileAskedFor", false, 0444, dos::ReadOnlyFile::kDeleted, Swap::kNone, true, 0}),
+        FoundDeleteCase{"AReadOnlyFileAskedFor", false, 0444, dos::ReadOnlyFile::kDeleted, Swap::kNone, true, 0},
+        FoundDeleteCase{"MadeReadOnlyAfterTheStat", false, 0644, dos::ReadOnlyFile::kRefused,
+                        Swap::kMadeReadOnlyAfterTheStat, true, dos::kErrorAccessDenied},
+        FoundDeleteCase{"AReadOnlyFileRenamedInAfterTheStat", false, 0644, dos::ReadOnlyFile::kRefused,
+                        Swap::kReadOnlyFileRenamedInAfterTheStat, true, dos::kErrorAccessDenied},
+        FoundDeleteCase{"MadeReadOnlyAfterTheStatAskedFor", false, 0644, dos::ReadOnlyFile::kDeleted,
+                        Swap::kMadeReadOnlyAfterTheStat, true, 0}),
     [](const ::testing::TestParamInfo<FoundDeleteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Files, DeletedFileLeavesTheSearch) {

@@ -662,10 +662,10 @@ TEST(Vdelbut, ADirectoryWithoutWritePermissionLosesNothing) {
   EXPECT_EQ(Snapshot(tree, {"locked/keep.txt", "locked/other.txt"}), before);
 }
 
-// A directory large enough that a worker fetches the files' details ahead of
-// the deletions: the same lines, report and totals as when the run fetches
-// each one itself (VTHREADS=1), the same files left, whatever the files
-// are (read-only, hidden or system, links, case twins, the report's own).
+// A directory large enough for workers (reading ahead, fetching details):
+// the same lines, report and totals as with none (VTHREADS=1), the same
+// files left, whatever the files are (read-only, hidden or system, links,
+// case twins, the report's own).
 struct LargeDirectoryCase {
   const char* name;
   std::vector<std::string> arguments;
