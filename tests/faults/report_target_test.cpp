@@ -43,6 +43,9 @@ TEST_P(ReportTargetTest, AReadOnlyFileIsNeverRewritten) {
   struct stat st {};
   ASSERT_EQ(lstat(tree.HostPath("d/ro.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, target.mode);
+  // Its owner may read it back only once a read bit is set (root always
+  // may).
+  ASSERT_EQ(chmod(tree.HostPath("d/ro.txt").c_str(), target.mode | S_IRUSR), 0);
   if (target.rewritten) {
     EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
     EXPECT_NE(tree.Read("d/ro.txt"), "the user's\n");
