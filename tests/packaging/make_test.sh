@@ -97,5 +97,21 @@ said=$(PATH="$work/stubs:$work/tools" "$shell" "$source/scripts/install-deps.sh"
 case "$said" in *Installing*) fail "install-deps.sh without root or sudo says: $said" ;; esac
 grep -q '^Missing packages. Run as root: apt-get update && apt-get install .*--no-install-recommends g++ cmake ninja-build$' \
   "$work/stderr" || fail "install-deps.sh without root or sudo says on stderr: $(cat "$work/stderr")"
+
+# 5. A package on hold is installed all the same: nothing to install, and
+# nothing said.
+cat >"$work/stubs/dpkg-query" <<'STUB'
+#!/bin/sh
+case "$*" in *'${db:Status-Status}'*) echo installed ;; *) echo "hold ok installed" ;; esac
+STUB
+cat >"$work/stubs/id" <<'STUB'
+#!/bin/sh
+echo 0
+STUB
+: >"$work/apt-get.log"
+said=$(PATH="$work/stubs:$PATH" sh "$source/scripts/install-deps.sh" build 2>&1) ||
+  fail "install-deps.sh with every package on hold ended with $?: $said"
+[ -z "$said" ] && [ ! -s "$work/apt-get.log" ] ||
+  fail "install-deps.sh with every package on hold says: $said; apt-get $(cat "$work/apt-get.log")"
 rm -rf "$work"
-echo "PASSED: every target installs first; generators kept; no recommendations; no claim to install without root"
+echo "PASSED: every target installs first; generators kept; no recommendations; nothing claimed or installed in vain"
