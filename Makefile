@@ -10,7 +10,7 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 # decided when a target runs, after its packages are in.
 CONFIGURE := sh scripts/configure.sh
 
-.PHONY: all build test sanitize run install deb bench fuzz mutants clean deps deps-build deps-deb
+.PHONY: all build test sanitize run install uninstall deb bench fuzz mutants clean deps deps-build deps-deb
 
 all: build
 
@@ -49,6 +49,13 @@ run: build
 # exists), PREFIX/bin a link to each program.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Takes away what `make install` laid down under the same PREFIX: the
+# programs, their links and the manual pages. A vtools.cfg that was changed
+# stays, as `dpkg -r` leaves a changed configuration file.
+uninstall: deps-build
+	$(CONFIGURE) $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -DPREFIX="$(PREFIX)" -DBUILD="$(BUILD)" -P packaging/uninstall.cmake
 
 # The Debian package, built by dpkg-buildpackage and debhelper from debian/
 # in a copy of the sources: build-deb/vantorelware_*.deb.

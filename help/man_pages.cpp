@@ -75,6 +75,7 @@ void ProgramPage(std::ostream& out, const ProgramHelp& help) {
     out << ".TP\n.B " << Escaped(item.name) << "\n" << Escaped(item.description) << "\n";
   }
   out << ".TP\n.BR /? \", \" \\-\\-help\nPrint this help and end.\n";
+  out << ".TP\n.B \\-\\-version\nPrint the program's name and version and end.\n";
   out << ".SH EXIT STATUS\n";
   if (help.answersAsExitCode) {
     out << ".TP\n1 to 10\nThe position of the answer given.\n.TP\n0\nNo answer: an error, or the end of keyboard input.\n";

@@ -101,7 +101,8 @@ constexpr ProgramHelp kPrograms[] = {
      "",
      "Asks for the file's name and directory and a few preferences, shows a "
      "summary, and writes the file only after it is confirmed; an existing "
-     "file stays as it was until then. Apart from /? it reads no command line. In the menu "
+     "file stays as it was until then. Apart from /?, --help and --version it reads no "
+     "command line. In the menu "
      "shell it is SETUP.EXE, in a suite directory the file setup.",
      "", false, "", ""},
 };
@@ -254,6 +255,9 @@ std::string UsageText(const ProgramHelp& help) {
     out += FilledText(SwitchesHeading(help), 76);
     out += switches;
   }
+  out += "\nAs the first parameter, instead of a run:\n"
+         "  /?, --help    Print this help and end.\n"
+         "  --version     Print the program's name and version and end.\n";
   out += "\nExit codes:\n";
   if (help.answersAsExitCode) {
     out += "  1 to 10  the position of the answer given\n"

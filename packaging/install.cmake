@@ -8,6 +8,21 @@ set(VT_SUITE_DESTINATION lib/vantorelware)
 set(VT_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
 file(MAKE_DIRECTORY ${VT_LINK_DIR})
 
+# What an install lays down under its prefix, for `make uninstall`
+# (uninstall.cmake): BUILD/installed.cmake, written once the whole project
+# is configured.
+function(vt_installed)
+  set_property(GLOBAL APPEND PROPERTY VT_INSTALLED_FILES ${ARGN})
+endfunction()
+function(vt_write_installed_list)
+  get_property(files GLOBAL PROPERTY VT_INSTALLED_FILES)
+  file(WRITE ${CMAKE_BINARY_DIR}/installed.cmake
+       "set(VT_INSTALLED_FILES \"${files}\")\n"
+       "set(VT_SUITE_DIRECTORY \"${VT_SUITE_DESTINATION}\")\n"
+       "set(VT_DEFAULT_CONFIGURATION \"${VT_DEFAULT_CONFIGURATION}\")\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vt_write_installed_list)
+
 # Installs a program into the suite directory and links it from bin/. A
 # program's name in bin/ may differ from its file name: `setup` is too
 # general a command name for a shared bin directory.
@@ -19,6 +34,7 @@ function(vt_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${VT_SUITE_DESTINATION})
   file(CREATE_LINK ../${VT_SUITE_DESTINATION}/${target} ${VT_LINK_DIR}/${link_name} SYMBOLIC)
   install(FILES ${VT_LINK_DIR}/${link_name} DESTINATION bin)
+  vt_installed(${VT_SUITE_DESTINATION}/${target} bin/${link_name})
 endfunction()
 
 # The default configuration: colours on. An existing file is the user's and

@@ -13,9 +13,10 @@ case "${1:-test}" in
   deb) packages="$build $deb" ;;
   # The tests: GoogleTest and libvterm for the screen runner; groff, man and
   # col for the manual pages; CUPS with its PDF queue and pdfinfo for the
-  # print-queue test; lintian for the package test.
+  # print-queue test; lintian for the package test; setfacl for the access
+  # control list a replaced file keeps.
   test) packages="$build pkg-config libgtest-dev libvterm-dev groff-base man-db bsdextrautils
-                  printer-driver-cups-pdf poppler-utils $deb lintian" ;;
+                  printer-driver-cups-pdf poppler-utils $deb lintian acl" ;;
   # clang and its libFuzzer runtime.
   fuzz) packages="clang libclang-rt-14-dev" ;;
   # The peers the benchmarks time (fdfind).
@@ -25,11 +26,12 @@ case "${1:-test}" in
   *) echo "usage: install-deps.sh [build|test|deb|fuzz|bench|mutants]" >&2; exit 2 ;;
 esac
 missing=""
+# Installed is installed, whatever is wanted of it (a package on hold is
+# "hold ok installed"): apt-get would have nothing to do.
 for package in $packages; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
+  dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
-echo "Installing:$missing"
 install="apt-get install -y -q --no-install-recommends$missing"
 if [ "$(id -u)" = 0 ]; then
   run=""
@@ -39,6 +41,7 @@ else
   echo "Missing packages. Run as root: apt-get update && $install" >&2
   exit 1
 fi
+echo "Installing:$missing"
 $run apt-get update -q
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $run $install

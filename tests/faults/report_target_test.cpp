@@ -3,6 +3,7 @@
 // too. A file with any write bit is rewritten.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -43,7 +44,13 @@ TEST_P(ReportTargetTest, AReadOnlyFileIsNeverRewritten) {
   struct stat st {};
   ASSERT_EQ(lstat(tree.HostPath("d/ro.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, target.mode);
-  if (target.rewritten) {
+  // Its owner may read it back only once a read bit is set (root always
+  // may).
+  ASSERT_EQ(chmod(tree.HostPath("d/ro.txt").c_str(), target.mode | S_IRUSR), 0);
+  // As root the DOS rule alone decides; an owner who is not root is also
+  // refused by the system where his own write bit is clear (002).
+  const bool rewritten = target.rewritten && (geteuid() == 0 || (target.mode & S_IWUSR) != 0);
+  if (rewritten) {
     EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
     EXPECT_NE(tree.Read("d/ro.txt"), "the user's\n");
   } else {

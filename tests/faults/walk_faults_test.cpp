@@ -3,6 +3,7 @@
 // of 100,000 entries.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +314,25 @@ TEST(DeepTree, VdelbutWorksInTheDeepestDirectoryByItsFullPath) {
   EXPECT_TRUE(hitGone);
   EXPECT_TRUE(keepThere);
   EXPECT_TRUE(aboveThere);
+}
+
+// The tests' own trees go whole however deep, under the descriptor limit of
+// a normal user's shell (1,024) or lower: none is left behind in /tmp.
+TEST(DeepTree, IsRemovedWholeWithTheTestsFixture) {
+  std::string root;
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  {
+    vt_test::FixtureTree tree;
+    root = tree.Root();
+    ASSERT_TRUE(MakeNested(tree.Root(), 2000));
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct stat st {};
+  EXPECT_NE(lstat(root.c_str(), &st), 0) << root << " is left";
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,7 @@ TEST_P(HelpOptionTest, PrintsTheHelpAndEndsWithZeroWhateverTheSetup) {
         << result.output;
     EXPECT_TRUE(Contains(result.output, c.phrase)) << result.output;
     EXPECT_TRUE(Contains(result.output, "Exit codes:")) << result.output;
+    EXPECT_TRUE(Contains(result.output, "  --version ")) << result.output;
     EXPECT_FALSE(Contains(result.output, "version 2.01")) << result.output;
     EXPECT_FALSE(Contains(result.output, "Configuration File")) << result.output;
     std::istringstream lines(result.output);

@@ -42,6 +42,14 @@ if command -v man >/dev/null 2>&1; then
   # drives.
   environment=$(section vantorelware-setup.1 ENVIRONMENT | awk 'NF == 1 { print $1 }' | tr '\n' ' ')
   [ "$environment" = "VDRIVES " ] || { echo "FAILED: vantorelware-setup.1 lists the environment: $environment"; status=1; }
+  # Every page names the options that every program takes.
+  for page in "$dir"/*.1; do
+    options=$(section "$(basename "$page")" OPTIONS)
+    for option in '/?, --help' '--version'; do
+      printf '%s\n' "$options" | grep -qF -- "$option" ||
+        { echo "FAILED: $(basename "$page") does not list $option: $options"; status=1; }
+    done
+  done
   # VASK reads no switches.
   if section vask.1 OPTIONS | grep -q '/[MZ]'; then
     echo "FAILED: vask.1 lists switches: $(section vask.1 OPTIONS)"

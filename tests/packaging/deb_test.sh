@@ -13,6 +13,16 @@ set -eu
 build=$(cd "${1:?usage: deb_test.sh BUILD_DIR}" && pwd)
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
+# dpkg runs ldconfig and start-stop-daemon from the sbin directories, which
+# are not on a normal user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
+# lintian leaves a temporary file behind; it goes in the work directory.
+work=$build/package-test
+rm -rf "$work"
+mkdir -p "$work/tmp"
+TMPDIR=$work/tmp
+export PATH TMPDIR
+
 skip() {
   echo "SKIPPED: $*"
   exit 77
@@ -38,9 +48,6 @@ host_state() {
 }
 host_before=$(host_state)
 
-work=$build/package-test
-rm -rf "$work"
-mkdir -p "$work"
 JOBS=${JOBS:-4} sh "$source/scripts/build-deb.sh" "$work/out" >"$work/build.log" 2>&1 ||
   fail "the package was not built: $(tail -20 "$work/build.log")"
 deb=$(find "$work/out" -maxdepth 1 -name 'vantorelware_*.deb' | head -1)

@@ -17,7 +17,7 @@ fail() {
 }
 
 # 1. Each target installs its packages before it runs cmake.
-for target in run build install test sanitize deb; do
+for target in run build install uninstall test sanitize deb; do
   commands=$(make -s -n -C "$source" "$target" BUILD="$work/b" TESTBUILD="$work/t" 2>&1) ||
     fail "make -n $target: $commands"
   first_install=$(printf '%s\n' "$commands" | grep -n 'install-deps.sh' | head -1 | cut -d: -f1)
@@ -26,6 +26,10 @@ for target in run build install test sanitize deb; do
     fail "make $target does not install its packages before building:
 $commands"
 done
+
+# The prefix given to uninstall is the one it takes things away from.
+commands=$(make -s -n -C "$source" uninstall PREFIX=/some/prefix BUILD="$work/b" 2>&1)
+case "$commands" in *'-DPREFIX="/some/prefix"'*) ;; *) fail "make uninstall PREFIX=/some/prefix runs: $commands" ;; esac
 
 # 2. The generator: a directory made before Ninja was there (Unix Makefiles)
 # is configured again as it is; a new one gets Ninja.
@@ -77,5 +81,37 @@ for profile in build test deb; do
     case " $install " in *" $unwanted "*) fail "install-deps.sh $profile names $unwanted" ;; esac
   done
 done
+
+# 4. A user who is not root and has no sudo is told the command to run as
+# root, and nothing claims to be installing.
+cat >"$work/stubs/id" <<'STUB'
+#!/bin/sh
+echo 1000
+STUB
+mkdir -p "$work/tools"
+ln -s "$(command -v grep)" "$work/tools/grep"
+shell=$(command -v sh)
+status=0
+said=$(PATH="$work/stubs:$work/tools" "$shell" "$source/scripts/install-deps.sh" build 2>"$work/stderr") || status=$?
+[ "$status" = 1 ] || fail "install-deps.sh without root or sudo ended with $status"
+case "$said" in *Installing*) fail "install-deps.sh without root or sudo says: $said" ;; esac
+grep -q '^Missing packages. Run as root: apt-get update && apt-get install .*--no-install-recommends g++ cmake ninja-build$' \
+  "$work/stderr" || fail "install-deps.sh without root or sudo says on stderr: $(cat "$work/stderr")"
+
+# 5. A package on hold is installed all the same: nothing to install, and
+# nothing said.
+cat >"$work/stubs/dpkg-query" <<'STUB'
+#!/bin/sh
+case "$*" in *'${db:Status-Status}'*) echo installed ;; *) echo "hold ok installed" ;; esac
+STUB
+cat >"$work/stubs/id" <<'STUB'
+#!/bin/sh
+echo 0
+STUB
+: >"$work/apt-get.log"
+said=$(PATH="$work/stubs:$PATH" sh "$source/scripts/install-deps.sh" build 2>&1) ||
+  fail "install-deps.sh with every package on hold ended with $?: $said"
+[ -z "$said" ] && [ ! -s "$work/apt-get.log" ] ||
+  fail "install-deps.sh with every package on hold says: $said; apt-get $(cat "$work/apt-get.log")"
 rm -rf "$work"
-echo "PASSED: every target installs first; generators kept; no recommendations"
+echo "PASSED: every target installs first; generators kept; no recommendations; nothing claimed or installed in vain"

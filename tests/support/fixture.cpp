@@ -41,32 +41,42 @@ int RestorePermission(const char* path, const struct stat* st, int type, struct 
   return 0;
 }
 
-// Removes an entry and all below it, each directory opened from the one
-// above: a tree deeper than PATH_MAX goes too, and a link is removed, never
-// followed.
-void RemoveTree(int parentFd, const char* name) {
+// Removes entry `name` of the directory `fd` and all below it, each
+// directory opened from the one above, so that a tree deeper than PATH_MAX
+// goes too, and a link is removed, never followed. `fd` is given up for a
+// descriptor of the same directory, reopened as ".." of the entry where it
+// had to be entered: one descriptor at a time, however deep the tree and
+// whatever the descriptor limit.
+int RemoveEntry(int fd, const std::string& name) {
   struct stat st;
-  if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fd;
   if (!S_ISDIR(st.st_mode)) {
-    unlinkat(parentFd, name, 0);
-    return;
+    unlinkat(fd, name.c_str(), 0);
+    return fd;
   }
-  fchmodat(parentFd, name, 0700, 0);
-  int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    std::vector<std::string> names;
-    if (DIR* directory = fdopendir(fd)) {
-      while (const dirent* entry = readdir(directory)) {
-        std::string entryName = entry->d_name;
-        if (entryName != "." && entryName != "..") names.push_back(entryName);
-      }
-      for (const std::string& entryName : names) RemoveTree(dirfd(directory), entryName.c_str());
-      closedir(directory);
-    } else {
-      close(fd);
+  fchmodat(fd, name.c_str(), 0700, 0);
+  int entered = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (entered < 0) {
+    unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    return fd;
+  }
+  close(fd);
+  std::vector<std::string> names;
+  if (DIR* directory = fdopendir(dup(entered))) {
+    while (const dirent* entry = readdir(directory)) {
+      std::string entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") names.push_back(entryName);
     }
+    closedir(directory);
   }
-  unlinkat(parentFd, name, AT_REMOVEDIR);
+  for (const std::string& entryName : names) {
+    entered = RemoveEntry(entered, entryName);
+    if (entered < 0) return -1;
+  }
+  const int parent = openat(entered, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(entered);
+  if (parent >= 0) unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  return parent;
 }
 
 }  // namespace
@@ -87,7 +97,11 @@ FixtureTree::~FixtureTree() {
   // Directories without permission are walked top-down first to open them.
   for (int pass = 0; pass < 3; ++pass) nftw(root_.c_str(), RestorePermission, 32, FTW_PHYS);
   chmod(root_.c_str(), 0700);
-  RemoveTree(AT_FDCWD, root_.c_str());
+  const std::size_t slash = root_.rfind('/');
+  const int parent = open(slash == 0 ? "/" : root_.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent >= 0) {
+    if (const int left = RemoveEntry(parent, root_.substr(slash + 1)); left >= 0) close(left);
+  }
 }
 
 const std::string& FixtureTree::Root() const { return root_; }

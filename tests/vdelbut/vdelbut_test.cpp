@@ -631,11 +631,10 @@ TEST(Vdelbut, AFailedDeletionEndsTheRunAndLeavesTheFileAsItWas) {
   vt_test::FixtureTree tree;
   tree.File("keep.txt").File("a.txt", 1).File("b.txt", 2).File("c.txt", 3);
   AsOrdinaryUser user;
+  if (std::string why = user.Unavailable(tree); !why.empty()) GTEST_SKIP() << why;
   for (const char* name : {"keep.txt", "a.txt", "c.txt"}) {
     ASSERT_EQ(chown(tree.HostPath(name).c_str(), 65534, 65534), 0);
   }
-  ASSERT_EQ(chmod(tree.Root().c_str(), 01777), 0);
-  if (std::string why = user.Unavailable(tree); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(chmod(tree.Root().c_str(), 01777), 0);
   const auto before = Snapshot(tree, {"b.txt", "c.txt", "keep.txt"});
   vt_test::RunResult result = user.Run(tree, {"KEEP.TXT", "/N"});

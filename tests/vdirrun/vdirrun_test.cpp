@@ -167,10 +167,10 @@ TEST_P(VdirrunMissingTargetTest, IsReportedOnceAndNothingIsListed) {
 INSTANTIATE_TEST_SUITE_P(Targets, VdirrunMissingTargetTest,
                          ::testing::Values(std::vector<std::string>{"NOPE"}, std::vector<std::string>{"E:"}));
 
-// Mode 711: entered, but its entries cannot be read; without the warning it
-// would look like a directory without programs.
+// Mode 311: entered, but its entries cannot be read, by its owner either;
+// without the warning it would look like a directory without programs.
 TEST_F(VdirrunTest, ADirectoryThatMayBeEnteredButNotReadIsReported) {
-  fixture_.Mode("WORK", 0711);
+  fixture_.Mode("WORK", 0311);
   vt_test::AsOrdinaryUser user("vdirrun", {"C:\\"});
   if (std::string why = user.Unavailable(fixture_.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(fixture_.Root(), {"C:\\WORK"});

@@ -403,10 +403,10 @@ const std::string kLockedWarning = "WARNING: Access denied, directory skipped: C
 const std::string kUnreadableWarning = "WARNING: Access denied, directory skipped: C:\\OPEN";
 
 // One directory that may not be entered, one that may be entered but not
-// read (mode 711), and a pair of names.
+// read (mode 311: its owner may not read it either), and a pair of names.
 void MakeTreeWithSkippedDirectories(vt_test::FixtureTree& tree) {
   tree.File("x.txt").File("a/x.txt").File("locked/x.txt").File("open/x.txt").File("open/below/x.txt");
-  tree.Mode("locked", 0).Mode("open", 0711);
+  tree.Mode("locked", 0).Mode("open", 0311);
 }
 
 TEST(VdupsTest, EveryWarningOfTheWalkReachesTheOutputAndStandardError) {
@@ -485,15 +485,20 @@ std::string HostDirectoryOfLength(int number, int length) {
   return host;
 }
 
-TEST_P(VdupsGroupFitTest, AGroupThatDoesNotFitTheRestOfThePageMovesWhole) {
-  const GroupFitCase& row = GetParam();
-  vt_test::FixtureTree tree;
+// The groups A.TXT and B.TXT of a case.
+void BuildGroups(vt_test::FixtureTree& tree, const GroupFitCase& row) {
   for (int i = 0; i < 10; ++i) tree.File("a" + std::to_string(i) + "/a.txt");
   for (int i = 0; i < row.locations; ++i) {
     const bool last = i == row.locations - 1;
     // A path of 33 characters makes a location line of 81 columns.
     tree.File((row.wrapped && last ? HostDirectoryOfLength(90 + i, 33) : "b" + std::to_string(i)) + "/b.txt");
   }
+}
+
+TEST_P(VdupsGroupFitTest, AGroupThatDoesNotFitTheRestOfThePageMovesWhole) {
+  const GroupFitCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  BuildGroups(tree, row);
   vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {}, {{"VDRIVES", "C=" + tree.Root()}},
                                  tree.Root());
   ASSERT_TRUE(session.WaitFor(kPrompt)) << session.Text();
@@ -516,6 +521,35 @@ TEST_P(VdupsGroupFitTest, AGroupThatDoesNotFitTheRestOfThePageMovesWhole) {
     session.Type(" ");
     ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
   }
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// The next page counts its rows from its first line on, the group that moved
+// to it included: after B.TXT, C.TXT and D.TXT (8 lines each) leave it no
+// room for E.TXT (6), which brings the prompt, and nothing written since the
+// last prompt has scrolled away unseen. (Were B.TXT's rows left uncounted,
+// E.TXT would fit them.) Where B.TXT fits the first page, C.TXT begins the
+// next and F.TXT (8) brings its prompt.
+TEST_P(VdupsGroupFitTest, TheNextPageCountsTheGroupThatBeginsIt) {
+  const GroupFitCase& row = GetParam();
+  vt_test::FixtureTree tree;
+  BuildGroups(tree, row);
+  for (const auto& [name, locations] : {std::pair{"c", 7}, std::pair{"d", 7}, std::pair{"e", 5}, std::pair{"f", 7}}) {
+    for (int i = 0; i < locations; ++i) tree.File(std::string(name) + std::to_string(i) + "/" + name + ".txt");
+  }
+  vt_test::ScreenSession session(vt_test::ProgramPath("vdups"), {}, {{"VDRIVES", "C=" + tree.Root()}},
+                                 tree.Root());
+  ASSERT_TRUE(session.WaitFor(kPrompt)) << session.Text();
+  session.Type(" ");
+  ASSERT_TRUE(session.WaitForOutput(kPrompt, 2)) << session.Text();
+  // The page's first line is still on the screen, and so is every line below
+  // it, down to the prompt.
+  const std::string firstLine = row.movesToTheNextPage ? "B.TXT " : "C.TXT ";
+  int firstRow = 1;
+  while (firstRow < 25 && session.Row(firstRow).rfind(firstLine, 0) != 0) ++firstRow;
+  EXPECT_LT(firstRow, 25) << session.Text();
+  session.Type("n");
+  ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 

@@ -617,12 +617,12 @@ TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ(Total(result.output, kDirectoriesLabel), 6) << result.output;
 }
 
-// Mode 711: the user may enter the directory but not read it. Its search
-// would end at once as if it were empty, and what is below it would be
-// silently missing.
+// Mode 311: the user may enter the directory but not read it, whether it is
+// his own or not. Its search would end at once as if it were empty, and what
+// is below it would be silently missing.
 TEST_F(VfindTest, ADirectoryThatMayBeEnteredButNotReadIsReportedLikeALockedOne) {
   vt_test::FixtureTree tree;
-  tree.File("a/x.txt").File("a/open/x.txt").File("a/open/below/x.txt").File("a/z/x.txt").Mode("a/open", 0711);
+  tree.File("a/x.txt").File("a/open/x.txt").File("a/open/below/x.txt").File("a/z/x.txt").Mode("a/open", 0311);
   vt_test::AsOrdinaryUser user = OrdinaryUser();
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});

@@ -442,9 +442,8 @@ TEST(VrepTest, TheReplacedFileKeepsItsAccessControlList) {
   tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Mode("a/x.txt", 0640);
   const std::string target = tree.HostPath("a/x.txt");
   const std::string command = "setfacl -m u:65534:rw-,g::r-- '" + target + "' 2>/dev/null";
-  if (access("/usr/bin/setfacl", X_OK) != 0 || std::system(command.c_str()) != 0) {
-    GTEST_SKIP() << "no access control lists here";
-  }
+  if (access("/usr/bin/setfacl", X_OK) != 0) GTEST_SKIP() << "setfacl is missing (make deps installs acl)";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no access control lists on this file system";
   const std::string before = AccessControlList(target);
   ASSERT_FALSE(before.empty());
   vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
@@ -747,6 +746,7 @@ pid_t EndedProcess() {
 // at the next replacement in that directory, and only when it is provably
 // this user's leftover; nothing under a reserved name is ever listed.
 TEST(VrepTest, OnlyTheUsersOwnLeftoversAreRemovedAndNoneIsListed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to leave a file of another user";
   vt_test::FixtureTree tree;
   const std::string dead = std::to_string(EndedProcess());
   const std::string live = std::to_string(getpid());
