@@ -156,10 +156,18 @@ bool AFileMatches(const Text& mask) {
 // to a file that is still there; a deletion that fails ends the run with the
 // line shown without it. The file goes relative to the directory searched, as
 // the search found it: its stat for the line is the check that it is still
-// what the listing showed.
+// what the listing showed. The report is the record of what was deleted: the
+// deletion and its report line are made with the ending signals held, and
+// the line goes to the report before the screen, whose failure (a closed
+// pipe) ends the run at once.
 void VdelbutRun::DeleteListedFile(dos::DirectorySearch& search, const Text& heading,
                                   const DirectoryEntry& entry, const Text& reportText) {
-  int error = dos::DeleteFoundFile(search, dos::ReadOnlyFile::kDeleted);
+  int error = dos::kErrorNone;
+  {
+    const dos::EndingSignalsHeld held;
+    error = dos::DeleteFoundFile(search, dos::ReadOnlyFile::kDeleted);
+    if (error == dos::kErrorNone) CopyLine(reportText + "  Deleted");
+  }
   if (error != dos::kErrorNone) {
     ScreenLineEnd();
     CopyLine(reportText);
@@ -168,7 +176,6 @@ void VdelbutRun::DeleteListedFile(dos::DirectorySearch& search, const Text& head
   SetColour(kErrorColour);
   ScreenLine("  Deleted");
   SetColour(kResultColour);
-  CopyLine(reportText + "  Deleted");
   Bytes += entry.size;
   FilesDeleted += 1;
   PageControl(1);
