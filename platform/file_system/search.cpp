@@ -495,6 +495,13 @@ int DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly) {
   return DeleteListedEntry(s.Directory().Fd(), *s.entry, s.statTakenSinceListing ? &s.st : nullptr, readOnly);
 }
 
+int ChangeFoundAttributes(const DirectorySearch& search, const AttributeChange& change, std::uint8_t& before,
+                          std::uint8_t& after) {
+  const DirectorySearch::State& s = *search.state_;
+  if (!s.table || !s.HasEntry() || s.position < 0) return kErrorFileNotFound;
+  return ChangeListedEntryAttributes(s.Directory().Fd(), *s.entry, change, before, after);
+}
+
 std::uint8_t DirectorySearch::Attributes() {
   if (!state_->table || !state_->HasEntry()) return 0;
   return state_->Attributes();
