@@ -87,6 +87,8 @@ const ActCase kActCases[] = {
 
 enum class User { kRoot, kOther };
 
+void PrintTo(User user, std::ostream* out) { *out << (user == User::kRoot ? "root" : "another user"); }
+
 // The fixture: C:\W, sticky and writable by everyone, holding `count` files
 // F0000.TXT and on in the case's state before, and KEEP.TXT.
 class Acts {
@@ -139,11 +141,14 @@ class Acts {
         if (broken != nullptr) *broken += name + " half changed: " + Described(state) + "; ";
       } else if (changed && !listed) {
         ++tally.changedWithoutLine;
-        if (broken != nullptr) *broken += name + " changed, not in the report; ";
       } else if (!changed && listed) {
         ++tally.lineWithoutChange;
-        if (broken != nullptr) *broken += name + " in the report, not changed; ";
       }
+    }
+    if (broken != nullptr && !tally.Whole()) {
+      *broken += std::to_string(tally.halfChanged) + " half changed, " + std::to_string(tally.changedWithoutLine) +
+                 " changed without their line in the report, " + std::to_string(tally.lineWithoutChange) +
+                 " in the report but not changed";
     }
     return tally;
   }
