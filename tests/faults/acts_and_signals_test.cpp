@@ -44,6 +44,8 @@ std::string Described(const FileState& state) {
   return std::string(state.writable ? "writable" : "read-only") + " stored=\"" + state.stored + "\"";
 }
 
+void PrintTo(const FileState& state, std::ostream* out) { *out << Described(state); }
+
 FileState StateOf(const std::string& path) {
   FileState state;
   struct stat st {};
@@ -85,6 +87,43 @@ const ActCase kActCases[] = {
     {"VdelbutDeletes", "vdelbut", {"KEEP.TXT", "/N", "/O", "/R=C:\\REP.LOG"}, 0644, "", {}, "  Deleted", 1, 1},
 };
 
+// Starts the program in C:\W of `tree` (drive C), its standard streams on
+// /dev/null, with the environment entries `extra`; its process number.
+pid_t Start(const std::string& program, const std::vector<std::string>& programArguments,
+            const vt_test::FixtureTree& tree, const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::pair<std::string, std::string>> entries = {{"VDRIVES", "C=" + tree.Root()}};
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  std::vector<std::string> environment = vt_test::CleanEnvironment(entries, false);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments = {vt_test::ProgramPath(program)};
+  arguments.insert(arguments.end(), programArguments.begin(), programArguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string directory = tree.HostPath("w");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < 32; ++s) signal(s, SIG_DFL);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::vector<std::pair<std::string, std::string>> Preloaded(const std::string& setting, const std::string& value) {
+  return {{"LD_PRELOAD", VT_SIGNAL_AFTER_STEP}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}, {setting, value}};
+}
+
 enum class User { kRoot, kOther };
 
 void PrintTo(User user, std::ostream* out) { *out << (user == User::kRoot ? "root" : "another user"); }
@@ -108,6 +147,7 @@ class Acts {
   }
 
   vt_test::FixtureTree& Tree() { return tree_; }
+  const vt_test::FixtureTree& Tree() const { return tree_; }
   const std::vector<std::string>& Names() const { return names_; }
   std::string PathOf(const std::string& name) const { return tree_.HostPath("w/" + name); }
   const FileState& Before() const { return before_; }
@@ -183,11 +223,9 @@ TEST_P(ActsUnderSignals, ASignalBetweenTheStepsOfAnActFindsItWhole) {
     for (int step = 1; step <= steps; ++step) {
       SCOPED_TRACE("signal " + std::to_string(signalNumber) + " after step " + std::to_string(step));
       Acts acts(row, 1);
-      vt_test::RunResult result = faults::RunOn(
-          row.program, "C=" + acts.Tree().Root(), acts.Tree().HostPath("w"), row.arguments, "",
-          {{"LD_PRELOAD", VT_SIGNAL_AFTER_STEP},
-           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-           {"VT_SIGNAL_AFTER_STEP", std::to_string(step) + ":" + std::to_string(signalNumber)}});
+      vt_test::RunResult result =
+          faults::RunOn(row.program, "C=" + acts.Tree().Root(), acts.Tree().HostPath("w"), row.arguments, "",
+                        Preloaded("VT_SIGNAL_AFTER_STEP", std::to_string(step) + ":" + std::to_string(signalNumber)));
       EXPECT_EQ(result.exitCode, 128 + signalNumber) << result.output << result.error;
       std::string broken;
       EXPECT_TRUE(acts.Check(&broken).Whole()) << broken;
@@ -213,31 +251,7 @@ TEST_P(ActsUnderSignals, KilledAtRandomMomentsLeavesEveryFileWholeAndReported) {
     for (int run = 0; run < kRunsPerSignal; ++run) {
       Acts acts(row, kFiles);
       const std::string awaited = acts.PathOf(acts.Names()[random() % kFiles]);
-      std::vector<std::string> environment =
-          vt_test::CleanEnvironment({{"VDRIVES", "C=" + acts.Tree().Root()}}, false);
-      std::vector<char*> envp;
-      for (std::string& e : environment) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      std::vector<std::string> arguments = {vt_test::ProgramPath(row.program)};
-      arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
-      std::vector<char*> argv;
-      for (std::string& a : arguments) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      const std::string directory = acts.Tree().HostPath("w");
-      pid_t pid = fork();
-      if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s = 1; s < 32; ++s) signal(s, SIG_DFL);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-      }
+      const pid_t pid = Start(row.program, row.arguments, acts.Tree(), {});
       ASSERT_GT(pid, 0);
       int status = 0;
       bool ended = false;
@@ -275,6 +289,27 @@ INSTANTIATE_TEST_SUITE_P(Programs, ActsUnderSignals,
                          ::testing::Combine(::testing::ValuesIn(kActCases),
                                             ::testing::Values(User::kRoot, User::kOther)),
                          ActCaseName);
+
+// A file made read-only after the listing read it (here while VFLAG shows
+// the first entry, whose stat the listing kept, as it keeps one of each
+// name without a dot): +H sets hidden and leaves it read-only, since the
+// change is decided on what the file has when it is changed.
+TEST(VflagDecision, AFileMadeReadOnlyAfterTheListingStaysReadOnly) {
+  vt_test::FixtureTree tree;
+  tree.Directory("w", 01777).File("w/f0", 1).File("w/f1", 1);
+  const pid_t pid = Start("vflag", {"*.*", "+H", "/N"}, tree, Preloaded("VT_STOP_AT_STORED_READ", "1"));
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  for (const char* name : {"w/f0", "w/f1"}) tree.Mode(name, 0444);
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const char* name : {"w/f0", "w/f1"}) {
+    EXPECT_EQ(StateOf(tree.HostPath(name)), (FileState{true, false, "0x22"})) << name;
+  }
+}
 
 // A reader of standard output that goes away (`| head -1`) ends the run by
 // SIGPIPE in the middle of its acts: the report holds every act all the same.

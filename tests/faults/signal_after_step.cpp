@@ -3,6 +3,9 @@
 // unlinked), counted over all of them and whether they succeed or not, the
 // program is sent a signal, so that it arrives at that very point of an act
 // of more than one step. VT_SIGNAL_AFTER_STEP is "N:SIGNAL" ("2:15").
+// With VT_STOP_AT_STORED_READ set, the program stops itself (SIGSTOP) at its
+// first read of an entry's stored DOS attributes by name, which is where a
+// search takes the attributes it shows: the test changes the file meanwhile.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +39,16 @@ void AfterStep() {
     kill(getpid(), signalNumber);
     errno = saved;
   }
+}
+
+void BeforeStoredRead(const char* attribute) {
+  static bool stopped = false;
+  if (stopped || attribute == nullptr || std::strcmp(attribute, "user.DOSATTRIB") != 0) return;
+  if (std::getenv("VT_STOP_AT_STORED_READ") == nullptr) return;
+  stopped = true;
+  const int saved = errno;
+  kill(getpid(), SIGSTOP);
+  errno = saved;
 }
 
 template <typename Function>
@@ -76,4 +91,30 @@ extern "C" int unlinkat(int directory, const char* path, int flags) {
   const int result = real(directory, path, flags);
   AfterStep();
   return result;
+}
+
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size) {
+  static auto real = Real<ssize_t (*)(const char*, const char*, void*, size_t)>("getxattr");
+  BeforeStoredRead(name);
+  return real(path, name, value, size);
+}
+
+extern "C" ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) {
+  static auto real = Real<ssize_t (*)(const char*, const char*, void*, size_t)>("lgetxattr");
+  BeforeStoredRead(name);
+  return real(path, name, value, size);
+}
+
+// getxattrat has no wrapper of its own: it comes through syscall, its
+// attribute's name the fourth argument.
+extern "C" long syscall(long number, ...) {
+  static auto real = Real<long (*)(long, ...)>("syscall");
+  va_list arguments;
+  va_start(arguments, number);
+  long a[6];
+  for (long& argument : a) argument = va_arg(arguments, long);
+  va_end(arguments);
+  constexpr long kGetxattrat = 464;
+  if (number == kGetxattrat) BeforeStoredRead(reinterpret_cast<const char*>(a[3]));
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
