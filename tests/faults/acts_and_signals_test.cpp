@@ -25,6 +25,7 @@
 #include "tests/support/clean_environment.h"
 #include "tests/support/fixture.h"
 #include "tests/support/ordinary_user.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -329,6 +330,25 @@ TEST_P(ActsUnderAClosedPipe, TheReportHoldsEveryActThatHappened) {
   std::string broken;
   EXPECT_TRUE(acts.Check(&broken).Whole()) << broken;
 }
+
+// The terminal the run shows its lines on is closed in the middle of its
+// acts: the report holds every act all the same.
+class ActsUnderAHangUp : public ::testing::TestWithParam<ActCase> {};
+
+TEST_P(ActsUnderAHangUp, TheReportHoldsEveryActThatHappened) {
+  const ActCase& row = GetParam();
+  Acts acts(row, 3000);
+  vt_test::ScreenSession session(vt_test::ProgramPath(row.program), row.arguments,
+                                 {{"VDRIVES", "C=" + acts.Tree().Root()}}, acts.Tree().HostPath("w"));
+  ASSERT_TRUE(session.WaitForOutput("F1500.TXT", 1, 30000));
+  session.HangUp();
+  EXPECT_NE(session.WaitForExit(30000), 0);
+  std::string broken;
+  EXPECT_TRUE(acts.Check(&broken).Whole()) << broken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ActsUnderAHangUp, ::testing::Values(kActCases[0], kActCases[3]),
+                         [](const ::testing::TestParamInfo<ActCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Programs, ActsUnderAClosedPipe, ::testing::Values(kActCases[0], kActCases[3]),
                          [](const ::testing::TestParamInfo<ActCase>& info) { return std::string(info.param.name); });
