@@ -165,16 +165,26 @@ bool AFileMatches(const Text& mask, bool& hostNameTakesMask) {
 // as that look found it, so that a file made read-only since the listing is
 // shown read-only beside "  Skipped". The line follows the deletion, so that
 // "  Deleted" never stands next to a file that is still there; a deletion
-// that fails ends the run with the line shown without it.
+// that fails ends the run with the line shown without it. The report is the
+// record of what was deleted: the deletion and its report line are made with
+// the ending signals held, and the line goes to the report before the
+// screen, whose failure (a closed pipe) ends the run at once.
 void VdelbutRun::DeleteOrSkipListedFile(dos::DirectorySearch& search, const Text& heading) {
-  // Nothing of the file is changed first: a read-only file that goes is
-  // simply unlinked, and its other hard links keep their permissions.
-  const dos::FoundFileDeletion deletion =
-      dos::DeleteFoundFile(search, Settings.Override ? dos::ReadOnlyFile::kDeleted : dos::ReadOnlyFile::kRefused);
-  const DirectoryEntry entry = EntryFromSearch(search);
+  dos::FoundFileDeletion deletion;
+  DirectoryEntry entry;
+  Text reportText;
+  {
+    const dos::EndingSignalsHeld held;
+    // Nothing of the file is changed first: a read-only file that goes is
+    // simply unlinked, and its other hard links keep their permissions.
+    deletion =
+        dos::DeleteFoundFile(search, Settings.Override ? dos::ReadOnlyFile::kDeleted : dos::ReadOnlyFile::kRefused);
+    entry = EntryFromSearch(search);
+    reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
+    if (deletion.error == dos::kErrorNone) CopyLine(reportText + "  Deleted");
+  }
   // "  Deleted" or "  Skipped" follows on the line.
   FileEntryLine(entry, false, false, 9);
-  const Text reportText = Settings.Report || Settings.Print ? FileEntryReportText(entry) : Text();
   if (deletion.keptReadOnly) {
     ScreenLine("  Skipped");
     CopyLine(reportText + "  Skipped");
@@ -189,7 +199,6 @@ void VdelbutRun::DeleteOrSkipListedFile(dos::DirectorySearch& search, const Text
   SetColour(kErrorColour);
   ScreenLine("  Deleted");
   SetColour(kResultColour);
-  CopyLine(reportText + "  Deleted");
   Bytes += entry.size;
   FilesDeleted += 1;
   PageControl(1);

@@ -68,34 +68,45 @@ struct VflagRun {
   void ShowTotals();
 };
 
-// The attributes the entry has after its change, read back: on Linux a
-// change is refused routinely (the hidden bit of a dot-file, a file system
-// without extended attributes, a file of another user), and the line must
-// not show a change that was not made. A link is passed over, since nothing
-// is ever written through one. True when they are what was asked for.
-bool ChangeAttributes(dos::DirectorySearch& search, DirectoryEntry& entry) {
-  const std::uint8_t requested = ApplyChangeRequests(entry.attributes);
-  if (!search.IsLink()) dos::SetAttributes(entry.name, requested);
-  std::uint8_t now = 0;
-  if (dos::GetAttributes(entry.name, now) == dos::kErrorNone) entry.attributes = now;
-  return (entry.attributes & kChangeableBits) == (requested & kChangeableBits);
+// The requests are applied to the attributes the file has when it is
+// changed, read then through the file itself, not to what the listing
+// fetched: a file made read-only since is not made writable by +H. The
+// attributes after the change are read back the same way: on Linux a change
+// is refused routinely (the hidden bit of a dot-file, a file system without
+// extended attributes, a file of another user), and the line must not show
+// a change that was not made. A link is passed over, since nothing is ever
+// written through one. True when they are what was asked for; `before` is
+// what they were.
+bool ChangeAttributes(const dos::DirectorySearch& search, DirectoryEntry& entry, std::uint8_t& before) {
+  const dos::AttributeChange change{ApplyChangeRequests(0xFF), ApplyChangeRequests(0)};
+  before = entry.attributes;
+  dos::ChangeFoundAttributes(search, change, before, entry.attributes);
+  return (entry.attributes & kChangeableBits) == (ApplyChangeRequests(before) & kChangeableBits);
 }
 
-void WarnChangeRefused(const DirectoryEntry& entry) {
+void WarnChangeRefused(std::uint8_t before) {
   SetColour(kErrorColour);
-  ScreenLine("WARNING: Attribute change refused, requested: " + AttributeLetters(ApplyChangeRequests(entry.attributes)),
+  ScreenLine("WARNING: Attribute change refused, requested: " + AttributeLetters(ApplyChangeRequests(before)),
              LineKind::kMessage);
   SetColour(kResultColour);
 }
 
 void VflagRun::FlagEntry(dos::DirectorySearch& search) {
   DirectoryEntry entry = EntryFromSearch(search);
-  const DirectoryEntry before = entry;
+  std::uint8_t before = entry.attributes;
   // A directory keeps its attributes whatever the requests; its letters
   // blink.
   bool asRequested = true;
-  if (!search.IsDirectory() && AnyChangeRequested()) asRequested = ChangeAttributes(search, entry);
-  FileEntryLine(entry, Settings.Report, Settings.Print);
+  {
+    // The report is the record of what was changed: the change and its
+    // line there are made with the ending signals held, and the line goes
+    // to the report before the screen, whose failure (a closed pipe) ends
+    // the run at once.
+    const dos::EndingSignalsHeld held;
+    if (!search.IsDirectory() && AnyChangeRequested()) asRequested = ChangeAttributes(search, entry, before);
+    if (Settings.Report || Settings.Print) CopyLine(FileEntryReportText(entry));
+  }
+  FileEntryLine(entry, false, false);
   ScreenLineEnd();
   if (asRequested) {
     PageControl(1);

@@ -23,6 +23,7 @@
 #include "platform/file_system/search.h"
 #include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
+#include "platform/processes/process.h"
 
 namespace dos {
 
@@ -102,12 +103,12 @@ struct HeldEntry {
   ~HeldEntry() {
     if (fd >= 0) close(fd);
   }
-  int Open(const ResolvedPath& resolved, struct stat& st) {
-    int error = OpenEntryNoFollow(resolved, O_RDONLY, fd, st);
-    if (error == kErrorAccessDenied && resolved.index >= 0 && !resolved.Entry().isLink) {
+  int Open(int directoryFd, const TableEntry& entry, struct stat& st) {
+    int error = OpenListedEntryNoFollow(directoryFd, entry, O_RDONLY, fd, st);
+    if (error == kErrorAccessDenied && !entry.isLink) {
       // No read permission (a refused kind would be refused again).
       pathOnly = true;
-      error = OpenEntryNoFollow(resolved, O_PATH, fd, st);
+      error = OpenListedEntryNoFollow(directoryFd, entry, O_PATH, fd, st);
       path = DescriptorPath(fd);
     }
     return error;
@@ -173,19 +174,93 @@ std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostNam
   return AttributesAt(directory.Fd(), hostName, st, followLink);
 }
 
-std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const struct stat& st, bool followLink) {
+namespace {
+
+// The attribute byte of an entry by its mode, its stored bits and its name.
+std::uint8_t AttributesFrom(mode_t mode, std::optional<std::uint8_t> stored, const std::string& hostName) {
   std::uint8_t attributes = 0;
-  std::optional<std::uint8_t> stored = ReadStoredIn(directoryFd, hostName, followLink);
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(mode)) {
     attributes = kAttributeDirectory;
     if (stored) attributes |= *stored & kStoredBits;
   } else {
-    if ((st.st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
+    if ((mode & 0222) == 0) attributes |= kAttributeReadOnly;
     // A file that never had its bits set shows archive, as Wine reports it.
     attributes |= stored ? (*stored & kStoredBits) : kAttributeArchive;
   }
   if (!hostName.empty() && hostName[0] == '.') attributes |= kAttributeHidden;
   return attributes;
+}
+
+// The attributes of the held entry now.
+std::uint8_t HeldAttributes(const HeldEntry& held, const std::string& hostName) {
+  struct stat st;
+  if (fstat(held.fd, &st) != 0) return 0;
+  return AttributesFrom(st.st_mode, ReadStored(held), hostName);
+}
+
+// The change of an entry held open, decided on what it has now: its mode
+// (`st`, the fstat of the descriptor) and its stored bits, read here. Every
+// step, a write permission lent for the stored bits included, is made with
+// the ending signals held: a signal finds the attributes and the mode both
+// as they were or both as they are to be.
+int ChangeHeldEntry(const HeldEntry& held, const struct stat& st, const std::string& hostName,
+                    const AttributeChange& change, std::uint8_t& before, std::uint8_t& after) {
+  const EndingSignalsHeld signalsHeld;
+  const bool isDirectory = S_ISDIR(st.st_mode);
+  const std::optional<std::uint8_t> stored = ReadStored(held);
+  before = AttributesFrom(st.st_mode, stored, hostName);
+  const std::uint8_t attributes = change.AppliedTo(before);
+
+  const mode_t mode = st.st_mode & 07777;
+  mode_t newMode = mode;
+  if (!isDirectory) newMode = ModeWithReadOnly(mode, (attributes & kAttributeReadOnly) != 0);
+
+  std::uint8_t current = stored ? (*stored & kStoredBits) : (isDirectory ? 0 : kAttributeArchive);
+  std::uint8_t wanted = attributes & kStoredBits;
+  // A name that begins with a dot shows hidden whatever is stored, so bits
+  // written back as they show must leave the attribute as it is.
+  const bool hiddenByName = hostName[0] == '.';
+  if (hiddenByName && (wanted | kAttributeHidden) == (current | kAttributeHidden)) wanted = current;
+  const bool widening = (newMode & 0222) != 0 && (mode & 0222) == 0;
+
+  int error = kErrorNone;
+  auto changed = [&] {
+    after = HeldAttributes(held, hostName);
+    return error;
+  };
+  if (widening) {
+    if ((error = ChangeMode(held, newMode)) != kErrorNone) return changed();
+  }
+  mode_t modeNow = widening ? newMode : mode;
+  if (wanted != current) {
+    std::string value = EncodeDosAttrib(wanted);
+    int result = held.Write(value);
+    if (result != 0 && (errno == EACCES || errno == EPERM) && (modeNow & S_IWUSR) == 0) {
+      // The kernel wants write permission for user attributes: lend the owner
+      // write permission for the change.
+      if (held.ChangeMode(modeNow | S_IWUSR) == 0) {
+        result = held.Write(value);
+        int saved = errno;
+        held.ChangeMode(modeNow);
+        errno = saved;
+      }
+    }
+    if (result != 0) {
+      int e = errno;
+      if (widening) held.ChangeMode(mode);
+      // A file system without extended attributes cannot keep the bits.
+      error = e == ENOTSUP ? kErrorAccessDenied : DosErrorFromErrno(e, true);
+      return changed();
+    }
+  }
+  if (!widening && newMode != mode) error = ChangeMode(held, newMode);
+  return changed();
+}
+
+}  // namespace
+
+std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const struct stat& st, bool followLink) {
+  return AttributesFrom(st.st_mode, ReadStoredIn(directoryFd, hostName, followLink), hostName);
 }
 
 int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {
@@ -208,63 +283,38 @@ int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {
   return kErrorNone;
 }
 
-int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
-  ResolvedPath resolved;
-  int error = ResolveEntryToChange(dosPath, resolved);
-  if (error != kErrorNone) return error;
-  // Nothing is ever written through a link: its target keeps its bits and
-  // the link has none of its own.
-  if (resolved.Entry().isLink) return kErrorNone;
+int ChangeListedEntryAttributes(int directoryFd, const TableEntry& entry, const AttributeChange& change,
+                                std::uint8_t& before, std::uint8_t& after) {
+  if (directoryFd < 0) return DosErrorFromErrno(EBADF, false, true);
+  if (entry.isLink) {
+    // Nothing is ever written through a link: its target keeps its bits and
+    // the link has none of its own.
+    struct stat st;
+    if (fstatat(directoryFd, entry.hostName.c_str(), &st, 0) != 0) return DosErrorFromErrno(errno);
+    before = after = AttributesAt(directoryFd, entry.hostName, st);
+    return kErrorNone;
+  }
   const EntriesChanging changing;
   // The entry itself, checked to be what the listing showed; every change
   // goes to the file that descriptor holds, whatever happens to its name.
   HeldEntry held;
   struct stat st;
-  if ((error = held.Open(resolved, st)) != kErrorNone) return error;
-  const bool isDirectory = S_ISDIR(st.st_mode);
+  if (int error = held.Open(directoryFd, entry, st); error != kErrorNone) return error;
+  return ChangeHeldEntry(held, st, entry.hostName, change, before, after);
+}
 
-  const mode_t mode = st.st_mode & 07777;
-  mode_t newMode = mode;
-  if (!isDirectory) newMode = ModeWithReadOnly(mode, (attributes & kAttributeReadOnly) != 0);
-
-  std::optional<std::uint8_t> stored = ReadStored(held);
-  std::uint8_t current = stored ? (*stored & kStoredBits) : (isDirectory ? 0 : kAttributeArchive);
-  std::uint8_t wanted = attributes & kStoredBits;
-  // A name that begins with a dot shows hidden whatever is stored, so bits
-  // written back as they show must leave the attribute as it is.
-  const bool hiddenByName = resolved.Entry().hostName[0] == '.';
-  if (hiddenByName && (wanted | kAttributeHidden) == (current | kAttributeHidden)) wanted = current;
-  const bool widening = (newMode & 0222) != 0 && (mode & 0222) == 0;
-
-  if (widening) {
-    if ((error = ChangeMode(held, newMode)) != kErrorNone) return error;
-  }
-  mode_t modeNow = widening ? newMode : mode;
-  if (wanted != current) {
-    std::string value = EncodeDosAttrib(wanted);
-    int result = held.Write(value);
-    if (result != 0 && (errno == EACCES || errno == EPERM) && (modeNow & S_IWUSR) == 0) {
-      // The kernel wants write permission for user attributes: lend the owner
-      // write permission for the change.
-      if (held.ChangeMode(modeNow | S_IWUSR) == 0) {
-        result = held.Write(value);
-        int saved = errno;
-        held.ChangeMode(modeNow);
-        errno = saved;
-      }
-    }
-    if (result != 0) {
-      int e = errno;
-      if (widening) held.ChangeMode(mode);
-      // A file system without extended attributes cannot keep the bits.
-      if (e == ENOTSUP) return kErrorAccessDenied;
-      return DosErrorFromErrno(e, true);
-    }
-  }
-  if (!widening && newMode != mode) {
-    if ((error = ChangeMode(held, newMode)) != kErrorNone) return error;
-  }
-  return kErrorNone;
+int SetAttributes(std::string_view dosPath, std::uint8_t attributes) {
+  ResolvedPath resolved;
+  int error = ResolveEntryToChange(dosPath, resolved);
+  if (error != kErrorNone) return error;
+  // The link itself is passed over.
+  if (resolved.Entry().isLink) return kErrorNone;
+  const int directoryFd = resolved.parent.back()->Fd();
+  if (directoryFd < 0) return DosErrorFromErrno(errno, false, true);
+  constexpr std::uint8_t kSetBits = kAttributeReadOnly | kStoredBits;
+  const AttributeChange change{static_cast<std::uint8_t>(~kSetBits), static_cast<std::uint8_t>(attributes & kSetBits)};
+  std::uint8_t before = 0, after = 0;
+  return ChangeListedEntryAttributes(directoryFd, resolved.Entry(), change, before, after);
 }
 
 }  // namespace dos

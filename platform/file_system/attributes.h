@@ -14,6 +14,18 @@ int GetAttributes(std::string_view dosPath, std::uint8_t& attributes);
 // extended attributes is refused (kErrorAccessDenied).
 int SetAttributes(std::string_view dosPath, std::uint8_t attributes);
 
+// A change of read-only, hidden, system and archive that is decided on the
+// attributes the file has when it is changed (ChangeFoundAttributes in
+// search.h): the bits of `kept` stay as they are, then those of `set` are
+// set.
+struct AttributeChange {
+  std::uint8_t kept = 0xFF;
+  std::uint8_t set = 0;
+  std::uint8_t AppliedTo(std::uint8_t attributes) const {
+    return static_cast<std::uint8_t>((attributes & kept) | set);
+  }
+};
+
 // The stored form, for the search and for tests.
 // user.DOSATTRIB as Wine writes it ("0x22") and as Wine or Samba may have left
 // it; nullopt for any other value.

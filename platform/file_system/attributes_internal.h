@@ -22,6 +22,14 @@ std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostNam
 std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const struct stat& st,
                           bool followLink = true);
 
+struct AttributeChange;
+struct TableEntry;
+
+// Changes the attributes of entry `entry` of a listing of the open directory
+// `directoryFd` as ChangeFoundAttributes (search.h) says.
+int ChangeListedEntryAttributes(int directoryFd, const TableEntry& entry, const AttributeChange& change,
+                                std::uint8_t& before, std::uint8_t& after);
+
 // Where hidden, system and archive live, as Wine and Samba keep them.
 inline constexpr const char* kXattrName = "user.DOSATTRIB";
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -25,6 +26,7 @@
 #include "platform/file_system/opening_internal.h"
 #include "platform/file_system/resolve_internal.h"
 #include "platform/file_system/tables_internal.h"
+#include "platform/processes/process.h"
 #include "platform/write_all.h"
 
 namespace dos {
@@ -301,23 +303,98 @@ void TextReader::Close() {
 
 // ---- TextWriter -------------------------------------------------------------
 
+// What a writer has taken and not yet written lies in a buffer of its own,
+// whose length is set only once the bytes are in it: an ending signal that
+// comes at any moment writes out the bytes that are there, whole, and no
+// byte twice, since the writer empties the buffer with the ending signals
+// held. An act and its line, written with them held (VDELBUT's deletion), are
+// thus in the report together or not at all, whatever ends the run.
+constexpr std::size_t kPendingTextSize = 8192;
+static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<void*>::is_always_lock_free);
+
+struct PendingText {
+  int fd = -1;
+  std::atomic<std::size_t> length{0};
+  char bytes[kPendingTextSize];
+};
+
+// The open writers, for the signal's way out: a report, and a second one
+// while the first is closed. A writer that finds no place writes each text
+// at once.
+constexpr std::size_t kMostPendingTexts = 4;
+std::atomic<PendingText*> g_pendingTexts[kMostPendingTexts];
+
 struct TextWriter::State {
   int fd = -1;
-  std::string pending;
+  PendingText* pending = nullptr;  // in g_pendingTexts while open
+
+  void Register() {
+    const EndingSignalsHeld held;
+    for (std::atomic<PendingText*>& place : g_pendingTexts) {
+      if (place.load() != nullptr) continue;
+      pending = new PendingText;
+      pending->fd = fd;
+      place.store(pending);
+      return;
+    }
+  }
+  void Unregister() {
+    if (pending == nullptr) return;
+    const EndingSignalsHeld held;
+    for (std::atomic<PendingText*>& place : g_pendingTexts) {
+      if (place.load() == pending) place.store(nullptr);
+    }
+    delete pending;
+    pending = nullptr;
+  }
   int Flush() {
-    if (pending.empty()) return kErrorNone;
-    int error = WriteAll(fd, pending.data(), pending.size());
-    pending.clear();
+    if (pending == nullptr) return kErrorNone;
+    const EndingSignalsHeld held;
+    const std::size_t length = pending->length.load();
+    if (length == 0) return kErrorNone;
+    int error = WriteAll(fd, pending->bytes, length);
+    pending->length.store(0);
     return error;
   }
+  int Take(const std::string& bytes) {
+    if (pending != nullptr && pending->length.load() + bytes.size() > kPendingTextSize) {
+      if (int error = Flush(); error != kErrorNone) return error;
+    }
+    if (pending == nullptr || bytes.size() > kPendingTextSize) {
+      const EndingSignalsHeld held;
+      return WriteAll(fd, bytes.data(), bytes.size());
+    }
+    const std::size_t length = pending->length.load();
+    std::memcpy(pending->bytes + length, bytes.data(), bytes.size());
+    pending->length.store(length + bytes.size());
+    return kErrorNone;
+  }
 };
+
+namespace internal {
+
+void WriteOutPendingText() {
+  for (std::atomic<PendingText*>& place : g_pendingTexts) {
+    PendingText* pending = place.load();
+    if (pending == nullptr) continue;
+    const std::size_t length = pending->length.load();
+    if (length == 0) continue;
+    internal::WriteAll(pending->fd, pending->bytes, length);
+    pending->length.store(0);
+  }
+}
+
+}  // namespace internal
 
 TextWriter::TextWriter() : state_(std::make_unique<State>()) {}
 TextWriter::~TextWriter() { Close(); }
 
 int TextWriter::Create(std::string_view dosPath) {
   Close();
-  return CreateFile(dosPath, state_->fd);
+  State& s = *state_;
+  const int error = CreateFile(dosPath, s.fd);
+  if (error == kErrorNone) s.Register();
+  return error;
 }
 
 bool TextWriter::IsOpen() const { return state_->fd >= 0; }
@@ -325,22 +402,23 @@ bool TextWriter::IsOpen() const { return state_->fd >= 0; }
 int TextWriter::Write(std::string_view text) {
   State& s = *state_;
   if (s.fd < 0) return kErrorInvalidHandle;
-  s.pending += Cp437ToUtf8(text);
-  if (s.pending.size() >= 8192) return s.Flush();
-  return kErrorNone;
+  return s.Take(Cp437ToUtf8(text));
 }
 
 int TextWriter::WriteLine(std::string_view text) {
-  int error = Write(text);
-  if (error != kErrorNone) return error;
-  state_->pending += '\n';
-  return kErrorNone;
+  State& s = *state_;
+  if (s.fd < 0) return kErrorInvalidHandle;
+  // The line and its end as one text: a signal never finds half of it.
+  std::string line = Cp437ToUtf8(text);
+  line += '\n';
+  return s.Take(line);
 }
 
 int TextWriter::Close() {
   State& s = *state_;
   if (s.fd < 0) return kErrorNone;
   int error = s.Flush();
+  s.Unregister();
   int closeError = CloseFd(s.fd, true);
   return error != kErrorNone ? error : closeError;
 }

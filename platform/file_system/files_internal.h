@@ -33,4 +33,15 @@ bool IsFileOfThisRun(const struct stat& st);
 bool AnyFileOfThisRun();
 void ForgetFilesOfThisRun();
 
+namespace internal {
+
+// Writes out what the open text writers (the report) hold, for the ways out
+// that run no destructors: a signal that ends the program, a broken pipe,
+// the end for want of memory. Only system calls that a signal handler may
+// make; on the program's own thread (every other thread blocks the
+// signals), where a writer never writes out with the ending signals let in.
+void WriteOutPendingText();
+
+}  // namespace internal
+
 }  // namespace dos

@@ -241,10 +241,14 @@ int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct s
   fd = -1;
   if (resolved.name.empty()) return kErrorAccessDenied;
   if (resolved.index < 0) return kErrorFileNotFound;
-  const TableEntry& entry = resolved.Entry();
-  if (entry.isLink) return kErrorAccessDenied;
   int parentFd = resolved.parent.back()->Fd();
   if (parentFd < 0) return DosErrorFromErrno(errno, false, true);
+  return OpenListedEntryNoFollow(parentFd, resolved.Entry(), flags, fd, st);
+}
+
+int OpenListedEntryNoFollow(int parentFd, const TableEntry& entry, int flags, int& fd, struct stat& st) {
+  fd = -1;
+  if (entry.isLink) return kErrorAccessDenied;
   const char* name = entry.hostName.c_str();
   // What is there now, looked at without opening it: a device is never
   // opened, a FIFO never waited on.

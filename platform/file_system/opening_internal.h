@@ -21,6 +21,8 @@ struct TableEntry;
 // or a kind that changed since the listing, is refused (5), never opened.
 // `flags` may hold O_PATH (for a change made through DescriptorPath).
 int OpenEntryNoFollow(const ResolvedPath& resolved, int flags, int& fd, struct stat& st);
+// The same for entry `entry` of a listing of the open directory `parentFd`.
+int OpenListedEntryNoFollow(int parentFd, const TableEntry& entry, int flags, int& fd, struct stat& st);
 
 // "/proc/self/fd/N": names exactly the file that descriptor holds, for the
 // calls that take a path only (chmod, setxattr on an O_PATH descriptor).

@@ -22,6 +22,7 @@
 #include "platform/file_system/opening_internal.h"
 #include "platform/file_system/replace.h"
 #include "platform/file_system/search.h"
+#include "platform/processes/process.h"
 
 namespace dos {
 
@@ -138,20 +139,9 @@ bool IsReplaceTemporaryName(const char* hostName) {
 
 namespace internal {
 
-// Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) for its lifetime: a named new file is made and held, or renamed
-// into place, between two of them, never in the middle; a signal that came
-// meanwhile ends the program right after.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld();
-  ~EndingSignalsHeld();
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
+// A named new file is made and held, or renamed into place, with the
+// ending signals held (EndingSignalsHeld): between two of them, never in the
+// middle.
 
 bool MayReplace(int targetFd, const struct stat& target, bool overrideReadOnly) {
   const bool readOnly = (target.st_mode & 0222) == 0;
@@ -345,15 +335,6 @@ void HoldPendingNewFile(int directoryFd, const char* name) {
 }
 
 void ReleasePendingNewFile() { pendingDirectory = -1; }
-
-EndingSignalsHeld::EndingSignalsHeld() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signalNumber);
-  ::sigprocmask(SIG_BLOCK, &set, &previous_);
-}
-
-EndingSignalsHeld::~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 void RemovePendingReplacement() {
   int directory = pendingDirectory;

@@ -523,6 +523,13 @@ FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly
   return deletion;
 }
 
+int ChangeFoundAttributes(const DirectorySearch& search, const AttributeChange& change, std::uint8_t& before,
+                          std::uint8_t& after) {
+  const DirectorySearch::State& s = *search.state_;
+  if (!s.table || !s.HasEntry() || s.position < 0) return kErrorFileNotFound;
+  return ChangeListedEntryAttributes(s.Directory().Fd(), *s.entry, change, before, after);
+}
+
 std::uint8_t DirectorySearch::Attributes() {
   if (!state_->table || !state_->HasEntry()) return 0;
   return state_->Attributes();

@@ -85,6 +85,7 @@ class DirectoryLook {
 // only when asked for.
 enum class ReadOnlyFile;
 struct FoundFileDeletion;
+struct AttributeChange;
 
 class DirectorySearch {
  public:
@@ -145,6 +146,8 @@ class DirectorySearch {
   int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly);
   friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
   friend FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
+  friend int ChangeFoundAttributes(const DirectorySearch& search, const AttributeChange& change,
+                                   std::uint8_t& before, std::uint8_t& after);
   friend class DirectoryLook;
   struct State;
   std::unique_ptr<State> state_;
@@ -157,5 +160,19 @@ class DirectorySearch {
 // kErrorAccessDenied for a link put in the directory's place since the
 // listing; nothing changes on failure.
 int ChangeIntoFoundDirectory(const DirectorySearch& search);
+
+// Changes the attributes of the entry a search of the current directory has
+// just found (the search's current entry), relative to the searched
+// directory: the file itself, opened without following a link and checked to
+// be what the listing showed, is read and changed through its descriptor with
+// the ending signals held, so that the change is decided on what the file has
+// at that moment (never on what the search or a worker fetched) and a signal
+// finds it wholly before or wholly after. `before` and `after` are the
+// attributes it had and has, read through that descriptor; they are left as
+// given when the entry cannot be opened (gone, or no longer what the listing
+// showed: the error). A link is passed over, nothing is written through it:
+// both are what it shows. Errors as SetAttributes's.
+int ChangeFoundAttributes(const DirectorySearch& search, const AttributeChange& change, std::uint8_t& before,
+                          std::uint8_t& after);
 
 }  // namespace dos

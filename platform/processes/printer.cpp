@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system/names.h"
+#include "platform/processes/process_internal.h"
 #include "platform/write_all.h"
 
 namespace dos {
@@ -38,10 +39,11 @@ int OpenPipe(const std::string& command) {
     return DosErrorFromErrno(error, true);
   }
   if (pid == 0) {
-    // The spooler gets the signals as a command from a shell would.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
+    // The spooler gets the signals as a command from a shell would, and
+    // finds ignored what was ignored when we started.
+    for (int signalNumber : {SIGPIPE, SIGINT, SIGXFSZ}) {
+      if (!internal::IgnoredAtStart(signalNumber)) ::signal(signalNumber, SIG_DFL);
+    }
     ::dup2(ends[0], STDIN_FILENO);
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);

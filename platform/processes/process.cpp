@@ -26,6 +26,7 @@
 #include "platform/errors.h"
 #include "platform/file_system/changes_internal.h"
 #include "platform/file_system/drives.h"
+#include "platform/file_system/files_internal.h"
 #include "platform/file_system/handles_internal.h"
 #include "platform/file_system/names.h"
 #include "platform/file_system/replacing_file.h"
@@ -60,6 +61,23 @@ int failureExitCode = -1;
 
 void OnInterruptDuringChild(int) { interruptedDuringChild = 1; }
 
+// The signals the program takes over or sets back for what it starts, and
+// those of them that were ignored when it started: those stay ignored, for
+// the program and for every program it starts, as whoever started it asked
+// (nohup, a background job of a shell without job control).
+constexpr int kTakenOverSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT};
+sigset_t ignoredAtStart;
+
+void NoteSignalsIgnoredAtStart() {
+  sigemptyset(&ignoredAtStart);
+  for (int signalNumber : kTakenOverSignals) {
+    struct sigaction now{};
+    if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+      sigaddset(&ignoredAtStart, signalNumber);
+    }
+  }
+}
+
 // Every way out puts the terminal back: the screen first (colours, scroll
 // region, cursor), then the keyboard's modes.
 void RestoreTerminal() {
@@ -71,6 +89,8 @@ void RestoreTerminal() {
 }
 
 void OnFatalSignal(int signalNumber) {
+  // The report is the record of what was done: what it holds goes out first.
+  internal::WriteOutPendingText();
   if (!childRunning) RestoreTerminal();
   // The handler was reset on entry: the signal now ends the program as it
   // would have, and the parent sees which signal it was.
@@ -105,6 +125,7 @@ void OnResume(int) {
 }
 
 void Install(int signalNumber, void (*handler)(int), int flags) {
+  if (internal::IgnoredAtStart(signalNumber)) return;
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -162,6 +183,7 @@ bool TerminatesForWantOfMemory() {
 // (there is no terminal to restore yet), off its own thread, or when the
 // orderly end ran out of memory too.
 [[noreturn]] void EndForWantOfMemoryAtOnce(bool restoreTerminal) {
+  internal::WriteOutPendingText();
   if (restoreTerminal) RestoreTerminal();
   static const char kLine[] = "Runtime error 8 allocating memory\n";
   [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
@@ -284,8 +306,14 @@ std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpre
   return arguments;
 }
 
+bool IgnoredAtStart(int signalNumber) { return sigismember(&ignoredAtStart, signalNumber) == 1; }
+
 [[noreturn]] void DieBySignal(int signalNumber) {
+  WriteOutPendingText();
   RestoreTerminal();
+  // Ignored since the start, it is not raised: the status tells it all the
+  // same.
+  if (IgnoredAtStart(signalNumber)) ::_exit(128 + signalNumber);
   ::signal(signalNumber, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -356,6 +384,7 @@ void StartProgram(int argc, char** argv) {
   }
   if (started) return;
   started = true;
+  NoteSignalsIgnoredAtStart();
   InstallHandlers();
   internal::ConsoleStart();
   internal::KeyboardStart();
@@ -457,28 +486,30 @@ CommandResult RunHostProgram(const std::string& program, std::vector<std::string
   internal::KeyboardRestoreFromSignal();
   // Ctrl-C during the run is the child's: the terminal sends it to both, and
   // we only note it, as a shell does while it waits.
+  // A signal ignored since the start stays so, and tells nothing.
   struct sigaction note{}, oldInt{}, oldQuit{};
   note.sa_handler = OnInterruptDuringChild;
   sigemptyset(&note.sa_mask);
   note.sa_flags = SA_RESTART;
   interruptedDuringChild = 0;
-  ::sigaction(SIGINT, &note, &oldInt);
-  ::sigaction(SIGQUIT, &note, &oldQuit);
+  ::sigaction(SIGINT, internal::IgnoredAtStart(SIGINT) ? nullptr : &note, &oldInt);
+  ::sigaction(SIGQUIT, internal::IgnoredAtStart(SIGQUIT) ? nullptr : &note, &oldQuit);
   childRunning = 1;
 
   // posix_spawn shares our memory until the exec instead of copying its
   // tables, which is most of the cost of a start beside the program's own
   // (a command in each of thousands of directories), and reports a failed
   // change of directory or exec as its result. The child gets the default
-  // action of every signal that we catch or ignore, and no blocked signal.
+  // action of every signal that we catch or ignore, but for one that was
+  // ignored when we started, which it finds ignored; and no blocked signal.
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attributes);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGTERM, SIGHUP}) {
-    sigaddset(&defaults, signalNumber);
+  for (int signalNumber : kTakenOverSignals) {
+    if (!internal::IgnoredAtStart(signalNumber)) sigaddset(&defaults, signalNumber);
   }
   sigemptyset(&none);
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -536,5 +567,17 @@ CommandResult RunCommandInterpreter(const std::string& interpreter, const std::s
 }
 
 void EndByInterrupt() { internal::DieBySignal(SIGINT); }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  static_assert(sizeof(sigset_t) <= sizeof previous_);
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(previous_));
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  ::sigprocmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(previous_), nullptr);
+}
 
 }  // namespace dos

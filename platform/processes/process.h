@@ -50,6 +50,23 @@ const std::vector<std::string>& EnvironmentEntries();
 // closed, terminal restored, exit code given.
 [[noreturn]] void EndProgram(int exitCode);
 
+// Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) for its lifetime, so that an act made of more than one step (an
+// attribute and a mode, a deletion and its line in the report, a new file
+// renamed into place) is found by a signal wholly before or wholly after it;
+// a signal that came meanwhile ends the program right after. Never around a
+// wait for the user: the keys would not stop the run.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  unsigned long long previous_[16];  // the signal mask before, as sigset_t holds it
+};
+
 // The exit code of every end through a failure of the platform (a failed
 // checked operation, the start refused outside every drive) instead of the
 // failure's own (its DOS number, 1). Negative: the failure's own. For a

@@ -23,6 +23,11 @@ std::vector<std::string> SplitCommandTail(const std::string& tail, bool interpre
 // is restored (a broken pipe on standard output ends this way, silently).
 [[noreturn]] void DieBySignal(int signalNumber);
 
+// Whether the signal was ignored when the program started (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT): it stays ignored for
+// every program it starts too.
+bool IgnoredAtStart(int signalNumber);
+
 // True while a started program has the terminal.
 bool ChildRunning();
 

@@ -346,6 +346,12 @@ void ScreenSession::Signal(int signalNumber) {
   if (state_->pid > 0 && !state_->exited) kill(state_->pid, signalNumber);
 }
 
+void ScreenSession::HangUp() {
+  State& s = *state_;
+  if (s.master >= 0) close(s.master);
+  s.master = -1;
+}
+
 bool ScreenSession::TerminalInNormalMode() {
   termios modes{};
   if (tcgetattr(state_->master, &modes) != 0) return false;

@@ -56,6 +56,9 @@ class ScreenSession {
   // Waits for the end; the exit code, or -1 after the timeout.
   int WaitForExit(int timeoutMilliseconds = 5000);
   void Signal(int signalNumber);
+  // Closes the terminal as a terminal window that is closed does: the
+  // program gets SIGHUP, and its reads and writes of it fail.
+  void HangUp();
   // Terminal modes of the pty after the program ended (echo, canonical).
   bool TerminalInNormalMode();
   const std::string& RawOutput() const;
