@@ -149,9 +149,17 @@ TEST_F(SetupTest, ATerminalItsPagesDoNotFitIsRefused) {
                                      vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
     vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), size);
     EXPECT_EQ(session.WaitForExit(), 1) << size.rows << "x" << size.columns;
-    EXPECT_NE(session.RawOutput().find("SETUP needs a terminal of at least 80 columns and 24 rows"),
-              std::string::npos)
-        << session.RawOutput();
+    // In lines that fit the terminal, broken only at blanks.
+    std::string joined;
+    for (int row = 1; row <= size.rows; ++row) {
+      std::string line;
+      for (int column = 1; column <= size.columns; ++column) line += session.Cell(column, row).text;
+      line = Trimmed(line);
+      if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, "SETUP needs a terminal of at least 80 columns and 24 rows; this one has " +
+                          std::to_string(size.columns) + " columns and " + std::to_string(size.rows) + " rows.")
+        << session.Text();
     EXPECT_EQ(session.RawOutput().find("Creating default file"), std::string::npos);
     EXPECT_TRUE(session.TerminalInNormalMode());
   }
