@@ -547,8 +547,9 @@ void WriteRemainingRows() {
 
 void ResetModel() {
   Screen& s = S();
-  // A teletype keeps what it was shown; what follows begins a line of its
-  // own.
+  // A teletype keeps what it was shown, the question's row with what was
+  // typed behind it; what follows begins a line of its own.
+  if (s.openRow >= 0) WriteFinalRow(s.openRow, false);
   ShowAgainFrom(0);
   s.firstUnshown = 0;
   for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
