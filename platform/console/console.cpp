@@ -522,6 +522,16 @@ void WriteFinalRow(int row, bool wraps) {
   s.openCount = 0;
 }
 
+// A teletype: the question's row is final, with what it got since it was
+// shown; one that never got text ends nothing.
+void CloseOpenRow() {
+  Screen& s = S();
+  if (s.openRow < 0) return;
+  if (s.openCount > 0 || s.openRow <= s.lastWritten) WriteFinalRow(s.openRow, false);
+  s.openRow = -1;
+  s.openCount = 0;
+}
+
 // A teletype: the cursor went back above rows that were shown. The
 // terminal's open line is ended, and those rows are shown again as they
 // stand then: twice rather than not at all.
@@ -540,7 +550,7 @@ void WriteRemainingRows() {
   WriteHeldRows();
   // The last line ends here, also one that reached the last column.
   for (int row = s.firstUnshown; row <= s.lastWritten; ++row) WriteFinalRow(row, s.Wraps(row) && row < s.lastWritten);
-  ShowAgainFrom(0);
+  CloseOpenRow();
   s.firstUnshown = 0;
   WriteOut();
 }
@@ -549,8 +559,7 @@ void ResetModel() {
   Screen& s = S();
   // A teletype keeps what it was shown, the question's row with what was
   // typed behind it; what follows begins a line of its own.
-  if (s.openRow >= 0) WriteFinalRow(s.openRow, false);
-  ShowAgainFrom(0);
+  CloseOpenRow();
   s.firstUnshown = 0;
   for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
   s.wraps.fill(false);
@@ -616,6 +625,10 @@ bool TerminalIsDumb() { return S().dumb; }
 
 void ClearScreen() {
   Screen& s = S();
+  // A file needs no screen that was cleared, but on a teletype the lines are
+  // all the user sees: what was written there is kept (the warning before a
+  // banner).
+  if (s.teletype) WriteRemainingRows();
   ResetModel();
   if (Drawing()) {
     SendAttribute(s.attribute);

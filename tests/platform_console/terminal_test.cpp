@@ -405,9 +405,9 @@ std::vector<std::string> ShownLines(vt_test::ScreenSession& screen) {
 }
 
 // A terminal that takes no escape sequence gets the lines that a file gets,
-// each once (a cleared screen drops the lines not yet shown, as in a file);
-// a question stands with everything above it before its key is waited for,
-// and what is typed is echoed and erased on it by carriage returns alone.
+// each once, and those of a cleared screen too; a question stands with
+// everything above it before its key is waited for, and what is typed is
+// echoed and erased on it by carriage returns alone.
 TEST(DumbTerminal, GetsPlainLinesAndSeesEveryQuestionBeforeItsKey) {
   vt_test::ScreenSession screen(probe::Path(),
                                 {"lines:3:L", "text:Question? ", "key:1", "text:Name? ", "keyline", "clear",
@@ -429,8 +429,8 @@ TEST(DumbTerminal, GetsPlainLinesAndSeesEveryQuestionBeforeItsKey) {
   screen.Type("n");
   EXPECT_EQ(screen.WaitForExit(), 0);
   EXPECT_EQ(ShownLines(screen),
-            (std::vector<std::string>{"L1", "L2", "L3", "Question? K:121", "Name? ac", "M1", "M2", "C:\\STATUS\\2",
-                                      "", "", "Again? P:110"}))
+            (std::vector<std::string>{"L1", "L2", "L3", "Question? K:121", "Name? ac", "L:ac", "M1", "M2",
+                                      "C:\\STATUS\\2", "", "", "Again? P:110"}))
       << screen.Text();
   EXPECT_EQ(screen.RawOutput().find('\x1b'), std::string::npos) << screen.RawOutput();
   EXPECT_TRUE(screen.TerminalInNormalMode());
