@@ -544,6 +544,25 @@ void ShowAgainFrom(int row) {
   s.firstUnshown = row;
 }
 
+// A teletype: text not shown yet, beyond the question's row as shown.
+bool HoldsUnshownText() {
+  Screen& s = S();
+  if (!s.heldRows.empty()) return true;
+  for (int row = s.firstUnshown; row <= s.lastWritten; ++row) {
+    const Screen::Row& cells = s.Line(row);
+    int from = 0;
+    if (row == s.openRow) {
+      for (; from < s.openCount; ++from) {
+        if (cells[from].ch != s.openCells[from].ch) return true;
+      }
+    }
+    for (int column = from; column < s.columns; ++column) {
+      if (cells[column].ch != ' ') return true;
+    }
+  }
+  return false;
+}
+
 // Line mode: the rows still on the screen, down to the last one written.
 void WriteRemainingRows() {
   Screen& s = S();
@@ -627,8 +646,8 @@ void ClearScreen() {
   Screen& s = S();
   // A file needs no screen that was cleared, but on a teletype the lines are
   // all the user sees: what was written there is kept (the warning before a
-  // banner).
-  if (s.teletype) WriteRemainingRows();
+  // banner). A screen of blank rows leaves nothing, as in a file.
+  if (s.teletype && HoldsUnshownText()) WriteRemainingRows();
   ResetModel();
   if (Drawing()) {
     SendAttribute(s.attribute);
