@@ -3,10 +3,14 @@
 # suite still runs from it: every program is replaced, none is written over
 # in place, and the one running goes on undisturbed.
 #
-#   sh suite_layout_test.sh WORK_DIR
+# Then `make run </dev/null | cat` on the real build: the menu has no
+# terminal, says so on standard error and the run fails.
+#
+#   sh suite_layout_test.sh WORK_DIR BUILD_DIR
 set -eu
 source=$(cd "$(dirname "$0")/../.." && pwd)
-work=${1:?usage: suite_layout_test.sh WORK_DIR}/suite-layout-test
+work=${1:?usage: suite_layout_test.sh WORK_DIR BUILD_DIR}/suite-layout-test
+build=$(cd "${2:?usage: suite_layout_test.sh WORK_DIR BUILD_DIR}" && pwd)
 rm -rf "$work"
 mkdir -p "$work/build/bin"
 
@@ -44,4 +48,11 @@ cmp -s "$sleeper" "$work/suite/vshell" || fail "suite/vshell is not the build's"
 [ -x "$work/suite/vshell" ] || fail "suite/vshell is not executable"
 leftovers=$(ls -A "$work/suite" | grep -v -x -e vshell -e vfind -e vtools.cfg || true)
 [ -z "$leftovers" ] || fail "files left beside the programs: $leftovers"
+
+mkdir "$work/real"
+(cd "$work/real" && { ended=0; sh "$source/scripts/run-shell.sh" "$build" </dev/null 2>"$work/real/err" || ended=$?; echo "$ended" >"$work/real/status"; } | cat >"$work/real/out")
+[ "$(cat "$work/real/status")" = 1 ] || fail "make run without a terminal ended with $(cat "$work/real/status"): $(cat "$work/real/err")"
+grep -q "VSHELL is a full-screen menu and needs a terminal: its standard output is not one." "$work/real/err" ||
+  fail "make run without a terminal says: $(cat "$work/real/err")"
+[ ! -s "$work/real/out" ] || fail "make run without a terminal wrote: $(cat "$work/real/out")"
 rm -rf "$work"
