@@ -95,7 +95,9 @@ constexpr ProgramHelp kPrograms[] = {
      "Shows the programs found in the suite directory (the directory of the "
      "configuration file that VTOOLS names when it holds any, else the one "
      "vshell is installed in) with a help page each; Enter asks for the "
-     "parameters and starts the selected one, Esc leaves.",
+     "parameters and starts the selected one, Esc leaves. It needs a "
+     "terminal of 79x24 or more that can place the cursor (not TERM=dumb); "
+     "elsewhere it says why on standard error and ends with 1.",
      "M", false, "", ""},
     {"vantorelware-setup", "SETUP.EXE", "write the suite's configuration file",
      "",

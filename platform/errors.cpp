@@ -1,6 +1,7 @@
 // DOS error numbers of host failures, and the end of a failed checked operation.
 #include "platform/errors.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/console_internal.h"
 #include "platform/file_system/names.h"
 #include "platform/processes/process.h"
 #include "platform/processes/process_internal.h"
@@ -114,9 +116,29 @@ void WritePlainOutput(std::string_view text) {
 }
 
 void WriteErrorLine(std::string_view text) {
+  internal::ConsoleBeforeErrorText();
   std::string line = Cp437ToVisibleUtf8(text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+  internal::ConsoleAfterErrorText(text);
+}
+
+void WriteErrorText(std::string_view text) {
+  winsize size{};
+  const int width = ::isatty(STDERR_FILENO) == 1 && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  // Broken at blanks, so that the terminal breaks no word; a word longer
+  // than the row is cut where the row ends.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.size();
+    if (width > 0 && end - start > static_cast<std::size_t>(width)) {
+      end = text.rfind(' ', start + static_cast<std::size_t>(width));
+      if (end == std::string_view::npos || end <= start) end = start + static_cast<std::size_t>(width);
+    }
+    WriteErrorLine(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
 }
 
 }  // namespace dos

@@ -56,8 +56,12 @@ inline constexpr std::string_view kAllocating = "allocating memory";
 void CopyToStandardError(std::string_view lines);
 
 // One line on standard error, for what cannot be shown on the screen (a
-// terminal too small for it).
+// terminal too small for it). On the screen's own terminal it begins a row
+// of its own, and the way out leaves the cursor below it.
 void WriteErrorLine(std::string_view text);
+// A message of a program's own on standard error, broken at blanks into
+// lines that fit the terminal that standard error is (one line elsewhere).
+void WriteErrorText(std::string_view text);
 
 // Text straight to standard output as UTF-8, past the screen: a program's
 // help, which is read like any command's, not drawn.

@@ -6,8 +6,14 @@ set -eu
 build=${1:?usage: make-suite.sh BUILD_DIR SUITE_DIR}
 suite=${2:?usage: make-suite.sh BUILD_DIR SUITE_DIR}
 mkdir -p "$suite"
+# Each program is written beside its place and renamed over it: a program
+# still running from the suite (a menu left open) cannot be written over,
+# and keeps running its own copy.
 for program in "$build"/bin/*; do
-  [ -f "$program" ] && [ -x "$program" ] && cp -p "$program" "$suite/"
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  name=$(basename "$program")
+  cp -p "$program" "$suite/.$name.new"
+  mv -f "$suite/.$name.new" "$suite/$name"
 done
 # The default setup: colours on, everything else as the programs' defaults.
 # An existing configuration file is the user's and is left alone.

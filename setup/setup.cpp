@@ -83,7 +83,7 @@ void RefuseSmallTerminal() {
   int columns = 0, rows = 0;
   if (!dos::TerminalSize(columns, rows)) return;
   if (columns >= kSmallestColumns && rows >= kSmallestRows) return;
-  dos::WriteErrorLine("SETUP needs a terminal of at least 80 columns and 24 rows; this one has " +
+  dos::WriteErrorText("SETUP needs a terminal of at least 80 columns and 24 rows; this one has " +
                       std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.");
   dos::EndProgram(1);
 }

@@ -4,6 +4,7 @@
 // parameters and starts it.
 #include "shell/vshell.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -21,14 +22,18 @@ constexpr std::string_view kNotOffered = "README.EXE";
 const Text kExitEntry = "EXIT";
 
 // The screen: the frame spans columns 1 to 79, rows 1 to 23; the parameter
-// prompt and the messages use rows 24 and 25.
+// prompt and the messages use rows 24 and 25. A terminal of 24 rows holds
+// all but row 25, whose one line then follows the message on row 24.
 constexpr int kFrameRight = 79;
 constexpr int kFrameRows[] = {1, 4, 23};
 constexpr int kFirstEntryRow = 6;
 constexpr int kEntryColumn = 5;
 constexpr int kPromptRow = 24;
 constexpr int kContinueRow = 25;
+constexpr int kMessageColumn = 3;
+constexpr int kContinueColumn = 27;
 constexpr int kParameterLineLimit = 255;
+constexpr std::string_view kContinueLine = "Press Any Key to Continue.";
 
 // Code page 437's double-line box.
 constexpr char kHorizontal = '\xCD';
@@ -75,16 +80,30 @@ Text ProgramPath(const Text& directory, const Text& name) {
   return directory.back() == '\\' ? directory + name : directory + '\\' + name;
 }
 
-// The shell draws on a full 80x25 screen; a smaller terminal would show the
-// frame torn apart.
-void RefuseSmallTerminal() {
-  int columns = 0, rows = 0;
-  if (!dos::TerminalSize(columns, rows)) return;
-  if (columns >= dos::kScreenColumns && rows >= dos::kScreenRows) return;
-  dos::WriteErrorLine("VSHELL needs a terminal of at least 80 columns and 25 rows; this one has " +
-                      std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.");
+// The menu is drawn by placing the cursor, on a terminal that holds the
+// frame and the prompt's row below it; anything else would show the frame
+// torn apart, or nothing at all while the shell waits for keys.
+void RefuseWithoutScreen() {
+  Text reason;
+  int columns = dos::kScreenColumns, rows = dos::kScreenRows;
+  if (!dos::ScreenIsTerminal() && !dos::ScreenIsTeletype()) {
+    reason = "VSHELL is a full-screen menu and needs a terminal: its standard output is not one.";
+  } else if (dos::TerminalIsDumb()) {
+    reason = "VSHELL is a full-screen menu and needs a terminal that can place the cursor: TERM=dumb says this "
+             "one cannot.";
+  } else if (dos::TerminalSize(columns, rows) && (columns < kFrameRight || rows < kPromptRow)) {
+    reason = "VSHELL needs a terminal of at least " + std::to_string(kFrameRight) + " columns and " +
+             std::to_string(kPromptRow) + " rows; this one has " + std::to_string(columns) + " columns and " +
+             std::to_string(rows) + " rows.";
+  } else {
+    return;
+  }
+  dos::WriteErrorText(reason);
   dos::EndProgram(1);
 }
+
+// Row 25, where the screen has it.
+int ContinueRow() { return dos::ScreenRows() >= kContinueRow ? kContinueRow : kPromptRow; }
 
 // The programs are started through the DOS view: a directory of them that
 // no drive holds cannot serve. The line names it (in the screen's character
@@ -98,7 +117,7 @@ void ClearShellScreen() {
   SetBackground(kBlue);
   dos::ClearScreen();
   SetBackground(kBlack);
-  for (int row : {kPromptRow, kContinueRow}) {
+  for (int row = kPromptRow; row <= ContinueRow(); ++row) {
     dos::SetCursor(1, row);
     dos::ClearToEndOfLine();
   }
@@ -159,16 +178,20 @@ void ShowHelpPage(const Text& name) {
 }
 
 // A message on the prompt's row, and the wait for a key before the menu goes
-// on.
-void ShowRowMessage(const char* message) {
+// on. Without a row 25 the line that asks for the key follows the message
+// (at its own column when the message ends before it); every message is
+// short enough for both.
+void ShowRowMessage(std::string_view message) {
   dos::SetCursor(1, kPromptRow);
   SetBackground(kBlack);
   dos::ClearToEndOfLine();
-  dos::SetCursor(3, kPromptRow);
+  dos::SetCursor(kMessageColumn, kPromptRow);
   SetColour(kErrorColour);
-  if (message != nullptr) ScreenWrite(message);
+  ScreenWrite(Text(message));
   SetBackground(kBlue);
-  WriteAt(27, kContinueRow, "Press Any Key to Continue.");
+  int column = kContinueColumn;
+  if (ContinueRow() == kPromptRow) column = std::max(column, kMessageColumn + static_cast<int>(message.size()));
+  WriteAt(column, ContinueRow(), Text(kContinueLine));
   // One key code, thrown away: an extended key's scan code then reaches the
   // menu.
   dos::ReadKey();
@@ -189,8 +212,8 @@ void VshellRun::StartEntry(const Text& name, const Text& typed) {
   if (!HoldsPauseSwitch(commandLine)) commandLine += " /Z";
   int result = dos::RunProgram(ProgramPath(SuiteDirectory, name), commandLine, dos::TailForm::Words);
   if (result < 0) {
-    Text message = "  ERROR: " + name + " cannot be started (DOS error " + std::to_string(-result) + ").  ";
-    ShowRowMessage(message.c_str());
+    Text message = "  ERROR: Cannot start " + name + " (DOS error " + std::to_string(-result) + ").  ";
+    ShowRowMessage(message);
   }
 }
 
@@ -212,7 +235,7 @@ void VshellRun::RunEntry(const Text& name) {
   // (the menu then leaves).
   ParameterRule rule = ParameterRuleOf(name);
   if (end == dos::LineEnd::kEnter && typed.empty() && !rule.emptyAllowed) {
-    ShowRowMessage(rule.refusal);
+    ShowRowMessage(rule.refusal != nullptr ? rule.refusal : "");
   } else if (end == dos::LineEnd::kEnter) {
     StartEntry(name, typed);
   }
@@ -330,7 +353,7 @@ Text VshellRun::FindSuiteDirectory() {
 void VshellRun::ShellStart() {
   // Help and version need no screen.
   AnswerHelpOrVersion(kVshell);
-  RefuseSmallTerminal();
+  RefuseWithoutScreen();
   InitSettings(kVshell, 0, 1);
   ApplySettingLine("Report=No");
   ClearShellScreen();

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,13 +87,27 @@ struct Screen {
     bool wraps;
   };
   std::vector<HeldRow> heldRows;
-  // Line mode: the top rows that are in the output already (written before
-  // a key wait); they leave the top without being written again.
-  int sentRows = 0;
 
   bool terminal = false;
   // NO_COLOR or TERM=dumb: the terminal's own colours throughout.
   bool coloursAllowed = true;
+  // A terminal written to in line mode (TERM=dumb, or too small for a
+  // screen): it gets plain lines as a file does, but what stands above a
+  // question reaches it before the wait for the key. The rows above
+  // firstUnshown are in the output already (in a file too: written before a
+  // key wait), and they leave the top without being written again; of the
+  // open row (a teletype's question) the first openCount cells, as
+  // openCells holds them.
+  bool teletype = false;
+  bool dumb = false;
+  int firstUnshown = 0;
+  int openRow = -1;
+  int openCount = 0;
+  std::array<Cell, kScreenColumns> openCells{};
+  std::uint64_t shownAt = ~std::uint64_t{0};
+  // Set while the model takes text that reached the terminal by standard
+  // error: nothing of it is sent again.
+  bool outsideText = false;
   std::string out;
   // The terminal's state as far as we know it; -1 unknown.
   int terminalRow = -1;
@@ -296,7 +311,7 @@ void DrawAll(bool resumed) {
 // Makes sure the terminal shows the model before a change is sent.
 bool Drawing() {
   Screen& s = S();
-  if (!s.terminal || s.childHasTerminal) return false;
+  if (!s.terminal || s.childHasTerminal || s.outsideText) return false;
   if (!s.taken || redrawPending) {
     const bool resumed = s.taken && redrawPending;
     redrawPending = 0;
@@ -329,13 +344,16 @@ void EraseCells(int row, int column, int count) {
 void Changed() { ++S().changes; }
 
 void WriteRow(const Screen::Row& cells, bool wraps, std::string& out);
+void WriteFinalRow(int row, bool wraps);
+void ShowAgainFrom(int row);
 
-// Line mode: a row that is in the output already and changes again (the
-// cursor went back up to it) is written again once final, as a new line,
-// and so is every row below it.
+// Line mode into a file: a row that is in the output already and changes
+// again (the cursor went back up to it) is written again once final, as a
+// new line, and so is every row below it. A teletype shows rows again from
+// where the cursor goes back (ShowAgainFrom).
 void BeforeChangeOfRow(int row) {
   Screen& s = S();
-  if (row < s.sentRows) s.sentRows = row;
+  if (!s.teletype && row < s.firstUnshown) s.firstUnshown = row;
 }
 
 // Line mode: the rows of the current line that left the top go out now.
@@ -359,14 +377,14 @@ void ScrollUp() {
   const bool drawing = Drawing();
   if (!s.terminal) {
     // Line mode: the top row leaves the screen now, as it is, unless it
-    // belongs to the line still being written.
-    if (s.sentRows > 0) {
-      --s.sentRows;
-    } else if (s.lineFirst <= 0 && s.lineLast >= 0) {
+    // belongs to the line still being written (and was not shown yet).
+    if (s.lineFirst <= 0 && s.lineLast >= 0 && s.firstUnshown <= 0 && s.openRow != 0) {
       s.heldRows.push_back({s.Line(0), s.Wraps(0)});
     } else {
-      WriteRow(s.Line(0), s.Wraps(0), s.out);
+      WriteFinalRow(0, s.Wraps(0));
     }
+    if (s.firstUnshown > 0) --s.firstUnshown;
+    if (s.openRow > 0) --s.openRow;
   }
   // The old top row becomes the new bottom row, blank.
   s.top = (s.top + 1) % s.rows;
@@ -436,22 +454,26 @@ void PutCharacter(unsigned char ch) {
   if (++s.column == s.columns) Wrap();
 }
 
-// Line mode: a row as a line of its own, trailing blanks removed; a row
-// whose text goes on below is written whole and without a line end, so that
-// a line wider than the screen reaches the output as the one line it is.
-void WriteRow(const Screen::Row& cells, bool wraps, std::string& out) {
+// Line mode: the end of a row's text, trailing blanks removed; a row whose
+// text goes on below is written whole.
+int TextEnd(const Screen::Row& cells, bool wraps) {
   int end = S().columns;
   if (!wraps) {
     while (end > 0 && cells[end - 1].ch == ' ') --end;
   }
+  return end;
+}
+
+// Line mode: the text of cells [from, end) of a row.
+void AppendCells(const Screen::Row& cells, int from, int end, std::string& out) {
   // Printable ASCII is its own one byte: a row of it (the common case) is
   // copied straight into the output.
-  int ascii = 0;
+  int ascii = from;
   while (ascii < end && cells[ascii].ch >= 32 && cells[ascii].ch < 127) ++ascii;
   const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(ascii));
+  out.resize(start + static_cast<std::size_t>(ascii - from));
   char* p = out.data() + start;
-  for (int c = 0; c < ascii; ++c) p[c] = static_cast<char>(cells[c].ch);
+  for (int c = from; c < ascii; ++c) p[c - from] = static_cast<char>(cells[c].ch);
   const GlyphTable& glyphs = Glyphs();
   for (int c = ascii; c < end; ++c) {
     unsigned char ch = cells[c].ch;
@@ -461,7 +483,96 @@ void WriteRow(const Screen::Row& cells, bool wraps, std::string& out) {
       out += glyphs.glyph[ch].data();
     }
   }
+}
+
+// Line mode: a row as a line of its own, trailing blanks removed; a row
+// whose text goes on below is written whole and without a line end, so that
+// a line wider than the screen reaches the output as the one line it is.
+void WriteRow(const Screen::Row& cells, bool wraps, std::string& out) {
+  AppendCells(cells, 0, TextEnd(cells, wraps), out);
   if (!wraps) out += '\n';
+}
+
+// A teletype: the open row's first `count` cells, of which the first
+// openCount stand on the terminal already. What was added is appended; a
+// change to what stands there is written over it from column 1 (a carriage
+// return is all that a dumb terminal surely takes), blanking the rest of what
+// stood, and with `cursorAfter` the cursor is brought back behind the text.
+void ShowOpenRow(const Screen::Row& cells, int count, bool cursorAfter) {
+  Screen& s = S();
+  bool unchanged = count >= s.openCount;
+  for (int c = 0; unchanged && c < s.openCount; ++c) unchanged = cells[c].ch == s.openCells[c].ch;
+  if (unchanged) {
+    AppendCells(cells, s.openCount, count, s.out);
+    return;
+  }
+  s.out += '\r';
+  AppendCells(cells, 0, count, s.out);
+  if (count < s.openCount) {
+    s.out.append(static_cast<std::size_t>(s.openCount - count), ' ');
+    if (cursorAfter) {
+      s.out += '\r';
+      AppendCells(cells, 0, count, s.out);
+    }
+  }
+}
+
+// Line mode writes a row once it is final: as it leaves the top, and at the
+// end. On a teletype a row shown before a question is not written again, and
+// the open row gets what it still lacks.
+void WriteFinalRow(int row, bool wraps) {
+  Screen& s = S();
+  if (row < s.firstUnshown) return;
+  if (row != s.openRow) {
+    WriteRow(s.Line(row), wraps, s.out);
+    return;
+  }
+  const Screen::Row& cells = s.Line(row);
+  ShowOpenRow(cells, TextEnd(cells, wraps), false);
+  if (!wraps) s.out += '\n';
+  s.openRow = -1;
+  s.openCount = 0;
+}
+
+// A teletype: the question's row is final, with what it got since it was
+// shown; one that never got text ends nothing.
+void CloseOpenRow() {
+  Screen& s = S();
+  if (s.openRow < 0) return;
+  if (s.openCount > 0 || s.openRow <= s.lastWritten) WriteFinalRow(s.openRow, false);
+  s.openRow = -1;
+  s.openCount = 0;
+}
+
+// A teletype: the cursor went back above rows that were shown. The
+// terminal's open line is ended, and those rows are shown again as they
+// stand then: twice rather than not at all.
+void ShowAgainFrom(int row) {
+  Screen& s = S();
+  if (!s.teletype || row >= s.firstUnshown) return;
+  if (s.openRow >= 0 && s.openCount > 0) s.out += '\n';
+  s.openRow = -1;
+  s.openCount = 0;
+  s.firstUnshown = row;
+}
+
+// A teletype: text not shown yet, beyond the question's row as shown.
+bool HoldsUnshownText() {
+  Screen& s = S();
+  if (!s.heldRows.empty()) return true;
+  for (int row = s.firstUnshown; row <= s.lastWritten; ++row) {
+    const Screen::Row& cells = s.Line(row);
+    int from = 0;
+    if (row == s.openRow) {
+      for (; from < s.openCount; ++from) {
+        if (cells[from].ch != s.openCells[from].ch) return true;
+      }
+    }
+    for (int column = from; column < s.columns; ++column) {
+      if (cells[column].ch != ' ') return true;
+    }
+  }
+  return false;
 }
 
 // Line mode: the rows still on the screen, down to the last one written.
@@ -469,15 +580,18 @@ void WriteRemainingRows() {
   Screen& s = S();
   WriteHeldRows();
   // The last line ends here, also one that reached the last column.
-  for (int row = s.sentRows; row <= s.lastWritten; ++row)
-    WriteRow(s.Line(row), s.Wraps(row) && row < s.lastWritten, s.out);
-  s.sentRows = 0;
+  for (int row = s.firstUnshown; row <= s.lastWritten; ++row) WriteFinalRow(row, s.Wraps(row) && row < s.lastWritten);
+  CloseOpenRow();
+  s.firstUnshown = 0;
   WriteOut();
 }
 
 void ResetModel() {
   Screen& s = S();
-  s.sentRows = 0;
+  // A teletype keeps what it was shown, the question's row with what was
+  // typed behind it; what follows begins a line of its own.
+  CloseOpenRow();
+  s.firstUnshown = 0;
   for (auto& row : s.cells) row.fill(Cell{' ', s.attribute});
   s.wraps.fill(false);
   s.row = s.column = 0;
@@ -537,9 +651,15 @@ bool ScreenIsTerminal() { return S().terminal; }
 int ScreenColumns() { return S().columns; }
 int ScreenRows() { return S().rows; }
 bool ColoursAllowed() { return S().coloursAllowed; }
+bool ScreenIsTeletype() { return S().teletype; }
+bool TerminalIsDumb() { return S().dumb; }
 
 void ClearScreen() {
   Screen& s = S();
+  // A file needs no screen that was cleared, but on a teletype the lines are
+  // all the user sees: what was written there is kept (the warning before a
+  // banner). A screen of blank rows leaves nothing, as in a file.
+  if (s.teletype && HoldsUnshownText()) WriteRemainingRows();
   ResetModel();
   if (Drawing()) {
     SendAttribute(s.attribute);
@@ -570,6 +690,7 @@ void ClearCurrentLine() {
   const int first = std::max(s.lineFirst, 0);
   const int last = std::min(s.lineLast, s.rows - 1);
   BeforeChangeOfRow(first);
+  ShowAgainFrom(first);
   // Rows that left the top are gone from the screen; line mode drops them.
   s.heldRows.clear();
   s.wrappedRows -= s.lineLast - s.lineFirst;
@@ -597,6 +718,7 @@ void SetCursor(int column, int row) {
   Screen& s = S();
   s.column = column < 1 ? 0 : (column > s.columns ? s.columns - 1 : column - 1);
   s.row = row < 1 ? 0 : (row > s.rows ? s.rows - 1 : row - 1);
+  ShowAgainFrom(s.row);
   // A move within the line's own rows (to a column of the row being
   // written, or back over a wrap) goes on with the line; any other row
   // begins a new one, which nothing above runs on into.
@@ -726,13 +848,22 @@ void ConsoleStart() {
   // knows no colours at all.
   const char* noColour = std::getenv("NO_COLOR");
   const char* term = std::getenv("TERM");
-  s.coloursAllowed = !(noColour != nullptr && *noColour != '\0') && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  s.coloursAllowed = !(noColour != nullptr && *noColour != '\0') && !dumb;
+  s.dumb = s.terminal && dumb;
+  if (s.dumb) {
+    // It takes no escape sequence: its lines are written as to a file.
+    s.terminal = false;
+    s.teletype = true;
+    return;
+  }
   int columns = 0, rows = 0;
   if (!s.terminal || !TerminalSize(columns, rows)) return;
   if (columns < kSmallestColumns || rows < kSmallestRows) {
     // Too small for a screen at all: its lines are written as to a file,
     // whole, and the terminal wraps them.
     s.terminal = false;
+    s.teletype = true;
     return;
   }
   // DOS's screen in the top left of a larger terminal; a smaller one gets a
@@ -829,16 +960,86 @@ std::uint64_t ScreenChangeCount() { return S().changes; }
 
 void ConsoleBeforeKeyWait() {
   Screen& s = S();
-  if (!s.terminal && !s.childHasTerminal && s.lastWritten <= s.lineLast) {
+  // A teletype was shown the question already (ConsoleShowQuestion).
+  if (!s.terminal && !s.teletype && !s.childHasTerminal && s.lastWritten <= s.lineLast) {
     // Line mode: the rows above the line being written (the question) go
     // out now, as they would when they scrolled off, so that the output has
     // been written to, and a failed write has ended the run, before the
     // answer is taken. The question's own line stays on the screen, to be
     // answered or cleared there.
-    for (int row = s.sentRows; row < s.lineFirst; ++row) WriteRow(s.Line(row), s.Wraps(row), s.out);
-    s.sentRows = std::max(s.sentRows, s.lineFirst);
+    for (int row = s.firstUnshown; row < s.lineFirst; ++row) WriteFinalRow(row, s.Wraps(row));
+    s.firstUnshown = std::max(s.firstUnshown, s.lineFirst);
   }
   FlushScreen();
+}
+
+void ConsoleShowQuestion() {
+  Screen& s = S();
+  if (!s.teletype || s.changes == s.shownAt) return;
+  s.shownAt = s.changes;
+  WriteHeldRows();
+  ShowAgainFrom(s.row);
+  for (int row = s.firstUnshown; row < s.row; ++row) WriteFinalRow(row, s.Wraps(row));
+  // The question's row up to the cursor: the answer typed follows it there.
+  const Screen::Row& cells = s.Line(s.row);
+  if (s.openRow != s.row) s.openCount = 0;
+  ShowOpenRow(cells, s.column, true);
+  s.openRow = s.row;
+  s.openCells = cells;
+  s.openCount = s.column;
+  s.firstUnshown = s.row;
+  WriteOut();
+}
+
+namespace {
+
+// Standard error writes on the terminal that the screen is drawn on.
+bool StandardErrorIsScreen() {
+  struct stat screen{}, error{};
+  return ::fstat(STDOUT_FILENO, &screen) == 0 && ::fstat(STDERR_FILENO, &error) == 0 && S_ISCHR(screen.st_mode) &&
+         S_ISCHR(error.st_mode) && screen.st_rdev == error.st_rdev;
+}
+
+bool DrawnOnTheTerminal() {
+  const Screen& s = S();
+  return s.terminal && s.taken && !s.childHasTerminal;
+}
+
+}  // namespace
+
+void ConsoleBeforeErrorText() {
+  Screen& s = S();
+  if (!StandardErrorIsScreen()) return;
+  if (s.teletype) {
+    // The lines so far stand above the report, as they came.
+    WriteRemainingRows();
+    ResetModel();
+    return;
+  }
+  if (!DrawnOnTheTerminal()) return;
+  FlushScreen();
+  // The report begins a row of its own.
+  if (s.column > 0) {
+    WriteLineEnd();
+    FlushScreen();
+  }
+}
+
+void ConsoleAfterErrorText(std::string_view text) {
+  Screen& s = S();
+  if (!DrawnOnTheTerminal() || !StandardErrorIsScreen()) return;
+  // The text went to the terminal at the cursor and took its rows there: the
+  // model takes it too, without sending it again, so that the way out puts
+  // the cursor below it and not back on it.
+  s.outsideText = true;
+  for (char c : text) PutCharacter(static_cast<unsigned char>(c));
+  EndLine();
+  s.outsideText = false;
+  Changed();
+  s.sentBottom = ModelBottom();
+  s.drawingSent = 1;
+  s.terminalRow = s.terminalColumn = -1;
+  s.terminalAttribute = -1;
 }
 
 std::string CurrentLineText() {

@@ -26,6 +26,13 @@ int ScreenRows();
 // False when NO_COLOR (not empty) or TERM=dumb asks for no colours: colour
 // changes are then ignored, as with Mono.
 bool ColoursAllowed();
+// Standard output is a terminal that gets plain lines, as a file does:
+// TERM=dumb (it takes no escape sequence) or one too small for a screen.
+// What stands above a question is written before the wait for its key.
+bool ScreenIsTeletype();
+// Standard output is a terminal that TERM=dumb says takes no escape
+// sequence: nothing can be placed on it.
+bool TerminalIsDumb();
 
 void ClearScreen();
 void ClearToEndOfLine();

@@ -3,6 +3,7 @@
 // beyond the public screen interface.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dos::internal {
 
@@ -34,6 +35,18 @@ void ConsoleAfterChild();
 // the rows down to the cursor too (the question whose answer is read next),
 // so that a failed write ends the run before the answer is taken.
 void ConsoleBeforeKeyWait();
+
+// Before a wait for a key: on a teletype (a terminal written to in line
+// mode) the lines so far and the question's row up to the cursor are
+// written, once per change of the screen.
+void ConsoleShowQuestion();
+
+// Around a line written on standard error: where that is the screen's own
+// terminal, the report begins a row of its own below what was drawn, and the
+// model takes the rows it took, so that the way out places the cursor below
+// it. On a teletype the lines so far are written first.
+void ConsoleBeforeErrorText();
+void ConsoleAfterErrorText(std::string_view text);
 
 // Counts changes of the screen model, so the prompt copy on standard error
 // is written once per prompt.

@@ -276,6 +276,8 @@ bool KeyWaiting() {
 // from a terminal, the prompt's line goes to standard error as well, once.
 void CopyPromptIfInvisible() {
   Keyboard& k = K();
+  // A terminal that gets plain lines shows the question itself.
+  internal::ConsoleShowQuestion();
   if (!QuestionsOnStandardError()) return;
   std::uint64_t now = internal::ScreenChangeCount();
   if (now == k.promptCopiedAt) return;
@@ -307,7 +309,7 @@ int TakeKey() {
 
 bool KeyboardIsTerminal() { return K().terminal; }
 
-bool QuestionsOnStandardError() { return !ScreenIsTerminal() && K().terminal; }
+bool QuestionsOnStandardError() { return !ScreenIsTerminal() && !ScreenIsTeletype() && K().terminal; }
 
 bool KeyPressed() {
   FlushScreen();
@@ -407,7 +409,9 @@ LineEnd ReadEchoedLine(std::string& line, int maxLength, bool escapeLeaves, Type
       continue;
     }
     if (key == 13) {
-      WriteLineEnd();
+      // A prompt that can be left stands on a screen of its own: on the last
+      // row a line end would scroll that screen.
+      if (!escapeLeaves || CursorRow() < ScreenRows()) WriteLineEnd();
       if (mirror) {
         k.promptOnStderr = true;
         EndPromptLine();

@@ -35,7 +35,8 @@ bool ReadLine(std::string& line, int maxLength, TypedLine form = TypedLine::kCod
 // How a line read with ReadLineOrEscape ended.
 enum class LineEnd { kEnter, kEscape, kEndOfInput };
 // As ReadLine, and Esc leaves the line unanswered: a prompt that can be left
-// without doing what it asks for (the menu shell's parameters).
+// without doing what it asks for (the menu shell's parameters). Enter on the
+// screen's last row writes no line end, which would scroll the screen.
 LineEnd ReadLineOrEscape(std::string& line, int maxLength, TypedLine form = TypedLine::kCodePage437);
 void Delay(int milliseconds);
 

@@ -166,9 +166,11 @@ done
 usage=$("$root/usr/bin/vantorelware-setup" '/?')
 [ "${usage#Usage: vantorelware-setup}" != "$usage" ] || fail "vantorelware-setup /? says $usage"
 
-# The menu lists the suite's programs with the configuration under /etc;
-# starting one writes out the menu rows in line mode (leaving clears them).
-menu=$(cd "$work/tree" && printf '\rX\r\033\033' | VTOOLS=$vtools VDRIVES="C=/" VPRINTER=/dev/null "$root/usr/bin/vshell" 2>&1) ||
+# The menu lists the suite's programs with the configuration under /etc. It
+# is drawn on a terminal only: script(1) gives it one, the keys come from a
+# pipe (Enter, a parameter, Enter, then Esc).
+menu=$(cd "$work/tree" && VSHELL_PROGRAM="$root/usr/bin/vshell" VTOOLS=$vtools VDRIVES="C=/" VPRINTER=/dev/null \
+  script -qec 'printf "\rX\r\033\033" | "$VSHELL_PROGRAM"' /dev/null </dev/null 2>&1) ||
   fail "vshell through /usr/bin ended with $?: $menu"
 printf '%s\n' "$menu" | grep -q "VFIND.EXE" || fail "the installed menu does not list VFIND.EXE: $menu"
 

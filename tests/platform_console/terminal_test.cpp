@@ -392,3 +392,102 @@ TEST(InvisiblePrompt, AWrappedQuestionIsCopiedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal's rows from the first, trailing blanks removed, down to the
+// last that holds text.
+std::vector<std::string> ShownLines(vt_test::ScreenSession& screen) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= screen.Rows(); ++row) lines.push_back(Trimmed(screen.Row(row)));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// A terminal that takes no escape sequence gets the lines that a file gets,
+// each once, and those of a cleared screen too; a question stands with
+// everything above it before its key is waited for, and what is typed is
+// echoed and erased on it by carriage returns alone.
+TEST(DumbTerminal, GetsPlainLinesAndSeesEveryQuestionBeforeItsKey) {
+  vt_test::ScreenSession screen(probe::Path(),
+                                {"lines:3:L", "text:Question? ", "key:1", "text:Name? ", "keyline", "clear",
+                                 "lines:2:M", "status:3", "line", "at:1,6", "text:Again? ", "pressed"},
+                                {{"TERM", "dumb"}}, "");
+  ASSERT_TRUE(screen.WaitFor("Question? ")) << screen.Text();
+  EXPECT_EQ(ShownLines(screen), (std::vector<std::string>{"L1", "L2", "L3", "Question?"}));
+  screen.Type("y");
+  ASSERT_TRUE(screen.WaitFor("Name? ")) << screen.Text();
+  screen.Type("ab");
+  ASSERT_TRUE(screen.WaitFor("Name? ab")) << screen.Text();
+  screen.Type("\x08");
+  for (int attempt = 0; attempt < 100 && screen.Text().find("Name? ab") != std::string::npos; ++attempt) {
+    screen.WaitFor("\x01", 50);
+  }
+  EXPECT_EQ(screen.Row(5).substr(0, 9), "Name? a  ") << screen.Text();
+  screen.Type("c\r");
+  ASSERT_TRUE(screen.WaitFor("Again? ")) << screen.Text();
+  screen.Type("n");
+  EXPECT_EQ(screen.WaitForExit(), 0);
+  EXPECT_EQ(ShownLines(screen),
+            (std::vector<std::string>{"L1", "L2", "L3", "Question? K:121", "Name? ac", "L:ac", "M1", "M2",
+                                      "C:\\STATUS\\2", "", "", "Again? P:110"}))
+      << screen.Text();
+  EXPECT_EQ(screen.RawOutput().find('\x1b'), std::string::npos) << screen.RawOutput();
+  EXPECT_TRUE(screen.TerminalInNormalMode());
+}
+
+struct EndingCase {
+  const char* name;
+  std::vector<std::string> steps;
+  int signal;  // sent once "W" stands on the screen; 0 for none
+  int exitCode;
+};
+
+void PrintTo(const EndingCase& row, std::ostream* out) { *out << row.name; }
+
+class TerminalEnding : public testing::TestWithParam<EndingCase> {};
+
+// Whatever ends the program, what the shell writes next (its prompt) comes
+// below the last line the program wrote, and nothing of that is written
+// over.
+TEST_P(TerminalEnding, WhatComesNextLandsBelowTheLastLine) {
+  const EndingCase& c = GetParam();
+  auto screen = Start(c.steps);
+  if (c.signal != 0) {
+    ASSERT_TRUE(screen->WaitFor("W")) << screen->Text();
+    screen->Signal(c.signal);
+  }
+  EXPECT_EQ(screen->WaitForExit(), c.exitCode) << screen->Text();
+  const std::vector<std::string> before = ShownLines(*screen);
+  ASSERT_FALSE(before.empty());
+  screen->WriteFromOutside("PROMPT$ ");
+  const std::vector<std::string> after = ShownLines(*screen);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back(), "PROMPT$") << screen->Text();
+  // The program's lines stand above it as they stood, scrolled up when the
+  // last was on the bottom row.
+  std::vector<std::string> above(after.begin(), after.end() - 1);
+  // (A program may end with empty lines.)
+  while (!above.empty() && above.back().empty()) above.pop_back();
+  ASSERT_GE(before.size(), above.size()) << screen->Text();
+  EXPECT_EQ(above, std::vector<std::string>(before.end() - static_cast<std::ptrdiff_t>(above.size()), before.end()))
+      << screen->Text();
+  EXPECT_GE(above.size() + 1, std::min<std::size_t>(before.size() + 1, 25));
+}
+
+const EndingCase kEndings[] = {
+    {"NormalEnd", {"lines:3:L"}, 0, 0},
+    {"NormalEndWithinALine", {"lines:3:L", "text:half"}, 0, 0},
+    {"ExitCode", {"lines:3:L", "exit:1"}, 0, 1},
+    {"RuntimeError", {"lines:3:L", "fail:5"}, 0, 5},
+    {"RuntimeErrorWithinALine", {"lines:3:L", "text:half", "fail:5"}, 0, 5},
+    {"RuntimeErrorOnTheLastRow", {"lines:24:L", "fail:5"}, 0, 5},
+    {"RuntimeErrorAfterScrolling", {"lines:40:L", "fail:5"}, 0, 5},
+    {"Signal", {"lines:3:L", "text:W", "key:1"}, SIGTERM, 128 + SIGTERM},
+    {"SignalAfterScrolling", {"lines:40:L", "text:W", "key:1"}, SIGTERM, 128 + SIGTERM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -141,6 +141,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "QUESTION=YES\r\n"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
+// A dumb terminal gets SETUP in plain lines: each question stands there,
+// with the lines above it, before its key is awaited, a typed answer is
+// echoed and erased on it, and no escape sequence is sent.
+TEST_F(SetupTest, ADumbTerminalAsksEveryQuestionInPlainLines) {
+  Environment environment = Env();
+  environment.emplace_back("TERM", "dumb");
+  vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, environment, tree_.HostPath("work"));
+  const std::pair<std::string, std::string> dialogue[] = {
+      {"Enter name for default file ( Ex: VTOOLS.CFG )\n==>", "VTOOLS.CFX\x08G\r"},
+      {"NOTE: To use the utility shell included, the default\n      file MUST be in the same directory as "
+       "Vantorelware.\n==>",
+       "C:\\VT\r"},
+      {"C:\\VT\\VTOOLS.CFG\n\nIs this correct? ( Y/N ) :", "y"},
+      {"Do you have a color video card and monitor? ( Y/N ) :", "y"},
+      {"Request permission to enter directories? ( Y/N ) :", "n"},
+      {"Always print report or results? ( Y/N ) :", "n"},
+      {"Always skip any directories? ( Y/N ) :", "n"},
+      {"Always report results in a file? ( Y/N ) :", "n"},
+      {"No directories to always be excluded.\n\n\nIs this correct? ( Y/N ) :", "y"},
+      {"Press any key to continue.", "x"},
+  };
+  for (const auto& [question, keys] : dialogue) {
+    bool shown = false;
+    for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+      std::string text;
+      for (const std::string& line : ScreenLines(session)) text += line + "\n";
+      shown = text.find(question) != std::string::npos;
+      if (!shown) session.WaitFor("\x01", 50);
+    }
+    ASSERT_TRUE(shown) << question << "\n" << session.Text();
+    session.Type(keys);
+  }
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Text();
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "MONO=NO\r\n");
+  EXPECT_EQ(session.RawOutput().find('\x1b'), std::string::npos) << session.RawOutput();
+  EXPECT_TRUE(session.TerminalInNormalMode());
+}
+
 // SETUP's pages are read whole before their keys: a terminal they do not fit
 // is refused before any question, one of 80x24 (the closing page's 22 rows
 // and room for a long path) is not.
@@ -149,9 +187,17 @@ TEST_F(SetupTest, ATerminalItsPagesDoNotFitIsRefused) {
                                      vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
     vt_test::ScreenSession session(vt_test::ProgramPath("setup"), {}, Env(), tree_.HostPath("work"), size);
     EXPECT_EQ(session.WaitForExit(), 1) << size.rows << "x" << size.columns;
-    EXPECT_NE(session.RawOutput().find("SETUP needs a terminal of at least 80 columns and 24 rows"),
-              std::string::npos)
-        << session.RawOutput();
+    // In lines that fit the terminal, broken only at blanks.
+    std::string joined;
+    for (int row = 1; row <= size.rows; ++row) {
+      std::string line;
+      for (int column = 1; column <= size.columns; ++column) line += session.Cell(column, row).text;
+      line = Trimmed(line);
+      if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, "SETUP needs a terminal of at least 80 columns and 24 rows; this one has " +
+                          std::to_string(size.columns) + " columns and " + std::to_string(size.rows) + " rows.")
+        << session.Text();
     EXPECT_EQ(session.RawOutput().find("Creating default file"), std::string::npos);
     EXPECT_TRUE(session.TerminalInNormalMode());
   }

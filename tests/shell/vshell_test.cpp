@@ -3,6 +3,7 @@
 // screen read through libvterm, and keys from a pipe in line mode.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -104,14 +105,62 @@ bool WaitForSelection(vt_test::ScreenSession& session, const std::string& title)
   return false;
 }
 
-vt_test::RunResult RunPiped(const Suite& suite, const std::string& keys) {
-  vt_test::RunOptions options;
-  options.environment = suite.Env();
-  options.workingDirectory = suite.Work();
-  options.input = keys;
-  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
-  EXPECT_FALSE(result.timedOut);
-  return result;
+// The menu's first page and its entries as the user sees them.
+std::string MenuText(vt_test::ScreenSession& session) {
+  std::string text;
+  for (int row = 6; row <= 18; ++row) text += Cells(session, row, 1, 19) + "\n";
+  return text;
+}
+
+// What a user does with the shell: Enter on the selected entry, the
+// parameters typed (and seen echoed behind the prompt), Enter, a key for
+// the program's pause where it has one, and Esc once the program ran and
+// the menu was drawn again.
+struct EntryRun {
+  int exitCode = -1;
+  std::string menu;      // the entries, before Enter
+  std::string prompt;    // row 24 before the second Enter
+  std::string screen;    // while the program ran (its pause, for a real one)
+};
+
+struct Typing {
+  std::string typed;
+  std::string echoed;  // as the screen shows it
+  std::string pauseText = "";
+};
+
+EntryRun RunEntryOnTerminal(vt_test::ScreenSession& session, const std::string& title, const Typing& typing) {
+  EntryRun run;
+  EXPECT_TRUE(WaitForSelection(session, title)) << session.Text();
+  run.menu = MenuText(session);
+  session.Type("\r");
+  EXPECT_TRUE(session.WaitFor("   Parameters: ")) << session.Text();
+  session.Type(typing.typed);
+  // A long line wraps: its end is seen.
+  const std::string& echoed = typing.echoed;
+  EXPECT_TRUE(session.WaitFor(echoed.size() < 60 ? "   Parameters: " + echoed : echoed.substr(echoed.size() - 10)))
+      << session.Text();
+  run.prompt = session.Row(24);
+  session.Type("\r");
+  if (!typing.pauseText.empty()) {
+    EXPECT_TRUE(session.WaitFor(typing.pauseText)) << session.Text();
+    run.screen = session.Text();
+    session.Type("x");
+  }
+  // The menu is drawn again once the program has ended.
+  EXPECT_TRUE(session.WaitForOutput("Ver 2.00", 2)) << session.Text();
+  EXPECT_TRUE(WaitForSelection(session, title)) << session.Text();
+  session.Type("\x1b");
+  run.exitCode = session.WaitForExit();
+  return run;
+}
+
+// The text of every row from the first, as one: a line that the screen
+// wrapped reads whole.
+std::string JoinedRows(vt_test::ScreenSession& session) {
+  std::string text;
+  for (int row = 1; row <= session.Rows(); ++row) text += session.Row(row);
+  return text;
 }
 
 TEST(VshellScreenTest, DrawsTheFrameInYellowOnBlueAndLeavesTheLastTwoRowsBlack) {
@@ -416,10 +465,10 @@ TEST(VshellScreenTest, MonoShowsTheSelectionInReverseVideoAndNothingColoured) {
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 
-// NO_COLOR and a dumb terminal overrule the configuration's MONO=NO: the
-// shell draws as in Mono, its selection in reverse video.
-TEST(VshellScreenTest, NoColorAndADumbTerminalDrawAsMonoWhateverTheConfigurationSays) {
-  for (const auto& asked : {std::pair<std::string, std::string>{"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
+// NO_COLOR overrules the configuration's MONO=NO: the shell draws as in
+// Mono, its selection in reverse video.
+TEST(VshellScreenTest, NoColorDrawsAsMonoWhateverTheConfigurationSays) {
+  for (const auto& asked : {std::pair<std::string, std::string>{"NO_COLOR", "1"}}) {
     Suite suite({"vfind", "vflag"}, "MONO=NO\n");
     Environment environment = suite.Env();
     environment.push_back(asked);
@@ -487,17 +536,191 @@ TEST(VshellScreenTest, TheFirstParameterIsASwitch) {
   EXPECT_TRUE(refused->TerminalInNormalMode());
 }
 
-TEST(VshellScreenTest, ATerminalSmallerThanTheScreenIsRefused) {
-  // Also one too small for any screen, where the utilities write lines.
-  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{25, 79},
-                                     vt_test::TerminalSize{20, 60}, vt_test::TerminalSize{10, 30}}) {
+// The rows of a terminal from the first, trailing blanks removed, down to
+// the last that holds text: the lines as they were broken.
+std::vector<std::string> ScreenLines(vt_test::ScreenSession& session) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= session.Rows(); ++row) {
+    std::string text;
+    for (int column = 1; column <= session.Columns(); ++column) text += session.Cell(column, row).text;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    lines.push_back(text);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+struct UndrawableCase {
+  const char* name;
+  vt_test::TerminalSize size;
+  Environment environment;
+  bool outputToAFile;  // keys from the terminal, the screen into a file
+  std::string reason;
+};
+
+void PrintTo(const UndrawableCase& row, std::ostream* out) { *out << row.name; }
+
+class VshellUndrawableTest : public ::testing::TestWithParam<UndrawableCase> {};
+
+// Where the menu cannot be drawn the shell says why, in words the terminal
+// does not break, draws nothing and ends with 1.
+TEST_P(VshellUndrawableTest, TheShellSaysWhyAndEndsWithOne) {
+  const UndrawableCase& c = GetParam();
+  Suite suite({"vfind"}, "MONO=NO\n");
+  Environment environment = suite.Env();
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  const std::string file = suite.Tree().HostPath("screen.txt");
+  std::unique_ptr<vt_test::ScreenSession> session;
+  if (c.outputToAFile) {
+    session = std::make_unique<vt_test::ScreenSession>(
+        "/bin/sh", std::vector<std::string>{"-c", "exec \"$0\" > \"$1\"", suite.Shell(), file}, environment,
+        suite.Work(), c.size);
+  } else {
+    session = std::make_unique<vt_test::ScreenSession>(suite.Shell(), std::vector<std::string>{}, environment,
+                                                       suite.Work(), c.size);
+  }
+  EXPECT_EQ(session->WaitForExit(), 1) << session->Text();
+  std::vector<std::string> lines = ScreenLines(*session);
+  std::string joined;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), static_cast<std::size_t>(c.size.columns)) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  // Broken only at blanks: the lines joined again give the sentence.
+  EXPECT_EQ(joined, c.reason) << session->Text();
+  EXPECT_EQ(session->RawOutput().find('\x1b'), std::string::npos) << session->RawOutput();
+  EXPECT_TRUE(session->TerminalInNormalMode());
+  if (c.outputToAFile) {
+    EXPECT_EQ(suite.Tree().Read("screen.txt"), "");
+  }
+}
+
+std::string TooSmall(int columns, int rows) {
+  return "VSHELL needs a terminal of at least 79 columns and 24 rows; this one has " + std::to_string(columns) +
+         " columns and " + std::to_string(rows) + " rows.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, VshellUndrawableTest,
+    ::testing::Values(
+        UndrawableCase{"TooShort", {23, 80}, {}, false, TooSmall(80, 23)},
+        UndrawableCase{"TooNarrow", {24, 78}, {}, false, TooSmall(78, 24)},
+        UndrawableCase{"Small", {20, 60}, {}, false, TooSmall(60, 20)},
+        // One too small for any screen, where the utilities write lines.
+        UndrawableCase{"TooSmallForAnyScreen", {10, 30}, {}, false, TooSmall(30, 10)},
+        UndrawableCase{"Dumb",
+                       {25, 80},
+                       {{"TERM", "dumb"}},
+                       false,
+                       "VSHELL is a full-screen menu and needs a terminal that can place the cursor: TERM=dumb says "
+                       "this one cannot."},
+        UndrawableCase{"OutputToAFile",
+                       {25, 80},
+                       {},
+                       true,
+                       "VSHELL is a full-screen menu and needs a terminal: its standard output is not one."}),
+    [](const ::testing::TestParamInfo<UndrawableCase>& info) { return std::string(info.param.name); });
+
+// No terminal at all (`vshell </dev/null >file`, `make run </dev/null | cat`):
+// the reason on standard error, nothing on standard output, 1; also with
+// keys to read.
+TEST(VshellWithoutATerminalTest, SaysItNeedsOneAndEndsWithOne) {
+  for (const std::string keys : {"", "\r*.txt\r"}) {
     Suite suite({"vfind"});
+    vt_test::RunOptions options;
+    options.environment = suite.Env();
+    options.workingDirectory = suite.Work();
+    options.input = keys;
+    vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << keys;
+    EXPECT_EQ(result.output, "") << keys;
+    EXPECT_EQ(result.error, "VSHELL is a full-screen menu and needs a terminal: its standard output is not one.\n");
+    EXPECT_FALSE(suite.Started("vfind"));
+  }
+}
+
+// 80x24, the size most terminals open with: the frame and the prompt's row
+// fit, and the menu opens whole.
+TEST(VshellScreenTest, TwentyFourRowsHoldTheWholeMenu) {
+  for (vt_test::TerminalSize size : {vt_test::TerminalSize{24, 80}, vt_test::TerminalSize{24, 79}}) {
+    Suite suite({"vfind", "vflag"}, "MONO=NO\n");
     auto session = OpenShell(suite, {}, size);
-    EXPECT_EQ(session->WaitForExit(), 1) << size.rows << "x" << size.columns;
-    EXPECT_NE(session->RawOutput().find("at least 80 columns and 25 rows"), std::string::npos) << session->RawOutput();
-    EXPECT_EQ(session->RawOutput().find("EXIT"), std::string::npos);
+    ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << size.columns << "\n" << session->Text();
+    EXPECT_EQ(session->Cell(1, 1).text, "╔");
+    EXPECT_EQ(session->Cell(79, 1).text, "╗");
+    EXPECT_EQ(session->Cell(1, 23).text, "╚");
+    EXPECT_EQ(session->Cell(79, 23).text, "╝");
+    EXPECT_EQ(Cells(*session, 6, 5, 9), "VFIND.EXE");
+    EXPECT_EQ(Cells(*session, 8, 5, 4), "EXIT");
+    EXPECT_EQ(Cells(*session, 24, 1, size.columns), std::string(static_cast<std::size_t>(size.columns), ' '));
+    EXPECT_EQ(session->CursorRow(), 24);
+    session->Type("\x1b");
+    EXPECT_EQ(session->WaitForExit(), 0);
     EXPECT_TRUE(session->TerminalInNormalMode());
   }
+}
+
+class VshellTwentyFourRowsTest : public ::testing::TestWithParam<RefusalCase> {};
+
+// Without a row 25 its line follows the message on row 24: both are seen
+// whole, and nothing of the frame scrolls away.
+TEST_P(VshellTwentyFourRowsTest, TheMessageAndItsKeyLineShareTheLastRow) {
+  const RefusalCase& c = GetParam();
+  Suite suite({c.program}, "MONO=NO\n");
+  auto session = OpenShell(suite, {}, vt_test::TerminalSize{24, 80});
+  ASSERT_TRUE(WaitForSelection(*session, c.title)) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("Press Any Key to Continue.")) << session->Text();
+  const std::string message = c.message;
+  const std::size_t continueAt = std::max<std::size_t>(26, 2 + message.size());
+  const std::string row24 = session->Row(24);
+  EXPECT_EQ(row24.substr(2, message.size()), message) << row24;
+  EXPECT_EQ(row24.substr(continueAt, 26), "Press Any Key to Continue.") << row24;
+  EXPECT_EQ(session->Cell(static_cast<int>(continueAt) + 1, 24).foreground, kLightRed);
+  EXPECT_EQ(session->Cell(static_cast<int>(continueAt) + 1, 24).background, kBlueBackground);
+  EXPECT_EQ(session->Cell(1, 1).text, "╔") << session->Text();
+  EXPECT_EQ(session->Cell(1, 23).text, "╚") << session->Text();
+  session->Type("x");
+  for (int attempt = 0; attempt < 100 && session->Row(24).find("Press") != std::string::npos; ++attempt) {
+    session->WaitFor("\x01", 50);
+  }
+  EXPECT_EQ(session->Row(24), std::string(80, ' '));
+  EXPECT_TRUE(WaitForSelection(*session, c.title));
+  EXPECT_FALSE(suite.Started(c.program));
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, VshellTwentyFourRowsTest,
+    ::testing::Values(RefusalCase{"vfind", "VFIND", "  ERROR: Filename Required  "},
+                      RefusalCase{"vrd", "VRD", "  ERROR: Path Required  "},
+                      RefusalCase{"vglobal", "VGLOBAL", ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.program); });
+
+// The longest message, a program that cannot be started with the longest
+// name, leaves room for the line after it.
+TEST(VshellScreenTest, OnTwentyFourRowsAProgramThatCannotBeStartedIsReportedWhole) {
+  Suite suite({}, "MONO=NO\n");
+  suite.AddUnstartable("vglobal");
+  auto session = OpenShell(suite, {}, vt_test::TerminalSize{24, 80});
+  ASSERT_TRUE(WaitForSelection(*session, "VGLOBAL")) << session->Text();
+  session->Type("\r");
+  ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
+  session->Type("ls\r");
+  ASSERT_TRUE(session->WaitFor("Press Any Key to Continue.")) << session->Text();
+  const std::string message = "  ERROR: Cannot start VGLOBAL.EXE (DOS error 2).  ";
+  EXPECT_EQ(session->Row(24), "  " + message + "Press Any Key to Continue." +
+                                  std::string(80 - 2 - message.size() - 26, ' '))
+      << session->Text();
+  EXPECT_EQ(session->Cell(1, 1).text, "╔") << session->Text();
+  session->Type("x");
+  ASSERT_TRUE(session->WaitForOutput("Ver 2.00", 2)) << session->Text();
+  session->Type("\x1b");
+  EXPECT_EQ(session->WaitForExit(), 0);
 }
 
 TEST(VshellScreenTest, AProgramThatCannotBeStartedIsReportedOnThePromptRow) {
@@ -509,7 +732,7 @@ TEST(VshellScreenTest, AProgramThatCannotBeStartedIsReportedOnThePromptRow) {
   ASSERT_TRUE(session->WaitFor("   Parameters: ")) << session->Text();
   session->Type("*.TXT\r");
   ASSERT_TRUE(session->WaitFor("Press Any Key to Continue.")) << session->Text();
-  EXPECT_EQ(session->Row(24).substr(0, 32), "    ERROR: VFIND.EXE cannot be s") << session->Text();
+  EXPECT_EQ(session->Row(24).substr(0, 33), "    ERROR: Cannot start VFIND.EXE") << session->Text();
   session->Type("x");
   ASSERT_TRUE(WaitForSelection(*session, "VFIND")) << session->Text();
   session->Type("\x1b");
@@ -563,25 +786,25 @@ void PrintTo(const CommandLineCase& row, std::ostream* out) { *out << row.name; 
 
 class VshellCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
-// Keys from a pipe drive the shell in line mode: Enter on the only program,
-// the parameters, then the end of input leaves the menu.
+// Enter on the only program, the parameters, Enter; Esc once the menu is
+// back.
 TEST_P(VshellCommandLineTest, TheStartedProgramReceivesTheTextAsTypedAndTheZSwitch) {
   const CommandLineCase& c = GetParam();
   Suite suite({c.program});
-  vt_test::RunResult result = RunPiped(suite, "\r" + c.typed + "\r");
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-  ASSERT_TRUE(suite.Started(c.program)) << result.output << result.error;
+  auto session = OpenShell(suite);
+  std::string title = c.program;
+  for (char& ch : title) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EntryRun run = RunEntryOnTerminal(*session, title, {c.typed, c.typed});
+  EXPECT_EQ(run.exitCode, 0) << session->Text();
+  ASSERT_TRUE(suite.Started(c.program)) << session->Text();
   std::vector<std::string> recorded = suite.Recorded(c.program);
   ASSERT_FALSE(recorded.empty());
   EXPECT_EQ(recorded[0], suite.Work());
   EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()), c.arguments);
-  // The menu was written out before the program ran.
-  EXPECT_NE(result.output.find("   EXIT"), std::string::npos) << result.output;
+  EXPECT_NE(run.menu.find("   EXIT"), std::string::npos) << run.menu;
   // (A long line wraps on the screen.)
   if (c.typed.size() < 60) {
-    EXPECT_NE(result.output.find(c.typed.empty() ? "   Parameters:\n" : "   Parameters: " + c.typed + "\n"),
-              std::string::npos)
-        << result.output;
+    EXPECT_EQ(run.prompt.rfind("   Parameters: " + c.typed, 0), 0u) << run.prompt;
   }
 }
 
@@ -604,54 +827,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each character typed is echoed and erased whole; what code page 437 lacks,
 // and a byte that is not UTF-8, is echoed as ⌂ and passed on as typed.
-TEST(VshellLineModeTest, TypedCharactersAreEchoedAndErasedWholeAndPassedOnAsTyped) {
+TEST(VshellScreenTest, TypedCharactersAreEchoedAndErasedWholeAndPassedOnAsTyped) {
   Suite suite({"vfind"});
-  vt_test::RunResult result = RunPiped(suite, "\rcaf\xc3\xa9\x08\xc3\x89 \xe2\x82\xac \xe9\x08\xe9\r");
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  auto session = OpenShell(suite);
+  EntryRun run = RunEntryOnTerminal(
+      *session, "VFIND", {"caf\xc3\xa9\x08\xc3\x89 \xe2\x82\xac \xe9\x08\xe9", "caf\xc3\x89 \u2302 "});
+  EXPECT_EQ(run.exitCode, 0) << session->Text();
   const std::vector<std::string> recorded = suite.Recorded("vfind");
+  ASSERT_FALSE(recorded.empty());
   EXPECT_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
             (std::vector<std::string>{"caf\xc3\x89", "\xe2\x82\xac", "\xe9", "/Z"}));
-  EXPECT_NE(result.output.find("   Parameters: caf\xc3\x89 \u2302 \u2302\n"), std::string::npos) << result.output;
+  // (The last byte may begin a character: it is shown once Enter ends it.)
+  EXPECT_EQ(run.prompt.rfind("   Parameters: caf\xc3\x89 \u2302  ", 0), 0u) << run.prompt;
 }
 
 // The typed tail reaches VGLOBAL as typed: its quoted command keeps its runs
 // of blanks.
-TEST(VshellLineModeTest, VglobalRunsTheQuotedCommandAsTyped) {
+TEST(VshellScreenTest, VglobalRunsTheQuotedCommandAsTyped) {
   Suite suite({});
   std::filesystem::copy_file(vt_test::ProgramPath("vglobal"), suite.Tree().HostPath("suite/vglobal"));
-  vt_test::RunOptions options;
-  options.environment = suite.Env();
-  options.environment.emplace_back("COMSPEC", "/bin/sh");
-  options.workingDirectory = suite.Work();
-  options.input = "\r\"echo 'a   b'\" /n\r";
-  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-  EXPECT_TRUE(vt_test::HasLine(result.output, "a   b")) << result.output << result.error;
+  Environment environment = suite.Env();
+  environment.emplace_back("COMSPEC", "/bin/sh");
+  vt_test::ScreenSession session(suite.Shell(), {}, environment, suite.Work());
+  EntryRun run =
+      RunEntryOnTerminal(session, "VGLOBAL", {"\"echo 'a   b'\" /n", "\"echo 'a   b'\" /n", "Press any key to continue"});
+  EXPECT_EQ(run.exitCode, 0) << session.Text();
+  EXPECT_NE(run.screen.find("\na   b "), std::string::npos) << run.screen;
 }
 
-TEST(VshellLineModeTest, WithoutVtoolsTheProgramsAreLookedForInTheCurrentDirectory) {
+TEST(VshellScreenTest, WithoutVtoolsTheProgramsAreLookedForInTheCurrentDirectory) {
   Suite suite({"vdirrun"});
-  vt_test::RunOptions options;
-  options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}};
-  options.workingDirectory = suite.Tree().HostPath("suite");
-  options.input = "\r\r";
-  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-  ASSERT_TRUE(suite.Started("vdirrun")) << result.output;
+  vt_test::ScreenSession session(suite.Shell(), {}, {{"VDRIVES", "C=" + suite.Tree().Root()}},
+                                 suite.Tree().HostPath("suite"));
+  EntryRun run = RunEntryOnTerminal(session, "VDIRRUN", {});
+  EXPECT_EQ(run.exitCode, 0) << session.Text();
+  ASSERT_TRUE(suite.Started("vdirrun")) << session.Text();
   EXPECT_EQ(suite.Recorded("vdirrun")[0], suite.Tree().HostPath("suite"));
 }
 
-TEST(VshellLineModeTest, AConfigurationFileInARootDirectoryMakesTheRootTheSuiteDirectory) {
+TEST(VshellScreenTest, AConfigurationFileInARootDirectoryMakesTheRootTheSuiteDirectory) {
   Suite suite({});
   suite.Tree().TextFile("vtools.cfg", "");
   suite.Tree().TextFile("vdups", "#!/bin/sh\npwd > '" + suite.Tree().HostPath("args-vdups") + "'\n", 0755);
-  vt_test::RunOptions options;
-  options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\VTOOLS.CFG"}};
-  options.workingDirectory = suite.Work();
-  options.input = "\r\r";
-  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-  EXPECT_TRUE(suite.Started("vdups")) << result.output;
+  vt_test::ScreenSession session(suite.Shell(), {},
+                                 {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\VTOOLS.CFG"}},
+                                 suite.Work());
+  EntryRun run = RunEntryOnTerminal(session, "VDUPS", {});
+  EXPECT_EQ(run.exitCode, 0) << session.Text();
+  EXPECT_TRUE(suite.Started("vdups")) << session.Text();
 }
 
 // A package's layout on drive C: the programs in /usr/lib/vt, /usr/bin/vshell
@@ -673,15 +896,13 @@ class InstalledSuite {
                        tree_.HostPath("ran-" + where + "-" + program) + "'\n",
                    0755);
   }
-  vt_test::RunResult RunLink(Environment environment, const std::string& workingDirectory, const std::string& keys) {
+  // The shell started by its link, Enter on the first entry (VFIND) with
+  // the parameters typed.
+  EntryRun RunLink(Environment environment, const std::string& workingDirectory, const std::string& typed) {
     environment.emplace_back("VDRIVES", "C=" + tree_.Root());
-    vt_test::RunOptions options;
-    options.environment = environment;
-    options.workingDirectory = tree_.HostPath(workingDirectory);
-    options.input = keys;
-    vt_test::RunResult result = vt_test::Run(tree_.HostPath("usr/bin/vshell"), options);
-    EXPECT_FALSE(result.timedOut);
-    return result;
+    vt_test::ScreenSession session(tree_.HostPath("usr/bin/vshell"), {}, environment,
+                                   tree_.HostPath(workingDirectory));
+    return RunEntryOnTerminal(session, "VFIND", {typed, typed});
   }
   bool Ran(const std::string& where, const std::string& program) const {
     return tree_.Exists("ran-" + where + "-" + program);
@@ -713,11 +934,11 @@ TEST_P(VshellInstalledTest, StartsTheProgramsInstalledBesideTheShell) {
   InstalledSuite suite;
   Environment environment;
   if (c.vtools) environment.emplace_back("VTOOLS", suite.Tree().HostPath("home/vt/vtools.cfg"));
-  vt_test::RunResult result = suite.RunLink(environment, c.workingDirectory, "\r*.txt\r");
-  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-  EXPECT_NE(result.output.find("   VFIND.EXE"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("   VFLAG.EXE"), std::string::npos) << result.output;
-  ASSERT_TRUE(suite.Ran("installed", "vfind")) << result.output << result.error;
+  EntryRun run = suite.RunLink(environment, c.workingDirectory, "*.txt");
+  EXPECT_EQ(run.exitCode, 0) << run.menu;
+  EXPECT_NE(run.menu.find("   VFIND.EXE"), std::string::npos) << run.menu;
+  EXPECT_NE(run.menu.find("   VFLAG.EXE"), std::string::npos) << run.menu;
+  ASSERT_TRUE(suite.Ran("installed", "vfind")) << run.menu;
   EXPECT_EQ(suite.Recorded("installed", "vfind"),
             (std::vector<std::string>{suite.Tree().HostPath(c.workingDirectory), "*.txt", "/Z"}));
 }
@@ -733,53 +954,48 @@ INSTANTIATE_TEST_SUITE_P(Layouts, VshellInstalledTest,
 // A configuration directory that holds programs of the suite (a DOS layout,
 // `make run`'s ./suite) is the suite directory: its programs alone are
 // listed and started.
-TEST(VshellLineModeTest, TheConfigurationsDirectoryWithProgramsIsTheSuite) {
+TEST(VshellScreenTest, TheConfigurationsDirectoryWithProgramsIsTheSuite) {
   for (bool vtools : {true, false}) {
     InstalledSuite suite;
     suite.AddRecorder("home/vt", "home", "vfind");
     Environment environment;
     if (vtools) environment.emplace_back("VTOOLS", "C:\\HOME\\VT\\VTOOLS.CFG");
-    vt_test::RunResult result = suite.RunLink(environment, vtools ? "work" : "home/vt", "\r*.txt\r");
-    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
-    EXPECT_NE(result.output.find("   VFIND.EXE"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("VFLAG.EXE"), std::string::npos) << result.output;
-    EXPECT_TRUE(suite.Ran("home", "vfind")) << vtools << result.output << result.error;
+    EntryRun run = suite.RunLink(environment, vtools ? "work" : "home/vt", "*.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.menu;
+    EXPECT_NE(run.menu.find("   VFIND.EXE"), std::string::npos) << run.menu;
+    EXPECT_EQ(run.menu.find("VFLAG.EXE"), std::string::npos) << run.menu;
+    EXPECT_TRUE(suite.Ran("home", "vfind")) << vtools << run.menu;
     EXPECT_FALSE(suite.Ran("installed", "vfind")) << vtools;
   }
 }
 
 // The programs are started through the DOS view: installed where no drive
 // reaches, the shell says so and which VDRIVES would.
-TEST(VshellLineModeTest, InstalledProgramsOnNoDriveAreReported) {
+TEST(VshellScreenTest, InstalledProgramsOnNoDriveAreReported) {
   InstalledSuite suite;
-  vt_test::RunOptions options;
-  options.environment = {{"VDRIVES", "C=" + suite.Tree().HostPath("home")}};
-  options.workingDirectory = suite.Tree().HostPath("home");
-  vt_test::RunResult result = vt_test::Run(suite.Tree().HostPath("usr/bin/vshell"), options);
-  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+  vt_test::ScreenSession session(suite.Tree().HostPath("usr/bin/vshell"), {},
+                                 {{"VDRIVES", "C=" + suite.Tree().HostPath("home")}}, suite.Tree().HostPath("home"));
+  EXPECT_EQ(session.WaitForExit(), 1) << session.Text();
   const std::string installed = suite.Tree().HostPath("usr/lib/vt");
-  EXPECT_TRUE(vt_test::HasLine(result.output, "ERROR: The suite's programs are on no drive."))
-      << result.output;
+  EXPECT_NE(session.Text().find("ERROR: The suite's programs are on no drive."), std::string::npos)
+      << session.Text();
   // (The screen may wrap the long line.)
-  std::string joined = result.output;
-  std::erase(joined, '\n');
-  EXPECT_NE(joined.find(installed + " is on no drive: VDRIVES='C=" + suite.Tree().HostPath("home") + ";D=" +
-                        installed + "' would cover it."),
+  EXPECT_NE(JoinedRows(session).find(installed + " is on no drive: VDRIVES='C=" + suite.Tree().HostPath("home") +
+                                     ";D=" + installed + "' would cover it."),
             std::string::npos)
-      << result.output;
-  EXPECT_EQ(result.output.find("EXIT"), std::string::npos) << result.output;
+      << session.Text();
+  EXPECT_EQ(session.Text().find("EXIT"), std::string::npos) << session.Text();
 }
 
-TEST(VshellLineModeTest, AMissingConfigurationFileEndsBeforeTheMenu) {
+TEST(VshellScreenTest, AMissingConfigurationFileEndsBeforeTheMenu) {
   Suite suite({"vfind"});
-  vt_test::RunOptions options;
-  options.environment = {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\SUITE\\NONE.CFG"}};
-  options.workingDirectory = suite.Work();
-  vt_test::RunResult result = vt_test::Run(suite.Shell(), options);
-  EXPECT_NE(result.output.find("Configuration File Does Not Exist.C:\\SUITE\\NONE.CFG"), std::string::npos)
-      << result.output;
-  EXPECT_EQ(result.output.find("EXIT"), std::string::npos) << result.output;
-  EXPECT_EQ(result.exitCode, 1);
+  vt_test::ScreenSession session(suite.Shell(), {},
+                                 {{"VDRIVES", "C=" + suite.Tree().Root()}, {"VTOOLS", "C:\\SUITE\\NONE.CFG"}},
+                                 suite.Work());
+  EXPECT_EQ(session.WaitForExit(), 1);
+  EXPECT_NE(JoinedRows(session).find("Configuration File Does Not Exist.C:\\SUITE\\NONE.CFG"), std::string::npos)
+      << session.Text();
+  EXPECT_EQ(session.Text().find("EXIT"), std::string::npos) << session.Text();
 }
 
 }  // namespace
