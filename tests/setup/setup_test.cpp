@@ -151,7 +151,8 @@ TEST_F(SetupTest, ADumbTerminalAsksEveryQuestionInPlainLines) {
   const std::pair<std::string, std::string> dialogue[] = {
       {"Enter name for default file ( Ex: VTOOLS.CFG )\n==>", "VTOOLS.CFX\x08G\r"},
       {"NOTE: To use the utility shell included, the default\n      file MUST be in the same directory as "
-       "Vantorelware.\n==>",
+       "Vantorelware.\n      On Linux any directory you can write will do, such as your\n      home: the menu "
+       "shell then starts the programs installed with it.\n==>",
        "C:\\VT\r"},
       {"C:\\VT\\VTOOLS.CFG\n\nIs this correct? ( Y/N ) :", "y"},
       {"Do you have a color video card and monitor? ( Y/N ) :", "y"},
