@@ -134,6 +134,7 @@ int DriveWithRoot(dev_t device, ino_t inode) {
 }
 
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
+  if (HoldsInvalidPathCharacter(dosPath)) return kErrorPathNotFound;
   TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   out.drive = parts.drive;
@@ -360,6 +361,7 @@ namespace {
 // path. Gives false for every other path, which the general way resolves;
 // the outcome is the same either way.
 bool QuickChange(std::string_view path, int& result) {
+  if (HoldsInvalidPathCharacter(path)) return false;
   int drive = g_currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = Cp437Upper(path[0]);
@@ -429,6 +431,7 @@ namespace {
 // opened but not yet made current; `path` stays empty for "D:" alone, which
 // makes the drive current and changes nothing else.
 int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
+  if (HoldsInvalidPathCharacter(dosPath)) return kErrorPathNotFound;
   TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   drive = parts.drive;
@@ -519,7 +522,7 @@ std::string HostPathForCreate(std::string_view dosPath, int* error) {
 
 std::string DosPathOfHost(const std::string& hostPath) {
   std::string path = hostPath;
-  if (path.empty()) return {};
+  if (path.empty() || HoldsInvalidPathCharacter(path)) return {};
   if (path[0] != '/') {
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) return {};
