@@ -109,15 +109,21 @@ ReplaceResult CopyContent(int sourceFd, std::int64_t sourceSize, int newFd, std:
   }
 }
 
-// Whether the source is still the file that was opened, with the size and
-// modification time it had then: a source written to during the copy gave a
-// mixture of its old and new content.
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the source is still the file that was opened, under its name, with
+// the size, modification time and change time it had then: a source written
+// to during the copy gave a mixture of its old and new content. A writer may
+// put the modification time back (touch -d, cp --preserve, rsync -t); the
+// change time no writer can set, and every write moves it.
 bool SourceUnchanged(int sourceFd, const std::string& sourceHostPath, const struct stat& before) {
   struct stat now, named;
   if (fstat(sourceFd, &now) != 0 || stat(sourceHostPath.c_str(), &named) != 0) return false;
-  return now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == before.st_mtim.tv_nsec && named.st_dev == before.st_dev &&
-         named.st_ino == before.st_ino;
+  return now.st_size == before.st_size && SameTime(now.st_mtim, before.st_mtim) &&
+         SameTime(now.st_ctim, before.st_ctim) && named.st_dev == before.st_dev && named.st_ino == before.st_ino &&
+         SameTime(named.st_ctim, before.st_ctim);
 }
 
 // Whether the user may make a file in the directory (false only when

@@ -20,7 +20,8 @@ enum class ReplaceResult {
   // not write: no new file can be made beside it.
   kDirectoryNotWritable,
   // The source changed while it was copied (another file under its name, or
-  // another size or modification time): the copy may mix old and new.
+  // another size, modification time or change time): the copy may mix old
+  // and new.
   kSourceChanged,
   // The source could not be read, no new file could be made, a write or the
   // closing failed, or the rename was refused.

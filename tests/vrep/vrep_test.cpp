@@ -663,8 +663,12 @@ TEST_P(VrepSourceChangeTest, ASourceThatChangedDuringTheCopyIsNotInstalled) {
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, VrepSourceChangeTest, ::testing::Values("grow", "rewrite", "swap"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Changes, VrepSourceChangeTest, ::testing::Values("grow", "rewrite", "rewrite-keeping-time", "swap"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
 
 struct ExitCodeCase {
   const char* name;
