@@ -195,7 +195,7 @@ int VrepRun::Main(int argc, char** argv) {
 
   RunSearchMode(Search);
   ShowTotals();
-  dos::EndProgram(FilesNotReplaced > 0 ? 1 : 0);
+  dos::EndProgram(EndOfRunExitCode(FilesNotReplaced > 0));
 }
 
 }  // namespace
