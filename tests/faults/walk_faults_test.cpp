@@ -106,9 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\C"}, 1,
                     "══►Total number of directories searched:          7",
                     "WARNING: Access denied, directory skipped: C:\\B"},
+        // Made again after the walk began: another directory, which the
+        // tree as it stood did not hold, neither walked nor counted.
         RemovalCase{"ARemovedSiblingMadeAgain", "a", "rm -rf ../b && mkdir ../b",
-                    {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\B", "C:\\C"}, 0,
-                    "══►Total number of directories searched:          7"}));
+                    {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\C"}, 0,
+                    "══►Total number of directories searched:          6"}));
 
 // Another user removes and makes again a part of the tree, again and
 // again, while VFIND and VDUPS walk it and VREP replaces the files in it:
