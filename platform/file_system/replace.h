@@ -32,6 +32,9 @@ enum class ReplaceResult {
   // The target is the source itself, reached by another path or another
   // hard link: nothing to do.
   kSource,
+  // No descriptor was left for a step of the copy (error 4): a failure of
+  // the system, not of this copy, which ends the run.
+  kTooManyOpenFiles,
 };
 
 struct ReplaceOptions {
