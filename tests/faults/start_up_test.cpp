@@ -87,7 +87,10 @@ TEST_P(StartWithFewDescriptors, EndsWithErrorFourOrDoesItsWork) {
   options.arguments = row.arguments;
   options.environment = {{"VDRIVES", "C=" + tree.Root()}, {"COMSPEC", "/bin/sh"}};
   options.workingDirectory = tree.Root();
-  vt_test::RunResult result = vt_test::RunAfter("ulimit -n " + std::to_string(limit), row.program, options);
+  // Only the standard descriptors are the program's own to begin with,
+  // whatever the test's runner left open.
+  const std::string prepare = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " + std::to_string(limit);
+  vt_test::RunResult result = vt_test::RunAfter(prepare, row.program, options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_FALSE(GivesAFalseReason(result)) << result.output << result.error;
   if (result.exitCode != 0) {
