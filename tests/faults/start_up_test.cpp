@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, StartBelowAParentThatCannotBeRead, kStartingP
 class StartWithFewDescriptors : public ::testing::TestWithParam<std::tuple<StartingProgram, int>> {};
 
 TEST_P(StartWithFewDescriptors, EndsWithErrorFourOrDoesItsWork) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own, which these limits leave it no room for";
+#endif
   const auto& [row, limit] = GetParam();
   vt_test::FixtureTree tree;
   tree.TextFile("keep.txt", "kept").TextFile("x.txt", "old").TextFile("src/x.txt", "new");
