@@ -82,7 +82,9 @@ void ProgramPage(std::ostream& out, const ProgramHelp& help) {
   } else {
     out << ".TP\n0\n" << (Pages(help) ? "Done, or Q at the paging prompt." : "Done.") << "\n";
     out << ".TP\n1\nAn error message ended the run"
-        << (help.program == "vrep" ? ", or a copy that was found was not replaced" : "") << ".\n"
+        << (help.program == "vrep" ? ", or a copy that was found was not replaced" : "")
+        << (SkipsDirectoriesItMayNotRead(help) ? ", or a directory it may not enter or read was skipped" : "")
+        << ".\n"
         << ".TP\n2 to 127\nRuntime error N: a file, device or directory operation failed; N is the DOS error number.\n";
   }
   out << ".TP\n128+N\nEnded by signal N.\n";

@@ -176,6 +176,12 @@ std::string SwitchesOf(std::string_view letters) {
   return out;
 }
 
+bool SkipsDirectoriesItMayNotRead(const ProgramHelp& help) {
+  for (std::string_view program : {"vfind", "vdirrun", "vdups", "vrep", "vglobal"})
+    if (help.program == program) return true;
+  return false;
+}
+
 bool Pages(const ProgramHelp& help) { return TakesSwitch(help.switchLetters, "/N"); }
 
 std::string SwitchesHeading(const ProgramHelp& help) {
@@ -266,8 +272,9 @@ std::string UsageText(const ProgramHelp& help) {
            "  0        no answer: an error, or the end of keyboard input\n";
   } else {
     out += Pages(help) ? "  0        done (or Q at the paging prompt)\n" : "  0        done\n";
-    out += "  1        an error message ended the run\n"
-           "  2-127    Runtime error N: an operation failed (N is the DOS error number)\n";
+    out += SkipsDirectoriesItMayNotRead(help) ? "  1        an error message ended the run, or a directory was skipped\n"
+                                              : "  1        an error message ended the run\n";
+    out += "  2-127    Runtime error N: an operation failed (N is the DOS error number)\n";
   }
   out += "  128+N    ended by signal N\n";
   return out;

@@ -27,6 +27,9 @@ struct ProgramHelp {
 };
 
 std::span<const ProgramHelp> ProgramHelps();
+// Whether the program searches directories it may be refused (a walk, or
+// VDIRRUN's target), and so ends with 1 when it had to skip one.
+bool SkipsDirectoriesItMayNotRead(const ProgramHelp& help);
 // The entry of a command name ("vfind"); null when there is none.
 const ProgramHelp* FindProgramHelp(std::string_view program);
 // The descriptions of the switches, in the order they are listed.

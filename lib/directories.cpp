@@ -108,6 +108,7 @@ bool CurrentDirectoryListable(const Text& directory, const Text& searchMask) {
 
 namespace {
 
+bool DirectorySkipped = false;
 bool HoldingWalkWarnings = false;
 std::vector<Text> HeldWalkWarnings;
 
@@ -129,12 +130,15 @@ void WarnAccessDenied(const Text& directory) {
   // so the warning also goes to standard error when it is shown, as every
   // warning does.
   const Text warning = "WARNING: Access denied, directory skipped: " + directory;
+  DirectorySkipped = true;
   if (HoldingWalkWarnings) {
     HeldWalkWarnings.push_back(warning);
     return;
   }
   ShowWarning(warning);
 }
+
+int EndOfRunExitCode(bool failed) { return failed || DirectorySkipped ? ErrorExitCode() : 0; }
 
 void HoldWalkWarnings() { HoldingWalkWarnings = true; }
 

@@ -54,6 +54,11 @@ bool CurrentDirectoryListable(const Text& directory, const Text& searchMask = Te
 // 12, counted as one line; also on standard error when the screen is not a
 // terminal.
 void WarnAccessDenied(const Text& directory);
+// The exit code of a run that reached its end: 1 (ErrorExitCode) when the
+// run has `failed` by its own measure or passed over a directory with the
+// warning above (that part of the tree was not searched, and the totals
+// leave it out), else 0.
+int EndOfRunExitCode(bool failed = false);
 // A program whose screen shows something else during the walk, which its
 // listing then clears (VDUPS's progress frame), holds the walk's warnings
 // and shows them where its listing begins.

@@ -255,7 +255,14 @@ bool DirectoryExists(const Text& path) { return dos::TestChangeDirectory(path) =
 
 Text ConfigurationOnNoDriveLine() { return dos::NoDriveHoldsMessage(ConfigFilePath); }
 
-bool FileExists(const Text& path) { return dos::CanOpenForReading(path); }
+// A file that could not be looked at for want of a descriptor is not said
+// to be missing: the run ends with what really failed.
+bool FileExists(const Text& path) {
+  dos::BinaryFile file;
+  const int error = file.OpenForReading(path);
+  if (error == dos::kErrorTooManyOpenFiles) dos::FailCheckedOperation(error, dos::operation::kOpening, path);
+  return error == dos::kErrorNone;
+}
 
 void AnswerHelpOrVersion(int utilityId) {
   if (AsksForHelp(dos::Parameter(1))) ShowHelp(utilityId, false);

@@ -109,7 +109,7 @@ int VdirrunRun::Main(int argc, char** argv) {
     }
   }
   Totals();
-  dos::EndProgram(0);
+  dos::EndProgram(EndOfRunExitCode());
 }
 
 }  // namespace

@@ -619,7 +619,7 @@ int VdupsRun::Main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     NotEnoughMemory();
   }
-  dos::EndProgram(0);
+  dos::EndProgram(EndOfRunExitCode());
 }
 
 // The platform's report of a shortage is a plain function: it reaches the

@@ -65,7 +65,7 @@ int VfindRun::Main(int argc, char** argv) {
 
   RunSearchMode(Search);
   ShowTotals();
-  dos::EndProgram(0);
+  dos::EndProgram(EndOfRunExitCode());
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ int VglobalRun::Main(int argc, char** argv) {
   // runs first in the start directory (SubDirectories is forced on above).
   RunSearchMode(Global);
   ShowTotals();
-  dos::EndProgram(InterpreterNotStarted ? ErrorExitCode() : 0);
+  dos::EndProgram(EndOfRunExitCode(InterpreterNotStarted));
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ dos::ReplaceResult ReplaceTarget(const Text& source, const Text& target, const T
   }
   const dos::ReplaceResult outcome = dos::ReplaceWithCopy(source, target, options);
   if (outcome == dos::ReplaceResult::kDiskFull) StopOnFullDisk();
+  if (outcome == dos::ReplaceResult::kTooManyOpenFiles) {
+    ScreenLineEnd();
+    dos::FailCheckedOperation(dos::kErrorTooManyOpenFiles, dos::operation::kOpening, target);
+  }
   return outcome;
 }
 
@@ -100,9 +104,11 @@ void VrepRun::ShowOutcome(dos::ReplaceResult outcome, const Text& directory, con
       ScreenLine(DirectoryHeading(directory) + "    :File not copied over itself");
       break;
     // The source itself, reached by another path, is passed over; a full
-    // disk has ended the run before it came here.
+    // disk, and a process out of descriptors, have ended the run before it
+    // came here.
     case dos::ReplaceResult::kSource:
     case dos::ReplaceResult::kDiskFull:
+    case dos::ReplaceResult::kTooManyOpenFiles:
       break;
   }
 }
@@ -195,7 +201,7 @@ int VrepRun::Main(int argc, char** argv) {
 
   RunSearchMode(Search);
   ShowTotals();
-  dos::EndProgram(FilesNotReplaced > 0 ? 1 : 0);
+  dos::EndProgram(EndOfRunExitCode(FilesNotReplaced > 0));
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ void WalkEntered(Walk& walk, const Text& directory) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
-    // Made by the visit: neither walked nor counted.
-    if (!asVisited.Showed(search)) continue;
+    // Made by the visit, or anywhere since the walk began: neither walked
+    // nor counted.
+    if (!asVisited.Showed(search) || search.IsDirectoryMadeAfter(walk.began)) continue;
     // Found, and counted as an excluded one is; its files are the other
     // drive's, listed once under that drive.
     if (IsRootOfAnotherWalkedDrive(search, walk)) {
@@ -148,6 +149,7 @@ void WalkEntered(Walk& walk, const Text& directory) {
 }  // namespace
 
 void TreeWalk(Walk& walk, const Text& directory) {
+  if (walk.began == 0) walk.began = dos::MomentNow();
   // The start directory is tested before anything else of the walk happens;
   // one that cannot be entered ends the run, whatever the reason.
   if (!DirectoryExists(directory)) EndAtInvalidDirectory(directory);
@@ -211,6 +213,7 @@ std::vector<int> FindDrivesOfTheLoop(char letter) {
 }  // namespace
 
 void WalkAllDrives(Walk& walk) {
+  if (walk.began == 0) walk.began = dos::MomentNow();
   // A drive mapped inside another is walked as itself, not also within the
   // other, whichever of the two comes first: so the drives are all found
   // before the first is walked.

@@ -14,9 +14,13 @@
 // must leave it current, because the walker then searches it for
 // subdirectories. That search sees what the visit changed through the
 // platform or by a program it started (a directory removed or renamed), but
-// a directory the visit made is not walked: the walk goes over the tree as it
-// stood when each visit began. It takes the visit's own look at the
-// directory when nothing of the kind happened moments before.
+// a directory made after the walk began is not walked, wherever it was made
+// (VGLOBAL's `mkdir -p a/a` makes one below a directory still to come): the
+// walk goes over the tree as it stood. That is the directory's birth time
+// where the file system records one; where it records none, only a
+// directory the visit made in the directory it visits is known as new. The
+// search takes the visit's own look at the directory when nothing of the
+// kind happened moments before.
 using VisitDirectoryFunction = std::function<void(const Text& directory, const Text& mask)>;
 
 struct Walk {
@@ -33,6 +37,8 @@ struct Walk {
   // matches (VFIND lists them, VDUPS keeps them for repeated names): the
   // directories read ahead come with them.
   bool visitListsMatchDetails = false;
+  // When the walk began (dos::MomentNow), set by its first directory.
+  std::int64_t began = 0;
 };
 
 // Visits `directory` and then, in the order the directory search returns

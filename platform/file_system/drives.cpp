@@ -41,6 +41,9 @@ struct Drive {
   bool mapped = false;
   std::string root;  // real host path of the drive's root
   HandlePath path;   // current directory; path[0] is the root
+  // The start directory's path, where this is the start drive: the way back
+  // to it through a parent that may be searched but not read.
+  HandlePath start;
 };
 
 std::array<Drive, 27> g_drives;
@@ -76,6 +79,15 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
   for (std::size_t i = common; i < count; ++i) {
     int error = kErrorNone;
     auto table = TableOf(*out.back(), &error);
+    // A parent that may be searched but not read (another user's 0711
+    // home) is passed through on the start directory's own path.
+    const HandlePath& start = g_drives[drive].start;
+    if (!table && error != kErrorTooManyOpenFiles && i + 1 < start.size() &&
+        start[i]->opened.st_dev == out.back()->opened.st_dev && start[i]->opened.st_ino == out.back()->opened.st_ino &&
+        start[i + 1]->dosName == components[i]) {
+      out.push_back(start[i + 1]);
+      continue;
+    }
     if (!table) return error;
     long index = table->Find(components[i]);
     if (index < 0) return kErrorPathNotFound;
@@ -134,6 +146,7 @@ int DriveWithRoot(dev_t device, ino_t inode) {
 }
 
 int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
+  if (HoldsInvalidPathCharacter(dosPath)) return kErrorPathNotFound;
   TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   out.drive = parts.drive;
@@ -152,8 +165,9 @@ int ResolveEntry(std::string_view dosPath, ResolvedPath& out) {
   out.index = out.table ? out.table->Find(out.name) : -1;
   if (out.index < 0) {
     // Not in the table as it was: read the directory as it is now.
-    out.table = TableOf(*out.parent.back());
-    if (!out.table) return kErrorPathNotFound;
+    int tableError = kErrorPathNotFound;
+    out.table = TableOf(*out.parent.back(), &tableError);
+    if (!out.table) return tableError;
     out.index = out.table->Find(out.name);
   }
   return kErrorNone;
@@ -219,33 +233,89 @@ std::vector<DriveEntry> DriveEntries(const std::string& mapping, std::string& ma
   return entries;
 }
 
-enum class StartFound { kHeld, kOnNoDrive, kKeptMoving };
+// kFailed: the system refused a resource (descriptors), which is what the
+// start-up reports, never a place it did not find.
+enum class StartFound { kHeld, kOnNoDrive, kKeptMoving, kFailed };
+
+// What made the start fail (kFailed): the DOS error and the path it met.
+int g_startError = kErrorNone;
+std::string g_startErrorPath;
+
+StartFound FailedAt(int error, std::string path) {
+  g_startError = error;
+  g_startErrorPath = std::move(path);
+  return StartFound::kFailed;
+}
+
+// The DOS path of a host directory by its text alone (no directory read,
+// where none can be): its drive, and each name upper-cased; the host path
+// itself when no drive holds it.
+std::string LexicalDosPath(const std::string& hostPath) {
+  const int drive = DriveHolding(hostPath);
+  if (drive == 0) return hostPath;
+  const Drive& d = g_drives[drive];
+  std::vector<std::string> names;
+  for (const std::string& host : HostComponents(hostPath.substr(d.root == "/" ? 0 : d.root.size()))) {
+    std::string converted;
+    Utf8ToCp437Lossy(host, converted);
+    names.push_back(Cp437UpperText(converted));
+  }
+  return DosPathText(drive, names);
+}
+
+// The DOS name a directory has in a parent that may be searched but not
+// read (another user's 0711 home): the name it would have there alone,
+// since the names of the others, which could claim it first, cannot be
+// known.
+std::string LoneDosName(const std::string& host) {
+  std::vector<std::string> names;
+  BuildDosNames({NameInput{host, true, false, false}}, names);
+  return names.empty() ? std::string() : names[0];
+}
 
 // Each directory of the path from the drive's root, opened relative to its
 // parent and never through a link: the start directory's path is a real
-// one, so a link on it was put there since.
-StartFound WalkFromRoot(const Drive& drive, const std::string& rest, HandlePath& path) {
+// one, so a link on it was put there since. A parent that may be searched
+// but not read is passed through by name, as `cd` passes it.
+StartFound WalkFromRoot(int driveNumber, const Drive& drive, const std::string& rest, HandlePath& path) {
   path = {drive.path[0]};
+  std::vector<std::string> dosNames;
   for (const std::string& host : HostComponents(rest)) {
     const int parentFd = path.back()->Fd();
-    auto table = TableOf(*path.back());
-    if (!table || parentFd < 0) return StartFound::kOnNoDrive;
-    long index = table->FindHost(host);
+    if (parentFd < 0) {
+      if (errno == EMFILE || errno == ENFILE) return FailedAt(kErrorTooManyOpenFiles, DosPathText(driveNumber, dosNames));
+      return StartFound::kOnNoDrive;
+    }
+    int tableError = kErrorNone;
+    auto table = TableOf(*path.back(), &tableError);
+    if (!table && tableError == kErrorTooManyOpenFiles)
+      return FailedAt(tableError, DosPathText(driveNumber, dosNames));
     // A directory that is there but not in the DOS view (a pseudo file
     // system), or that cannot be entered, is on no drive; a name gone or
     // turned into something else has moved.
     struct stat now;
     const bool isDirectoryNow = fstatat(parentFd, host.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                                 S_ISDIR(now.st_mode);
-    if (index < 0) return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
+    TableEntry entry;
+    if (table) {
+      long index = table->FindHost(host);
+      if (index < 0) return isDirectoryNow ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
+      entry = table->entries[static_cast<std::size_t>(index)];
+    } else {
+      if (!isDirectoryNow) return StartFound::kKeptMoving;
+      entry.hostName = host;
+      entry.dosName = LoneDosName(host);
+      if (entry.dosName.empty()) return StartFound::kOnNoDrive;
+    }
     // Opened as the directory it must be, whatever the listing saw of it a
     // moment ago: a link there now is refused, and the open is the test.
-    TableEntry entry = table->entries[static_cast<std::size_t>(index)];
     entry.isDirectory = true;
     entry.isLink = false;
     entry.isLinkToDirectory = false;
     HandlePtr child;
-    if (OpenChildEntry(path.back(), entry, child) != kErrorNone) {
+    if (int error = OpenChildEntry(path.back(), entry, child); error != kErrorNone) {
+      dosNames.push_back(entry.dosName);
+      if (error == kErrorTooManyOpenFiles) return FailedAt(error, DosPathText(driveNumber, dosNames));
       // Asked again, for the reason: only a directory that refuses us is on
       // no drive. One that is there now (swapped back since the open), or a
       // link or nothing in its place, has moved: the look before the open
@@ -256,6 +326,7 @@ StartFound WalkFromRoot(const Drive& drive, const std::string& rest, HandlePath&
       if (fd >= 0) close(fd);
       return isDirectoryNow && reason == EACCES ? StartFound::kOnNoDrive : StartFound::kKeptMoving;
     }
+    dosNames.push_back(entry.dosName);
     path.push_back(std::move(child));
   }
   return StartFound::kHeld;
@@ -270,6 +341,12 @@ StartFound FindStartDirectory() {
   constexpr int kAttempts = 8;
   int held = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (held < 0 && errno == EACCES) held = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0 && (errno == EMFILE || errno == ENFILE)) {
+    char* cwd = getcwd(nullptr, 0);
+    const StartFound failed = FailedAt(kErrorTooManyOpenFiles, cwd != nullptr ? LexicalDosPath(cwd) : std::string());
+    std::free(cwd);
+    return failed;
+  }
   if (held < 0) return StartFound::kOnNoDrive;
   struct stat start;
   StartFound found = fstat(held, &start) == 0 ? StartFound::kKeptMoving : StartFound::kOnNoDrive;
@@ -288,7 +365,8 @@ StartFound FindStartDirectory() {
     }
     Drive& d = g_drives[drive];
     HandlePath path;
-    found = WalkFromRoot(d, cwd.substr(d.root == "/" ? 0 : d.root.size()), path);
+    found = WalkFromRoot(drive, d, cwd.substr(d.root == "/" ? 0 : d.root.size()), path);
+    if (found == StartFound::kFailed) break;
     // What looks like no drive may be a name caught while it moved: only
     // the last attempt says so.
     if (found == StartFound::kOnNoDrive && attempt + 1 < kAttempts) found = StartFound::kKeptMoving;
@@ -298,6 +376,7 @@ StartFound FindStartDirectory() {
       found = StartFound::kKeptMoving;
       continue;
     }
+    d.start = path;
     d.path = std::move(path);
     g_currentDrive = drive;
   }
@@ -315,6 +394,8 @@ bool InitializeDrives() {
   SetDescriptorBudget();
 
   g_driveSetting = DriveSettingOfEnvironment();
+  g_startError = kErrorNone;
+  g_startErrorPath.clear();
   g_malformedEntry.clear();
   const std::vector<DriveEntry> entries = DriveEntries(g_driveSetting, g_malformedEntry);
   // A setting with a mistake in it is refused whole: the drives it was
@@ -328,8 +409,16 @@ bool InitializeDrives() {
     Drive& drive = g_drives[entry.letter - 'A' + 1];
     drive = Drive{};
     std::string root = RealPath(entry.host);
+    if (root.empty() && (errno == EMFILE || errno == ENFILE)) {
+      FailedAt(kErrorTooManyOpenFiles, std::string(1, entry.letter) + ":\\");
+      return false;
+    }
     if (root.empty()) continue;
     HandlePtr handle = OpenRoot(root);
+    if (!handle && (errno == EMFILE || errno == ENFILE)) {
+      FailedAt(kErrorTooManyOpenFiles, std::string(1, entry.letter) + ":\\");
+      return false;
+    }
     if (!handle) continue;
     drive.mapped = true;
     drive.root = root;
@@ -344,6 +433,11 @@ bool InitializeDrives() {
 bool StartDirectoryKeptMoving() { return g_startDirectoryMoving; }
 
 const std::string& MalformedDriveEntry() { return g_malformedEntry; }
+
+int StartFailure(std::string& dosPath) {
+  dosPath = g_startErrorPath;
+  return g_startError;
+}
 
 const std::string& DriveSetting() { return g_driveSetting; }
 
@@ -375,6 +469,7 @@ namespace {
 // path. Gives false for every other path, which the general way resolves;
 // the outcome is the same either way.
 bool QuickChange(std::string_view path, int& result) {
+  if (HoldsInvalidPathCharacter(path)) return false;
   int drive = g_currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     char letter = Cp437Upper(path[0]);
@@ -444,6 +539,7 @@ namespace {
 // opened but not yet made current; `path` stays empty for "D:" alone, which
 // makes the drive current and changes nothing else.
 int ResolveChange(std::string_view dosPath, int& drive, HandlePath& path) {
+  if (HoldsInvalidPathCharacter(dosPath)) return kErrorPathNotFound;
   TypedPath parts = SplitDosPath(dosPath, g_currentDrive);
   if (!Mapped(parts.drive)) return kErrorInvalidDrive;
   drive = parts.drive;
@@ -534,7 +630,7 @@ std::string HostPathForCreate(std::string_view dosPath, int* error) {
 
 std::string DosPathOfHost(const std::string& hostPath) {
   std::string path = hostPath;
-  if (path.empty()) return {};
+  if (path.empty() || HoldsInvalidPathCharacter(path)) return {};
   if (path[0] != '/') {
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) return {};

@@ -26,6 +26,10 @@ bool StartDirectoryKeptMoving();
 // when the last InitializeDrives failed for it; empty otherwise. Empty
 // entries (;;) name nothing and are no fault.
 const std::string& MalformedDriveEntry();
+// The DOS error that made the last InitializeDrives fail when the system
+// refused it a resource (4: no descriptor left), with the DOS path it was
+// opening; kErrorNone when the start directory was not found or kept moving.
+int StartFailure(std::string& dosPath);
 // VDRIVES as the last InitializeDrives read it, for a message that names
 // it: without the blanks and separators that end it, "C=/" when it names
 // no drive.

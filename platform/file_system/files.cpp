@@ -24,6 +24,7 @@
 #include "platform/file_system/names.h"
 #include "platform/file_system/names_internal.h"
 #include "platform/file_system/opening_internal.h"
+#include "platform/file_system/path_text.h"
 #include "platform/file_system/resolve_internal.h"
 #include "platform/file_system/tables_internal.h"
 #include "platform/processes/process.h"
@@ -74,6 +75,8 @@ int OpenForRead(std::string_view dosPath, int& fd) {
 }  // namespace
 
 int OpenHostForRead(const std::string& hostPath, int& fd) {
+  fd = -1;
+  if (HoldsInvalidPathCharacter(hostPath)) return kErrorPathNotFound;
   fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   return KeepRegularFileOnly(fd);
 }

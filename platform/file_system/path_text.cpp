@@ -52,6 +52,8 @@ std::string DosPathText(int drive, const std::vector<std::string>& components) {
   return text;
 }
 
+bool HoldsInvalidPathCharacter(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::size_t NextSeparator(std::string_view path, std::size_t from) {

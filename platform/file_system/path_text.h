@@ -31,6 +31,11 @@ void ApplyComponents(const std::vector<std::string>& typed, std::vector<std::str
 // "C:\DIR\SUB", "C:\" for a root.
 std::string DosPathText(int drive, const std::vector<std::string>& components);
 
+// A NUL ends a path for DOS and for every system call, so a path that holds
+// one would name a shorter one: such a path is refused as holding an invalid
+// character (error 3), wherever the platform takes it.
+bool HoldsInvalidPathCharacter(std::string_view path);
+
 bool IsSeparator(char c);
 // The first path separator at or after `from`, or the end.
 std::size_t NextSeparator(std::string_view path, std::size_t from);

@@ -38,7 +38,13 @@ constexpr std::size_t kBlockSize = 1 << 20;
 bool IsDiskFull(int errnoValue) { return errnoValue == ENOSPC || errnoValue == EDQUOT || errnoValue == EFBIG; }
 
 ReplaceResult FailureOf(int errnoValue) {
+  if (errnoValue == EMFILE || errnoValue == ENFILE) return ReplaceResult::kTooManyOpenFiles;
   return IsDiskFull(errnoValue) ? ReplaceResult::kDiskFull : ReplaceResult::kCopyFailed;
+}
+
+// The same for a DOS error of a step.
+ReplaceResult FailureOfStep(int dosError) {
+  return dosError == kErrorTooManyOpenFiles ? ReplaceResult::kTooManyOpenFiles : ReplaceResult::kCopyFailed;
 }
 
 class Descriptor {
@@ -109,15 +115,21 @@ ReplaceResult CopyContent(int sourceFd, std::int64_t sourceSize, int newFd, std:
   }
 }
 
-// Whether the source is still the file that was opened, with the size and
-// modification time it had then: a source written to during the copy gave a
-// mixture of its old and new content.
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the source is still the file that was opened, under its name, with
+// the size, modification time and change time it had then: a source written
+// to during the copy gave a mixture of its old and new content. A writer may
+// put the modification time back (touch -d, cp --preserve, rsync -t); the
+// change time no writer can set, and every write moves it.
 bool SourceUnchanged(int sourceFd, const std::string& sourceHostPath, const struct stat& before) {
   struct stat now, named;
   if (fstat(sourceFd, &now) != 0 || stat(sourceHostPath.c_str(), &named) != 0) return false;
-  return now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == before.st_mtim.tv_nsec && named.st_dev == before.st_dev &&
-         named.st_ino == before.st_ino;
+  return now.st_size == before.st_size && SameTime(now.st_mtim, before.st_mtim) &&
+         SameTime(now.st_ctim, before.st_ctim) && named.st_dev == before.st_dev && named.st_ino == before.st_ino &&
+         SameTime(named.st_ctim, before.st_ctim);
 }
 
 // Whether the user may make a file in the directory (false only when
@@ -131,13 +143,13 @@ bool DirectoryWritable(int directoryFd) {
 ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view targetDosPath,
                               const ReplaceOptions& options) {
   ResolvedPath resolved;
-  if (ResolveEntryToChange(targetDosPath, resolved) != kErrorNone) return ReplaceResult::kCopyFailed;
+  if (int error = ResolveEntryToChange(targetDosPath, resolved); error != kErrorNone) return FailureOfStep(error);
   const TableEntry& entry = resolved.Entry();
   if (options.hostName && entry.hostName != *options.hostName) return ReplaceResult::kCopyFailed;
   if (entry.isLink || entry.isDirectory) return ReplaceResult::kRefused;
   const DirHandle& directory = *resolved.parent.back();
   const int directoryFd = directory.Fd();
-  if (directoryFd < 0) return ReplaceResult::kCopyFailed;
+  if (directoryFd < 0) return FailureOf(errno);
   const std::string targetName = entry.hostName;
   // The stats the tables kept no longer tell the target's size and date.
   const EntriesChanging changing;
@@ -147,14 +159,16 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   Descriptor targetFd;
   struct stat target;
   if (int error = OpenEntryNoFollow(resolved, O_PATH, targetFd.Fd(), target); error != kErrorNone) {
-    return error == kErrorAccessDenied ? ReplaceResult::kRefused : ReplaceResult::kCopyFailed;
+    return error == kErrorAccessDenied ? ReplaceResult::kRefused : FailureOfStep(error);
   }
 
-  const std::string sourceHostPath = HostPathOf(sourceDosPath);
+  int sourceError = kErrorNone;
+  const std::string sourceHostPath = HostPathOf(sourceDosPath, &sourceError);
   Descriptor sourceFd;
   struct stat source;
-  const bool sourceOpen = !sourceHostPath.empty() && OpenHostForRead(sourceHostPath, sourceFd.Fd()) == kErrorNone &&
-                          fstat(sourceFd.Fd(), &source) == 0;
+  if (sourceError == kErrorNone) sourceError = OpenHostForRead(sourceHostPath, sourceFd.Fd());
+  if (sourceError == kErrorTooManyOpenFiles) return ReplaceResult::kTooManyOpenFiles;
+  const bool sourceOpen = sourceError == kErrorNone && fstat(sourceFd.Fd(), &source) == 0;
   if (sourceOpen && source.st_dev == target.st_dev && source.st_ino == target.st_ino) return ReplaceResult::kSource;
   if (!internal::MayReplace(targetFd.Fd(), target, options.overrideReadOnly)) {
     // A file the user may write, in a directory the user may not: that is

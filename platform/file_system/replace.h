@@ -20,7 +20,8 @@ enum class ReplaceResult {
   // not write: no new file can be made beside it.
   kDirectoryNotWritable,
   // The source changed while it was copied (another file under its name, or
-  // another size or modification time): the copy may mix old and new.
+  // another size, modification time or change time): the copy may mix old
+  // and new.
   kSourceChanged,
   // The source could not be read, no new file could be made, a write or the
   // closing failed, or the rename was refused.
@@ -31,6 +32,9 @@ enum class ReplaceResult {
   // The target is the source itself, reached by another path or another
   // hard link: nothing to do.
   kSource,
+  // No descriptor was left for a step of the copy (error 4): a failure of
+  // the system, not of this copy, which ends the run.
+  kTooManyOpenFiles,
 };
 
 struct ReplaceOptions {

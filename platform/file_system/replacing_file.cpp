@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +30,17 @@ namespace dos {
 
 namespace {
 
-// Every replacement's new file, whoever makes it, has this prefix while it
-// has a name; the DOS view lists no such name.
+// Every replacement's new file, whoever makes it, has a name of one exact
+// form while it has one: this prefix, the number of the process that made
+// it, a dash and 16 lower-case hexadecimal digits drawn at random. The DOS
+// view lists no name of that form, and only such names: `.vrep~notes` is a
+// file like any other. The random part is what no other user can foresee,
+// so none can take the names a run will use before it does.
 constexpr char kReservedPrefix[] = ".vrep~";
+constexpr std::size_t kRandomDigits = 16;
+// A name taken meanwhile is another draw; a user who cannot foresee the names
+// takes one by chance once in 2^64 draws, so a few more settle it.
+constexpr int kNameAttempts = 16;
 
 // Whether the new content is on the disk before it takes the target's name:
 // not. The swap gives the old content or the new, never a mix, against every
@@ -50,22 +60,33 @@ constexpr bool kSyncBeforeSwap = false;
 volatile sig_atomic_t pendingDirectory = -1;
 char pendingName[NAME_MAX + 1];
 
-void NextReservedName(char (&name)[64]) {
-  static unsigned counter = 0;
-  std::snprintf(name, sizeof name, "%s%ld-%u", kReservedPrefix, static_cast<long>(getpid()), counter++);
+// A new reserved name, or false when the system gave no random bytes.
+bool NextReservedName(char (&name)[64]) {
+  std::uint64_t random = 0;
+  for (std::size_t got = 0; got < sizeof random;) {
+    ssize_t n = getrandom(reinterpret_cast<char*>(&random) + got, sizeof random - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  std::snprintf(name, sizeof name, "%s%ld-%016llx", kReservedPrefix, static_cast<long>(getpid()),
+                static_cast<unsigned long long>(random));
+  return true;
 }
 
-// The process number a reserved name carries, 0 when it is not one of ours
-// in form (prefix, digits, a dash, digits, nothing more).
+// The process number a reserved name carries, 0 when the name is not of the
+// reserved form (prefix, 1 to 10 digits, a dash, 16 lower-case hexadecimal
+// digits, nothing more).
 long ProcessOfReservedName(const char* name) {
+  if (std::strncmp(name, kReservedPrefix, sizeof kReservedPrefix - 1) != 0) return 0;
   const char* at = name + sizeof kReservedPrefix - 1;
   long process = 0;
   const char* digits = at;
   while (*at >= '0' && *at <= '9' && at - digits < 10) process = process * 10 + (*at++ - '0');
   if (at == digits || *at != '-') return 0;
-  const char* counter = ++at;
-  while (*at >= '0' && *at <= '9') ++at;
-  if (at == counter || *at != '\0') return 0;
+  const char* random = ++at;
+  while ((*at >= '0' && *at <= '9') || (*at >= 'a' && *at <= 'f')) ++at;
+  if (static_cast<std::size_t>(at - random) != kRandomDigits || *at != '\0') return 0;
   return process;
 }
 
@@ -133,9 +154,7 @@ class TargetAttributes {
 
 }  // namespace
 
-bool IsReplaceTemporaryName(const char* hostName) {
-  return std::strncmp(hostName, kReservedPrefix, sizeof kReservedPrefix - 1) == 0;
-}
+bool IsReplaceTemporaryName(const char* hostName) { return ProcessOfReservedName(hostName) > 0; }
 
 namespace internal {
 
@@ -162,9 +181,9 @@ int ReplacingFile::Create(int directoryFd, mode_t mode) {
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   // No unnamed files here: a reserved name, which every way out of the
   // program removes until it takes the target's place.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     EndingSignalsHeld held;
-    NextReservedName(name_);
+    if (!NextReservedName(name_)) return errno != 0 ? errno : EAGAIN;
     fd_ = openat(directoryFd_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       named_ = true;
@@ -214,8 +233,8 @@ int ReplacingFile::KeepMetadata(int targetFd, const std::string& hostPath, const
 }
 
 int ReplacingFile::LinkUnderReservedName() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    NextReservedName(name_);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (!NextReservedName(name_)) return errno != 0 ? errno : EAGAIN;
     // AT_EMPTY_PATH needs a privilege (root has it); linking by the
     // descriptor's path needs /proc.
     static const bool privileged = geteuid() == 0;

@@ -13,8 +13,10 @@ namespace dos {
 
 // What no new file's name may hold: the wildcards, and a character that code
 // page 437 lacks (typed, it is kUnknownTypedCharacter): a file is never
-// created under a name other than the one typed.
-inline constexpr char kNotInNewNames[] = {'*', '?', kUnknownTypedCharacter, '\0'};
+// created under a name other than the one typed. The NUL is one of them, so
+// the set has its length: a NUL would end a plain C string.
+inline constexpr char kNotInNewNameCharacters[] = {'*', '?', kUnknownTypedCharacter, '\0'};
+inline constexpr std::string_view kNotInNewNames(kNotInNewNameCharacters, sizeof kNotInNewNameCharacters);
 
 // The mapped drive whose root is this directory (the lowest letter when two
 // map it), 0 when none is.

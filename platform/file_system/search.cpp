@@ -484,6 +484,36 @@ int DirectorySearch::DriveOfRoot() {
   return st != nullptr ? DriveWithRoot(st->st_dev, st->st_ino) : 0;
 }
 
+std::int64_t MomentNow() {
+  auto nanoseconds = [](clockid_t clock) {
+    struct timespec now {};
+    clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  };
+  // The file system stamps a new file with the clock's coarse reading (a
+  // tick behind at most), which can be earlier than the fine one now: the
+  // moment is given once the coarse clock has passed it, so everything made
+  // from here on is stamped later, and everything made before is not.
+  const std::int64_t moment = nanoseconds(CLOCK_REALTIME);
+  for (int wait = 0; wait < 1000 && nanoseconds(CLOCK_REALTIME_COARSE) <= moment; ++wait) {
+    const struct timespec millisecond = {0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
+  return moment;
+}
+
+bool DirectorySearch::IsDirectoryMadeAfter(std::int64_t moment) const {
+  const State& s = *state_;
+  if (!s.table || !s.HasEntry() || s.position < 0) return false;
+  struct statx st {};
+  if (statx(s.Directory().Fd(), s.entry->hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+            STATX_TYPE | STATX_BTIME, &st) != 0 ||
+      (st.stx_mask & STATX_BTIME) == 0 || !S_ISDIR(st.stx_mode)) {
+    return false;
+  }
+  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec > moment;
+}
+
 bool DirectorySearch::IsFileOfThisRun() {
   const State& s = *state_;
   if (!AnyFileOfThisRun() || !s.table || !s.HasEntry() || s.position < 0 || s.entry->isLink) return false;

@@ -137,6 +137,13 @@ class DirectorySearch {
   // was named through another drive or name. A link is never one. Costs a
   // stat while the run has such a file.
   bool IsFileOfThisRun();
+  // Whether the current entry's name now holds a directory made after
+  // `moment` (nanoseconds since the epoch, from MomentNow), by its birth
+  // time; false for anything else there (a file or link put in its place is
+  // met by the change into it), and where the file system records no birth
+  // time (its status-change time also moves when an entry is added to a
+  // directory, so it cannot stand in). Costs a statx.
+  bool IsDirectoryMadeAfter(std::int64_t moment) const;
   std::uint8_t Attributes();         // includes the directory bit
   std::int64_t Size();               // 0 for a directory
   DateTime ModificationTime();       // host modification time, local time
@@ -152,6 +159,12 @@ class DirectorySearch {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The file system's clock now, in nanoseconds since the epoch (the moment a
+// tree walk began), given once whatever is made from then on has a later
+// time and whatever was made before has not: a wait of one clock tick at
+// most.
+std::int64_t MomentNow();
 
 // A tree walk's change into the subdirectory a search of the current
 // directory has just found (the search's current entry): the directory the

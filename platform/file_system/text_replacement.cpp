@@ -117,7 +117,8 @@ TextReplacement::~TextReplacement() { Abandon(); }
 int TextReplacement::Begin(std::string_view path) {
   Abandon();
   State& s = *state_;
-  if (path.empty() || path.back() == '\\' || path.back() == '/') return kErrorPathNotFound;
+  if (path.empty() || path.back() == '\\' || path.back() == '/' || HoldsInvalidPathCharacter(path))
+    return kErrorPathNotFound;
   int error = kErrorNone;
   const bool hostForm = path[0] == '/';
   std::string host = hostForm ? std::string(path) : HostPathForCreate(path, &error);

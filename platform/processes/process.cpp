@@ -359,6 +359,9 @@ void StartProgram(int argc, char** argv) {
   for (const std::string& p : parameters) typed.push_back(TypedTextToCp437(p));
   RaiseDescriptorLimit();
   if (!InitializeDrives()) {
+    // A refused resource is said as what it is, never as a place not found.
+    if (std::string failedPath; int error = StartFailure(failedPath))
+      FailCheckedOperation(error, operation::kOpening, failedPath);
     // Any length: a working directory may be longer than PATH_MAX.
     char* cwd = ::getcwd(nullptr, 0);
     const char* where = cwd != nullptr ? cwd : "the working directory";

@@ -60,15 +60,15 @@ TEST_P(ReportTargetTest, AReadOnlyFileIsNeverRewritten) {
   }
 }
 
+const auto kReportingPrograms = ::testing::Values(
+    ReportingProgram{"vfind", {"*.TXT", "/N"}}, ReportingProgram{"vdirrun", {"/N"}},
+    ReportingProgram{"vdups", {"/N"}}, ReportingProgram{"vdelbut", {"*.*", "/N"}},
+    ReportingProgram{"vflag", {"*.*", "/N"}}, ReportingProgram{"vrep", {"C:\\SRC\\X.TXT", "/N"}},
+    ReportingProgram{"vglobal", {"true", "/N"}});
+
 INSTANTIATE_TEST_SUITE_P(
     EveryReport, ReportTargetTest,
-    ::testing::Combine(::testing::Values(ReportingProgram{"vfind", {"*.TXT", "/N"}},
-                                         ReportingProgram{"vdirrun", {"/N"}},
-                                         ReportingProgram{"vdups", {"/N"}},
-                                         ReportingProgram{"vdelbut", {"*.*", "/N"}},
-                                         ReportingProgram{"vflag", {"*.*", "/N"}},
-                                         ReportingProgram{"vrep", {"C:\\SRC\\X.TXT", "/N"}},
-                                         ReportingProgram{"vglobal", {"true", "/N"}}),
+    ::testing::Combine(kReportingPrograms,
                        // No write bit at all is read-only; one is enough to
                        // be writable.
                        ::testing::Values(TargetMode{"Mode444", 0444, false}, TargetMode{"Mode400", 0400, false},
@@ -77,5 +77,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<ReportingProgram, TargetMode>>& info) {
       return std::string(std::get<0>(info.param).program) + "_" + std::get<1>(info.param).name;
     });
+
+// A report path read from the configuration file that holds a NUL names no
+// file: the system would take the part before it, an existing file of the
+// user's, and empty it.
+class ReportPathWithNulTest : public ::testing::TestWithParam<ReportingProgram> {};
+
+TEST_P(ReportPathWithNulTest, NamesNoFileAndEmptiesNone) {
+  const ReportingProgram& program = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("d/keep.txt", "the user's\n").TextFile("src/x.txt", "source\n").TextFile("x.txt", "target\n");
+  tree.TextFile("cfg/vtools.cfg", std::string("R=C:\\D\\KEEP.TXT") + '\0' + ".LOG\r\n");
+  vt_test::RunResult result = faults::RunOn(program.program, "C=" + tree.Root(), tree.Root(), program.arguments, "",
+                                            {{"VTOOLS", tree.HostPath("cfg/vtools.cfg")}});
+  EXPECT_EQ(result.exitCode, 3) << result.output << result.error;
+  EXPECT_TRUE(faults::Contains(result.error, "Runtime error 3 creating C:\\D\\KEEP.TXT")) << result.error;
+  EXPECT_EQ(tree.Read("d/keep.txt"), "the user's\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReport, ReportPathWithNulTest, kReportingPrograms,
+                         [](const ::testing::TestParamInfo<ReportingProgram>& info) {
+                           return std::string(info.param.program);
+                         });
 
 }  // namespace

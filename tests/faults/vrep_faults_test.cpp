@@ -272,8 +272,10 @@ TEST(VrepFaults, AConcurrentWriterNeverMakesItChangeAnythingOutsideTheTree) {
     vt_test::RunResult result = faults::RunOn("vrep", "C=" + drive.Root(), tree, {"C:\\SRC\\FILE.DAT", "/N"});
     stop = true;
     writer.join();
-    // 1 when a copy was not replaced (a link swapped in is refused).
-    const bool notReplaced = Contains(result.output, "File not replaced") || Contains(result.output, "File not copied");
+    // 1 when a copy was not replaced (a link swapped in is refused), or a
+    // directory was skipped (a link met where the listing showed it).
+    const bool notReplaced = Contains(result.output, "File not replaced") || Contains(result.output, "File not copied") ||
+                             Contains(result.output, "WARNING: Access denied, directory skipped: ");
     if (result.timedOut || result.exitCode < 0 || result.exitCode >= 128 ||
         (result.exitCode == 1 && !notReplaced) ||
         (result.exitCode > 1 && result.error.rfind("Runtime error ", 0) != 0)) {

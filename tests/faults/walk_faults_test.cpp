@@ -19,6 +19,7 @@
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
 #include "tests/support/mounts.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ TEST_P(DirectoryRemovedDuringTheWalk, EndsAsTheWalkFindsTheTree) {
   // standard error too, and nothing else is.
   std::string messages;
   if (c.alsoShown[0] != '\0') messages += std::string(c.alsoShown) + "\n";
-  if (c.exitCode == 1) messages += kInvalidDirectory + "\n" + c.endLine + "\n";
+  // A run that ends with its totals and 1 has skipped a directory: it has no
+  // invalid directory to report.
+  const bool endedAtInvalidDirectory = std::string(c.endLine).starts_with("       Directory:");
+  if (endedAtInvalidDirectory) messages += kInvalidDirectory + "\n" + c.endLine + "\n";
   EXPECT_EQ(result.error, messages);
   EXPECT_TRUE(outside.Exists("secret"));
 }
@@ -100,12 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A link put in its place leads out of the tree: never entered, but
         // counted as a directory that may not be entered is.
         RemovalCase{"ASiblingReplacedByALinkOutside", "a", "rm -rf ../b && ln -s $O ../b",
-                    {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\C"}, 0,
+                    {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\C"}, 1,
                     "══►Total number of directories searched:          7",
                     "WARNING: Access denied, directory skipped: C:\\B"},
+        // Made again after the walk began: another directory, which the
+        // tree as it stood did not hold, neither walked nor counted.
         RemovalCase{"ARemovedSiblingMadeAgain", "a", "rm -rf ../b && mkdir ../b",
-                    {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\B", "C:\\C"}, 0,
-                    "══►Total number of directories searched:          7"}));
+                    {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\A2", "C:\\A\\X", "C:\\C"}, 0,
+                    "══►Total number of directories searched:          6"}));
 
 // Another user removes and makes again a part of the tree, again and
 // again, while VFIND and VDUPS walk it and VREP replaces the files in it:
@@ -136,10 +142,12 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
     const std::vector<std::string>& arguments = walkers[run % 3].arguments;
     vt_test::RunResult result = faults::RunOn(program, "C=" + tree.Root(), tree.Root(), arguments);
     // VREP ends with 1 when a copy it found was not replaced (here: its
-    // directory removed under it).
+    // directory removed under it), and every walk when it skipped a
+    // directory with the warning.
     const bool notReplaced = std::string(program) == "vrep" && (Contains(result.output, "File not copied") ||
                                                                 Contains(result.output, "File not replaced"));
-    const bool totals = (result.exitCode == 0 || (result.exitCode == 1 && notReplaced)) &&
+    const bool skipped = Contains(result.output, "WARNING: Access denied, directory skipped: ");
+    const bool totals = (result.exitCode == 0 || (result.exitCode == 1 && (notReplaced || skipped))) &&
                         Contains(result.output, "Total number of directories searched:");
     const bool invalid = result.exitCode == 1 && Contains(result.output, kInvalidDirectory);
     if (invalid) ++ended;
@@ -164,6 +172,54 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
   EXPECT_EQ(unexpected, 0);
   std::printf("runs that met a directory removed before it was entered: %d of 100\n", ended);
 }
+
+// ---------------------------------------------------------------------------
+// A part of the tree the user may not search: a directory without
+// permission, or one that may be entered but not read (0711). Each program
+// says so with the walk's warning and goes on, and the run, whose totals
+// leave that part out (VREP's copy inside stays old), ends with 1, as find
+// ends there.
+
+struct UnsearchedCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> arguments;
+  mode_t mode;
+  // Arguments with which the program lists the root alone, and shows its
+  // totals, to tell that it runs as the ordinary user.
+  std::vector<std::string> probe;
+};
+
+void PrintTo(const UnsearchedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnsearchedPartOfTheTree : public ::testing::TestWithParam<UnsearchedCase> {};
+
+TEST_P(UnsearchedPartOfTheTree, IsWarnedOfAndFailsTheRun) {
+  const UnsearchedCase& c = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").Mode("src/x.txt", 0644).TextFile("a/locked/x.txt", "old");
+  tree.Directory("a/z");
+  vt_test::AsOrdinaryUser user(c.program, c.probe);
+  if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  tree.Mode("a/locked", c.mode);
+  vt_test::RunResult result = user.Run(tree.Root(), c.arguments);
+  EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+  EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\LOCKED")) << result.output;
+  EXPECT_TRUE(Contains(result.output, "Total number of")) << result.output;
+  EXPECT_EQ(tree.Read("a/locked/x.txt"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, UnsearchedPartOfTheTree,
+    ::testing::Values(
+        UnsearchedCase{"VfindLocked", "vfind", {"C:\\*.TXT", "/N"}, 0, {"*.TXT", "/N", "/S"}},
+        UnsearchedCase{"VfindUnreadable", "vfind", {"C:\\*.TXT", "/N"}, 0711, {"*.TXT", "/N", "/S"}},
+        UnsearchedCase{"VdupsLocked", "vdups", {"C:\\", "/N"}, 0, {"C:\\", "/N", "/S"}},
+        UnsearchedCase{"VrepLocked", "vrep", {"C:\\SRC\\X.TXT", "/N"}, 0, {"C:\\SRC\\X.TXT", "/N", "/S"}},
+        UnsearchedCase{"VrepUnreadable", "vrep", {"C:\\SRC\\X.TXT", "/N"}, 0711, {"C:\\SRC\\X.TXT", "/N", "/S"}},
+        UnsearchedCase{"VglobalLocked", "vglobal", {"true", "/N"}, 0, {"true", "/N"}},
+        UnsearchedCase{"VdirrunUnreadableTarget", "vdirrun", {"C:\\A\\LOCKED", "/N"}, 0711, {"/N"}}),
+    [](const ::testing::TestParamInfo<UnsearchedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A tree 2,000 levels deep.

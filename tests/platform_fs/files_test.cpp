@@ -13,6 +13,8 @@
 #include "platform/errors.h"
 #include "platform/file_system/files.h"
 #include "platform/file_system/search.h"
+#include "platform/file_system/text_replacement.h"
+#include "platform/file_system/attributes.h"
 #include "tests/platform_fs/drive_fixture.h"
 #include "tests/support/mounts.h"
 
@@ -156,6 +158,70 @@ TEST_F(Files, DeleteRefusesReadOnlyFilesAndDirectories) {
   EXPECT_EQ(dos::DeleteFile("DIR"), dos::kErrorAccessDenied);
   EXPECT_EQ(dos::DeleteFile("NOWHERE\\X"), dos::kErrorPathNotFound);
 }
+
+// A NUL ends a path for every system call, so a path that holds one after
+// an existing file's name would reach that file: every way in refuses it as
+// an invalid character, and the file stays as it was.
+struct NulPathCase {
+  const char* name;
+  int (*call)(const std::string& dosPath, const std::string& hostPath);
+};
+
+// A whole replacement of a text file, as SETUP makes one.
+int ReplaceText(const std::string& path) {
+  dos::TextReplacement replacement;
+  int error = replacement.Begin(path);
+  if (error == dos::kErrorNone) error = replacement.WriteLine("R=C:\\X");
+  if (error == dos::kErrorNone) error = replacement.Commit();
+  return error;
+}
+
+void PrintTo(const NulPathCase& row, std::ostream* out) { *out << row.name; }
+
+class NulInPath : public Files, public ::testing::WithParamInterface<NulPathCase> {};
+
+TEST_P(NulInPath, IsRefusedAsAnInvalidCharacter) {
+  tree.TextFile("d/keep.txt", "the user's\n");
+  StartInTree();
+  const std::string dosPath = std::string("D\\KEEP.TXT") + '\0' + ".LOG";
+  const std::string hostPath = tree.HostPath("d/keep.txt") + '\0' + ".log";
+  EXPECT_EQ(GetParam().call(dosPath, hostPath), dos::kErrorPathNotFound);
+  EXPECT_EQ(tree.Read("d/keep.txt"), "the user's\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayIn, NulInPath,
+    ::testing::Values(
+        NulPathCase{"TextWriterCreate",
+                    [](const std::string& dos, const std::string&) { return dos::TextWriter().Create(dos); }},
+        NulPathCase{"BinaryFileCreate",
+                    [](const std::string& dos, const std::string&) { return dos::BinaryFile().Create(dos); }},
+        NulPathCase{"BinaryFileOpenForWriting",
+                    [](const std::string& dos, const std::string&) { return dos::BinaryFile().OpenForWriting(dos); }},
+        NulPathCase{"TextReaderOpen",
+                    [](const std::string& dos, const std::string&) { return dos::TextReader().Open(dos); }},
+        NulPathCase{"ConfigurationByHostPath",
+                    [](const std::string&, const std::string& host) {
+                      return dos::TextReader().OpenConfiguration(host);
+                    }},
+        NulPathCase{"DeleteFile", [](const std::string& dos, const std::string&) { return dos::DeleteFile(dos); }},
+        NulPathCase{"SetAttributes",
+                    [](const std::string& dos, const std::string&) {
+                      return dos::SetAttributes(dos, dos::kAttributeReadOnly);
+                    }},
+        NulPathCase{"ChangeDirectory",
+                    [](const std::string&, const std::string&) {
+                      return dos::TryChangeDirectory(std::string("D") + '\0' + "X");
+                    }},
+        NulPathCase{"ReplacementByDosPath",
+                    [](const std::string& dos, const std::string&) {
+                      return ReplaceText(dos);
+                    }},
+        NulPathCase{"ReplacementByHostPath",
+                    [](const std::string&, const std::string& host) {
+                      return ReplaceText(host);
+                    }}),
+    [](const ::testing::TestParamInfo<NulPathCase>& info) { return std::string(info.param.name); });
 
 // The entry a search found, deleted where the search found it, on a look at
 // it taken just before the deletion: a swap or a change made before the

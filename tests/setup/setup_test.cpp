@@ -663,6 +663,36 @@ TEST_F(SetupTest, ALeftoverOfASigkillIsNotListedAndTheNextRunRemovesIt) {
   EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "");
 }
 
+// Another user who takes, in a directory everyone may write, every name the
+// pending file could have had under a counter (`.vrep~PID-0` to `-99` for
+// the process number SETUP will get) stops nothing, with unnamed files or
+// without.
+class SetupForeseenNamesTest : public SetupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SetupForeseenNamesTest, NamesTakenBeforeTheRunDoNotStopIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's files";
+  tree_.TextFile("vt/vtools.cfg", "MONO=NO\n").Mode("vt", 01777);
+  vt_test::RunOptions options;
+  options.environment = Env();
+  if (!GetParam()) {
+    options.environment.push_back({"LD_PRELOAD", VT_NO_UNNAMED_FILES});
+    options.environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  }
+  options.workingDirectory = tree_.HostPath("work");
+  options.input = PlaceKeys() + "nnnnn" + "y" + "x";
+  const std::string taken = "i=0; while [ $i -lt 100 ]; do : > \"../vt/.vrep~$$-$i\"; i=$((i+1)); done; "
+                            "chown 65534:65534 ../vt/.vrep~*";
+  vt_test::RunResult result = vt_test::RunAfter(taken, "setup", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(tree_.Read("vt/vtools.cfg"), "");
+  EXPECT_EQ(HostNames(tree_.HostPath("vt")).size(), 101u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, SetupForeseenNamesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "UnnamedFiles" : "NoUnnamedFiles");
+                         });
+
 // The configuration file's lines end in CR LF, each of them, the last too.
 TEST_F(SetupTest, EveryLineOfTheFileEndsInCrLf) {
   vt_test::RunResult result = RunPiped(PlaceKeys() + "yynyC:\\TEMP\r\rn" + "y" + "x");

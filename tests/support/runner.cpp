@@ -59,6 +59,13 @@ std::string ProgramPath(const std::string& program) {
   return std::string(VT_BIN_DIR) + "/" + program;
 }
 
+RunResult RunAfter(const std::string& prepare, const std::string& program, const RunOptions& options) {
+  RunOptions shell = options;
+  shell.arguments = {"-c", prepare + "\nexec \"$0\" \"$@\"", ProgramPath(program)};
+  shell.arguments.insert(shell.arguments.end(), options.arguments.begin(), options.arguments.end());
+  return Run("/bin/sh", shell);
+}
+
 RunResult Run(const std::string& program, const RunOptions& options) {
   RunResult result;
   // A program that ends without reading its keys must not kill the test.

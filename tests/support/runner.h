@@ -28,5 +28,9 @@ struct RunResult {
 // `program` is a name in build/bin ("vdirrun") or a path.
 RunResult Run(const std::string& program, const RunOptions& options);
 std::string ProgramPath(const std::string& program);
+// `program` run by a shell that first runs `prepare` in the same process, so
+// `$$` in it is the process number the program will have: what another user
+// who can guess that number could do before the program starts.
+RunResult RunAfter(const std::string& prepare, const std::string& program, const RunOptions& options);
 
 }  // namespace vt_test

@@ -168,13 +168,14 @@ INSTANTIATE_TEST_SUITE_P(Targets, VdirrunMissingTargetTest,
                          ::testing::Values(std::vector<std::string>{"NOPE"}, std::vector<std::string>{"E:"}));
 
 // Mode 311: entered, but its entries cannot be read, by its owner either;
-// without the warning it would look like a directory without programs.
+// without the warning it would look like a directory without programs, and
+// the run, which could not search it, ends with 1.
 TEST_F(VdirrunTest, ADirectoryThatMayBeEnteredButNotReadIsReported) {
   fixture_.Mode("WORK", 0311);
   vt_test::AsOrdinaryUser user("vdirrun", {"C:\\"});
   if (std::string why = user.Unavailable(fixture_.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(fixture_.Root(), {"C:\\WORK"});
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_EQ(Occurrences(result.output, "WARNING: Access denied, directory skipped: C:\\WORK\n"), 1) << result.output;
   EXPECT_TRUE(Contains(result.output, "Total number of matching files:                0\n")) << result.output;
 }

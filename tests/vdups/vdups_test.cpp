@@ -406,16 +406,20 @@ const std::string kUnreadableWarning = "WARNING: Access denied, directory skippe
 // read (mode 311: its owner may not read it either), and a pair of names.
 void MakeTreeWithSkippedDirectories(vt_test::FixtureTree& tree) {
   tree.File("x.txt").File("a/x.txt").File("locked/x.txt").File("open/x.txt").File("open/below/x.txt");
-  tree.Mode("locked", 0).Mode("open", 0311);
 }
+
+// After the probe of the user's run, which must walk the whole tree: a run
+// that skips a part of it ends with 1.
+void LockSkippedDirectories(vt_test::FixtureTree& tree) { tree.Mode("locked", 0).Mode("open", 0311); }
 
 TEST(VdupsTest, EveryWarningOfTheWalkReachesTheOutputAndStandardError) {
   vt_test::FixtureTree tree;
   MakeTreeWithSkippedDirectories(tree);
   vt_test::AsOrdinaryUser user("vdups", {});
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  LockSkippedDirectories(tree);
   vt_test::RunResult result = user.Run(tree.Root(), {});
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_TRUE(vt_test::HasLine(result.output, kLockedWarning)) << result.output;
   EXPECT_TRUE(vt_test::HasLine(result.output, kUnreadableWarning)) << result.output;
   const std::vector<Group> expected = {{"X.TXT", {"C:\\", "C:\\A\\"}}};
@@ -425,7 +429,7 @@ TEST(VdupsTest, EveryWarningOfTheWalkReachesTheOutputAndStandardError) {
   // Started in the directory that cannot be read: nothing is counted, and
   // the warning says why.
   result = user.Run(tree.Root(), {}, tree.HostPath("open"));
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_TRUE(vt_test::HasLine(result.output, kUnreadableWarning)) << result.output;
   EXPECT_EQ(result.error, kUnreadableWarning + "\n");
   EXPECT_EQ(Total(result.output, kFilesLabel), 0) << result.output;
@@ -436,6 +440,7 @@ TEST(VdupsTest, TheWalksWarningsStayOnTheScreenAboveTheListing) {
   MakeTreeWithSkippedDirectories(tree);
   vt_test::AsOrdinaryUser user("vdups", {});
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
+  LockSkippedDirectories(tree);
   std::string program = vt_test::ProgramPath("vdups");
   std::vector<std::string> arguments;
   if (geteuid() == 0) {
@@ -444,7 +449,7 @@ TEST(VdupsTest, TheWalksWarningsStayOnTheScreenAboveTheListing) {
   }
   vt_test::ScreenSession session(program, arguments, {{"VDRIVES", "C=" + tree.Root()}}, tree.Root());
   ASSERT_TRUE(session.WaitFor("Total number of files counted")) << session.Text();
-  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.WaitForExit(), 1);
   // Where the frame was, before the groups.
   EXPECT_EQ(session.Row(9).rfind(kLockedWarning, 0), 0u) << session.Text();
   EXPECT_EQ(session.Row(10).rfind(kUnreadableWarning, 0), 0u) << session.Text();

@@ -68,7 +68,10 @@ TEST(VfindHostile, ADirectorySwappedForALinkDuringTheWalkNeverListsWhatIsOutside
   int runs = 0;
   for (; runs < 300; ++runs) {
     vt_test::RunResult result = RunVfind(tree.Root(), {"SECRET.TXT", "/N"});
-    if (result.output.find("SECRET") != std::string::npos || result.exitCode != 0) {
+    // A directory met as a link when it was entered is skipped with the
+    // warning, and the run, which has not searched it, ends with 1.
+    const bool skipped = result.output.find("WARNING: Access denied, directory skipped: C:\\S") != std::string::npos;
+    if (result.output.find("SECRET") != std::string::npos || result.exitCode != (skipped ? 1 : 0)) {
       ++listedOutside;
       ADD_FAILURE() << "run " << runs << " exit " << result.exitCode << "\n" << result.output << result.error;
       break;

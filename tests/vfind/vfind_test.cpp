@@ -608,7 +608,7 @@ TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
   vt_test::AsOrdinaryUser user = OrdinaryUser();
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\LOCKED")) << result.output;
   EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\LOCKED")) << result.output;
   const std::vector<std::string> expected = {"C:\\A\\", " X.TXT", "C:\\A\\Z\\", " X.TXT", "C:\\Z\\", " X.TXT"};
@@ -619,14 +619,15 @@ TEST_F(VfindTest, ASubdirectoryWithoutPermissionIsReportedAndTheWalkGoesOn) {
 
 // Mode 311: the user may enter the directory but not read it, whether it is
 // his own or not. Its search would end at once as if it were empty, and what
-// is below it would be silently missing.
+// is below it would be silently missing. A run that skipped a part of the
+// tree ends with 1.
 TEST_F(VfindTest, ADirectoryThatMayBeEnteredButNotReadIsReportedLikeALockedOne) {
   vt_test::FixtureTree tree;
   tree.File("a/x.txt").File("a/open/x.txt").File("a/open/below/x.txt").File("a/z/x.txt").Mode("a/open", 0311);
   vt_test::AsOrdinaryUser user = OrdinaryUser();
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\OPEN")) << result.output;
   const std::vector<std::string> expected = {"C:\\A\\", " X.TXT", "C:\\A\\Z\\", " X.TXT"};
   EXPECT_EQ(Listing(result.output), expected) << result.output;
@@ -636,7 +637,7 @@ TEST_F(VfindTest, ADirectoryThatMayBeEnteredButNotReadIsReportedLikeALockedOne) 
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"A\\OPEN\\*.TXT"}, std::vector<std::string>{"A\\OPEN\\*.TXT", "/S"}}) {
     result = user.Run(tree.Root(), arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.exitCode, 1) << result.error;
     EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\OPEN")) << result.output;
     EXPECT_TRUE(Listing(result.output).empty()) << result.output;
     EXPECT_EQ(Total(result.output, kDirectoriesLabel), 1) << result.output;
@@ -691,7 +692,7 @@ TEST_F(VfindTest, AWalkWarningAlsoGoesToStandardErrorWhereTheScreenIsAFile) {
   vt_test::AsOrdinaryUser user = OrdinaryUser();
   if (std::string why = user.Unavailable(tree.Root()); !why.empty()) GTEST_SKIP() << why;
   vt_test::RunResult result = user.Run(tree.Root(), {"*.TXT"});
-  EXPECT_EQ(result.exitCode, 0) << result.error;
+  EXPECT_EQ(result.exitCode, 1) << result.error;
   EXPECT_EQ(result.error, "WARNING: Access denied, directory skipped: C:\\LOCKED\n");
 }
 

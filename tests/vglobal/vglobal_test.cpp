@@ -307,12 +307,22 @@ INSTANTIATE_TEST_SUITE_P(
                           {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
                           {"a", "a/a1", "a/a1/new", "a/a1/new/deeper", "a/new", "a/new/deeper", "b", "b/new",
                            "b/new/deeper", "new", "new/deeper"}},
-        // Made in a directory the walk has not reached yet: it stands there
-        // when the walk comes to it.
+        // Made in a directory the walk has not reached yet: made after the
+        // walk began, so not walked either.
         TreeAsItStoodCase{"MakesADirectoryInOneNotYetReached",
                           "[ -d a1 ] && mkdir a1/later; true",
-                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\A\\A1\\LATER", "C:\\B"},
+                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
                           {"a", "a/a1", "a/a1/later", "b"}},
+        // Its own name below a directory of that name: each directory it
+        // comes to would hold one more level, and the walk would never end.
+        TreeAsItStoodCase{"MakesItsNameBelowTheDirectoryOfThatName",
+                          "mkdir -p a/a",
+                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
+                          {"a", "a/a", "a/a/a", "a/a1", "a/a1/a", "a/a1/a/a", "b", "b/a", "b/a/a"}},
+        TreeAsItStoodCase{"MakesASiblingOfTheDirectoryItRunsIn",
+                          "[ -d a1 ] && mkdir ../c; true",
+                          {"C:\\", "C:\\A", "C:\\A\\A1", "C:\\B"},
+                          {"a", "a/a1", "b", "c"}},
         TreeAsItStoodCase{"RenamesASubdirectory",
                           "[ -d a ] && mv a z; true",
                           {"C:\\", "C:\\B", "C:\\Z", "C:\\Z\\A1"},

@@ -2,10 +2,13 @@
 // copied, the file named by VT_CHANGE_SOURCE is changed as VT_CHANGE_HOW
 // says, as another program writing the source during the copy would:
 // "grow" appends to it, "rewrite" writes it again in place with the same
-// size, "swap" puts another file of the same content under its name.
+// size, "rewrite-keeping-time" does that and puts its modification time back
+// (as touch -d, cp --preserve and rsync -t do), "swap" puts another file of
+// the same content under its name.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -24,12 +27,18 @@ void ChangeSource() {
   if (std::strcmp(how, "grow") == 0) {
     int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd >= 0 && write(fd, "more", 4) == 4) close(fd);
-  } else if (std::strcmp(how, "rewrite") == 0) {
+  } else if (std::strcmp(how, "rewrite") == 0 || std::strcmp(how, "rewrite-keeping-time") == 0) {
     int fd = open(path, O_RDWR | O_CLOEXEC);
+    struct stat before;
     char byte = 0;
-    if (fd >= 0 && pread(fd, &byte, 1, 0) == 1) {
+    if (fd >= 0 && fstat(fd, &before) == 0 && pread(fd, &byte, 1, 0) == 1) {
       byte = byte == 'x' ? 'y' : 'x';
-      if (pwrite(fd, &byte, 1, 0) == 1) close(fd);
+      if (pwrite(fd, &byte, 1, 0) == 1 && pwrite(fd, &byte, 1, before.st_size - 1) == 1 &&
+          std::strcmp(how, "rewrite-keeping-time") == 0) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        futimens(fd, times);
+      }
+      close(fd);
     }
   } else if (std::strcmp(how, "swap") == 0) {
     const std::string other = std::string(path) + ".other";

@@ -624,17 +624,82 @@ TEST(VrepTest, ANamedNewFileReplacesTheTargetAndLeavesNothingBehind) {
   EXPECT_EQ(DirectoryNames(tree.HostPath("a")), std::set<std::string>{"x.txt"});
 }
 
-TEST(VrepTest, AReservedNameLeftBehindIsNotListed) {
+// Only a name of the pending files' exact form (prefix, process number, a
+// dash, 16 lower-case hexadecimal digits) is kept out of the DOS view; any
+// other name that begins alike is a file or directory like any other:
+// listed, entered, deleted.
+struct PendingFormCase {
+  const char* name;
+  const char* hostName;
+  bool hidden;
+};
+
+void PrintTo(const PendingFormCase& row, std::ostream* out) { *out << row.name; }
+
+class VrepPendingFormTest : public ::testing::TestWithParam<PendingFormCase> {};
+
+TEST_P(VrepPendingFormTest, OnlyTheExactFormIsHidden) {
+  const PendingFormCase& row = GetParam();
   vt_test::FixtureTree tree;
-  tree.TextFile("x.txt", "kept").TextFile(".vrep~4242-0", "left by a crash");
-  vt_test::RunOptions options;
-  options.arguments = {"*.*", "/S"};
-  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
-  options.workingDirectory = tree.Root();
-  vt_test::RunResult result = vt_test::Run("vfind", options);
-  EXPECT_NE(result.output.find("X.TXT"), std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find("VREP"), std::string::npos) << result.output;
+  tree.TextFile("f/keep.txt", "kept").TextFile(std::string("f/") + row.hostName, "the user's");
+  tree.TextFile(std::string("d/") + row.hostName + "/inside.txt", "inside");
+  const std::string drives = "C=" + tree.Root();
+
+  vt_test::RunResult listed = vt_test::RunOnDrives("vfind", drives, tree.HostPath("f"), {"*.*"});
+  EXPECT_EQ(Total(listed.output, "Total number of matching files:       "), row.hidden ? 1 : 2) << listed.output;
+  vt_test::RunResult entered = vt_test::RunOnDrives("vfind", drives, tree.Root(), {"INSIDE.TXT"});
+  EXPECT_EQ(entered.output.find("INSIDE.TXT") != std::string::npos, !row.hidden) << entered.output;
+  vt_test::RunResult deleted = vt_test::RunOnDrives("vdelbut", drives, tree.HostPath("f"), {"KEEP.TXT", "/N"});
+  EXPECT_EQ(deleted.exitCode, 0) << deleted.output << deleted.error;
+  EXPECT_EQ(tree.Exists(std::string("f/") + row.hostName), row.hidden) << deleted.output;
+  EXPECT_TRUE(tree.Exists("f/keep.txt"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VrepPendingFormTest,
+    ::testing::Values(PendingFormCase{"ThePendingForm", ".vrep~4242-0123456789abcdef", true},
+                      PendingFormCase{"AWord", ".vrep~notes", false},
+                      PendingFormCase{"TheFormerCounterForm", ".vrep~4242-0", false},
+                      PendingFormCase{"UpperCaseDigits", ".vrep~4242-0123456789ABCDEF", false},
+                      PendingFormCase{"FifteenDigits", ".vrep~4242-0123456789abcde", false},
+                      PendingFormCase{"SeventeenDigits", ".vrep~4242-0123456789abcdef0", false},
+                      PendingFormCase{"NoProcessNumber", ".vrep~-0123456789abcdef", false},
+                      PendingFormCase{"ProcessNumberZero", ".vrep~0-0123456789abcdef", false},
+                      PendingFormCase{"AnExtension", ".vrep~4242-0123456789abcdef.txt", false}),
+    [](const ::testing::TestParamInfo<PendingFormCase>& info) { return std::string(info.param.name); });
+
+// Another user who takes, in a directory everyone may write, every name the
+// pending file of a run could have had under a counter (`.vrep~PID-0` to
+// `-99` for the process number the run will get) stops nothing: the pending
+// names are drawn at random, with unnamed files or without.
+class VrepForeseenNamesTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(VrepForeseenNamesTest, NamesTakenBeforeTheRunDoNotStopIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's files";
+  const bool unnamedFiles = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").Mode("a", 01777);
+  vt_test::RunOptions options;
+  options.arguments = {"SRC\\X.TXT"};
+  options.environment = {{"VDRIVES", "C=" + tree.Root()}};
+  if (!unnamedFiles) {
+    options.environment.push_back({"LD_PRELOAD", VT_NO_UNNAMED_FILES});
+    options.environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  }
+  options.workingDirectory = tree.Root();
+  const std::string taken = "i=0; while [ $i -lt 100 ]; do : > \"a/.vrep~$$-$i\"; i=$((i+1)); done; "
+                            "chown 65534:65534 a/.vrep~*";
+  vt_test::RunResult result = vt_test::RunAfter(taken, "vrep", options);
+  EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+  EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
+  EXPECT_EQ(tree.Read("a/x.txt"), "new");
+  EXPECT_EQ(DirectoryNames(tree.HostPath("a")).size(), 101u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, VrepForeseenNamesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "UnnamedFiles" : "NoUnnamedFiles");
+                         });
 
 // Another program writes the source while it is copied: the copy may mix its
 // old and new content, so the target keeps its own and the line says why.
@@ -662,8 +727,12 @@ TEST_P(VrepSourceChangeTest, ASourceThatChangedDuringTheCopyIsNotInstalled) {
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, VrepSourceChangeTest, ::testing::Values("grow", "rewrite", "swap"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Changes, VrepSourceChangeTest, ::testing::Values("grow", "rewrite", "rewrite-keeping-time", "swap"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                           return name;
+                         });
 
 struct ExitCodeCase {
   const char* name;
@@ -751,9 +820,10 @@ TEST(VrepTest, OnlyTheUsersOwnLeftoversAreRemovedAndNoneIsListed) {
   const std::string dead = std::to_string(EndedProcess());
   const std::string live = std::to_string(getpid());
   tree.TextFile("src/x.txt", "new").TextFile("a/x.txt", "old").TextFile("a/keep.bin", "kept");
-  const std::string own = ".vrep~" + dead + "-0", others = ".vrep~" + dead + "-1", linked = ".vrep~" + dead + "-2",
-                    running = ".vrep~" + live + "-0", symbolic = ".vrep~" + dead + "-3", odd = ".vrep~" + dead + "-x";
-  for (const std::string& name : {own, others, running, odd}) tree.TextFile("a/" + name, "left");
+  const std::string own = ".vrep~" + dead + "-00000000000000a0", others = ".vrep~" + dead + "-00000000000000a1",
+                    linked = ".vrep~" + dead + "-00000000000000a2", running = ".vrep~" + live + "-00000000000000a0",
+                    symbolic = ".vrep~" + dead + "-00000000000000a3";
+  for (const std::string& name : {own, others, running}) tree.TextFile("a/" + name, "left");
   ASSERT_EQ(lchown(tree.HostPath("a/" + others).c_str(), 65534, 65534), 0);
   ASSERT_EQ(link(tree.HostPath("a/keep.bin").c_str(), tree.HostPath("a/" + linked).c_str()), 0);
   tree.Link("a/" + symbolic, tree.HostPath("a/keep.bin"));
@@ -769,7 +839,7 @@ TEST(VrepTest, OnlyTheUsersOwnLeftoversAreRemovedAndNoneIsListed) {
   vt_test::RunResult result = RunVrep("C=" + tree.Root(), tree.Root(), {"SRC\\X.TXT"});
   EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT"}) << result.output;
   EXPECT_EQ(DirectoryNames(tree.HostPath("a")),
-            (std::set<std::string>{"x.txt", "keep.bin", others, linked, running, symbolic, odd}));
+            (std::set<std::string>{"x.txt", "keep.bin", others, linked, running, symbolic}));
   EXPECT_EQ(tree.Read("a/keep.bin"), "kept");
 }
 

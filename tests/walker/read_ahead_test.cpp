@@ -175,21 +175,22 @@ TEST(ReadAheadTest, ALargerTreeGivesTheSameOutputWithAndWithoutWorkers) {
   ExpectSameOnEveryPath(tree, config, {{"vfind", {"*.*"}}, {"vfind", {"*.BAK"}}, {"vdups", {}}});
 }
 
-// The command of VGLOBAL makes a directory in the next one before the walk
-// enters it: a table the workers read before the change is never used, so
-// the walk enters the new directory as the walk that reads alone does.
+// The command of VGLOBAL renames a directory in the next one before the
+// walk enters it: a table the workers read before the change is never used,
+// so the walk enters the directory under its new name as the walk that
+// reads alone does.
 TEST(ReadAheadTest, ADirectoryChangedAfterItWasReadAheadIsReadAgain) {
-  // In D1nn, a directory MADE goes into D1nn+1.
+  // In D1nn, the directory OLD of D1nn+1 becomes MADE.
   // The script comes through the environment: VGLOBAL reads "/", "|" and
   // ")" in a command line as its own.
   Environment shell = {
       {"COMSPEC", "/bin/sh"},
-      {"MAKE_NEXT", "n=$(basename \"$PWD\"); case $n in d1[0-9][0-9]) echo $n; cd .. && cd d$((${n#d} + 1)) && mkdir made;; esac"}};
+      {"MAKE_NEXT", "n=$(basename \"$PWD\"); case $n in d1[0-9][0-9]) echo $n; cd .. && cd d$((${n#d} + 1)) && mv old made;; esac"}};
   const std::string command = "eval $MAKE_NEXT";
   std::vector<Outcome> outcomes;
   for (const char* threads : {"1", "8"}) {
     vt_test::FixtureTree tree, config;
-    for (int k = 0; k < 40; ++k) tree.File("d" + std::to_string(100 + k) + "/old.txt", k);
+    for (int k = 0; k < 40; ++k) tree.File("d" + std::to_string(100 + k) + "/old/old.txt", k);
     config.TextFile("vtools.cfg", "NON_STOP=YES\r\n");
     outcomes.push_back(RunWith("vglobal", {command}, tree, config, threads, shell));
     EXPECT_EQ(outcomes.back().exitCode, 0) << outcomes.back().output << outcomes.back().error;
