@@ -199,13 +199,24 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   ReplaceResult copied = CopyContent(sourceFd.Fd(), source.st_size, newFile.Fd(), options.minimumFreeSpace);
   if (copied != ReplaceResult::kReplaced) return copied;
   if (!SourceUnchanged(sourceFd.Fd(), sourceHostPath, source)) return ReplaceResult::kSourceChanged;
-  if (newFile.KeepMetadata(targetFd.Fd(), JoinHost(directory.hostPath, targetName), target, options.attributes) != 0) {
+  // The decision to replace, and the owner and mode the new file keeps, are
+  // taken again on the target as it is now, after a copy that may have
+  // taken minutes: a target made read-only, or given to another user,
+  // meanwhile is not replaced by what was decided on before.
+  struct stat targetNow;
+  if (fstat(targetFd.Fd(), &targetNow) != 0) return FailureOf(errno);
+  if (!internal::MayReplace(targetFd.Fd(), targetNow, options.overrideReadOnly)) return ReplaceResult::kRefused;
+  if (int error = newFile.TakeOwner(targetNow); error != 0) {
+    return error == EPERM ? ReplaceResult::kRefused : ReplaceResult::kCopyFailed;
+  }
+  if (newFile.KeepMetadata(targetFd.Fd(), JoinHost(directory.hostPath, targetName), targetNow, options.attributes) !=
+      0) {
     return ReplaceResult::kCopyFailed;
   }
   // Closed first, so that the old file goes as soon as its name does
   // (an open file would be kept as an orphan until its close).
   targetFd.Close();
-  if (int error = newFile.PutInPlace(targetName, &target); error != 0) return FailureOf(error);
+  if (int error = newFile.PutInPlace(targetName, &targetNow); error != 0) return FailureOf(error);
   return ReplaceResult::kReplaced;
 }
 

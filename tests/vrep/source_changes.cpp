@@ -4,7 +4,9 @@
 // "grow" appends to it, "rewrite" writes it again in place with the same
 // size, "rewrite-keeping-time" does that and puts its modification time back
 // (as touch -d, cp --preserve and rsync -t do), "swap" puts another file of
-// the same content under its name.
+// the same content under its name. "read-only" takes every write bit from the
+// file named, which the tests make the target: another user's chmod during
+// the copy.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -40,6 +42,9 @@ void ChangeSource() {
       }
       close(fd);
     }
+  } else if (std::strcmp(how, "read-only") == 0) {
+    struct stat st;
+    if (stat(path, &st) == 0) chmod(path, st.st_mode & ~0222);
   } else if (std::strcmp(how, "swap") == 0) {
     const std::string other = std::string(path) + ".other";
     int from = open(path, O_RDONLY | O_CLOEXEC);

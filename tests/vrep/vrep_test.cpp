@@ -734,6 +734,41 @@ INSTANTIATE_TEST_SUITE_P(Changes, VrepSourceChangeTest, ::testing::Values("grow"
                            return name;
                          });
 
+// A target made read-only while the copy runs is not replaced: the decision
+// is taken on the target as it is at the swap, not as it was at the start of
+// a copy that may take minutes. With /O it is replaced and stays read-only.
+TEST(VrepTest, ATargetMadeReadOnlyDuringTheCopyIsNotReplaced) {
+  for (const bool override : {false, true}) {
+    vt_test::FixtureTree tree;
+    tree.TextFile("src/x.txt", std::string(20000, 'n'));
+    tree.TextFile("a/x.txt", "old");
+    vt_test::RunOptions options;
+    options.arguments = {"SRC\\X.TXT"};
+    if (override) options.arguments.push_back("/O");
+    options.environment = {{"VDRIVES", "C=" + tree.Root()},
+                           {"LD_PRELOAD", VT_SOURCE_CHANGES},
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                           {"VT_CHANGE_SOURCE", tree.HostPath("a/x.txt")},
+                           {"VT_CHANGE_HOW", "read-only"}};
+    options.workingDirectory = tree.Root();
+    vt_test::RunResult result = vt_test::Run("vrep", options);
+    struct stat st;
+    ASSERT_EQ(stat(tree.HostPath("a/x.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "override " << override;
+    EXPECT_EQ(DirectoryNames(tree.HostPath("a")), std::set<std::string>{"x.txt"});
+    if (override) {
+      EXPECT_EQ(tree.Read("a/x.txt"), std::string(20000, 'n'));
+      EXPECT_EQ(Total(result.output, kReplacedLabel), 1) << result.output;
+    } else {
+      EXPECT_EQ(FileLines(result.output), std::vector<std::string>{"C:\\A\\X.TXT  File not replaced."})
+          << result.output;
+      EXPECT_EQ(tree.Read("a/x.txt"), "old");
+      EXPECT_EQ(Total(result.output, kReplacedLabel), 0) << result.output;
+      EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
+    }
+  }
+}
+
 struct ExitCodeCase {
   const char* name;
   std::vector<std::string> targets;  // "x.txt" files below the root, ready to replace
