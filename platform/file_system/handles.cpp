@@ -211,7 +211,10 @@ int OpenWalkedChildHandle(const HandlePtr& parent, const NameTable& listing, con
     // The workers' descriptor, opened relative to their own of the parent
     // and never through a link, as OpenDirectoryAt opens it; it is the
     // directory the name leads to now while nothing was renamed, removed or
-    // made in the parent since the listing.
+    // made in the parent since the listing. This look stays the walk's own,
+    // at the moment it enters: a directory removed or moved away while the
+    // walk was in a sibling is met as the walk that reads alone meets it.
+    // The descriptor's own stat is the worker's (TakeReadAhead).
     struct stat parentNow;
     const int parentFd = parent->Fd();
     if (parentFd >= 0 && fstat(parentFd, &parentNow) == 0 && listing.StillFresh(parentNow)) {

@@ -430,11 +430,11 @@ void Work(Pool& pool) {
     // error as it always would). Nothing a worker meets may leave its
     // thread: the walk would wait for this directory for ever.
     int fd = -1;
+    struct stat st {};
     std::shared_ptr<NameTable> table;
     std::vector<std::string> children;
     std::shared_ptr<Parent> asParent;
     try {
-      struct stat st;
       // As the walk opens it; one it could open only for entering (no read
       // permission) is left to the walk.
       if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st) != 0) fd = -1;
@@ -470,6 +470,7 @@ void Work(Pool& pool) {
 
     const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
     lock.lock();
+    item->opened = st;
     if (pool.queue.Finish(*item, fd, std::move(table), childItems)) {
       // Straight to the walk, unless it waits for this one already (taken
       // while being read).
@@ -749,10 +750,23 @@ bool TakeResult(Pool& pool, const std::shared_ptr<Item>& fromPool, ReadAheadByPl
     item.state = ItemState::kDropped;
   }
   taken.fd = item.fd;
+  taken.st = item.opened;
   taken.table = std::move(item.table);
   item.fd = -1;
   if (handed) HandBack(pool, std::move(handed));
   return true;
+}
+
+// How long a directory read ahead stands as listed without a look of the
+// walk's own: about the time the walk takes to reach one read far ahead.
+constexpr long kListedAsReadMilliseconds = 2000;
+
+bool ReadMomentsAgoWithNothingOfOursSince(const NameTable& table) {
+  if (table.generation != CurrentGeneration() || table.entryChanges != CurrentEntryChanges()) return false;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long elapsed = (now.tv_sec - table.readAt.tv_sec) * 1000 + (now.tv_nsec - table.readAt.tv_nsec) / 1000000;
+  return elapsed < kListedAsReadMilliseconds;
 }
 
 bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
@@ -769,10 +783,16 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   bool expanded = false;
   if (!TakeResult(pool, item, std::move(handed), taken, expanded)) return false;
   if (taken.fd < 0) return false;
-  // Checked now, as a cached table is: the same directory, unchanged since
-  // a read that came after its last change, and no change of ours since
-  // the read began.
-  if (fstat(taken.fd, &taken.st) != 0) {
+  // A listing is as the directory was when it was read. While nothing of
+  // ours has happened since the read began (no change, no program started,
+  // no wait for the user) and it is moments old, the worker's own stat of
+  // this descriptor stands for one taken now: it tells the same directory
+  // (the descriptor's, which never changes) and the mtime the table was
+  // read against, a clock tick after the last change; a change another
+  // process makes after the read is seen as if made just after the visit.
+  // Otherwise it is checked now, as a cached table is. On a drive far away
+  // the look costs the walk's thread a round trip per directory.
+  if (!ReadMomentsAgoWithNothingOfOursSince(*taken.table) && fstat(taken.fd, &taken.st) != 0) {
     close(taken.fd);
     taken.fd = -1;
     return false;
