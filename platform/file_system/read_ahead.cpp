@@ -354,17 +354,44 @@ bool StartWorker(Pool& pool) {
   return true;
 }
 
-// The reads from the device the calling thread has made so far (the blocks
-// its file system reads, metadata included, are counted to the thread that
-// asks for them): a directory read that made one waited on the device. A
-// cached read makes none, however long a loaded machine keeps it off a CPU.
-long DeviceReadsSoFar() {
+// What the calling thread has waited on so far: the reads from the device
+// (the blocks its file system reads, metadata included, count to the thread
+// that asks for them), the times it gave up a CPU to wait, and its CPU time.
+struct ThreadWaits {
+  long deviceReads = 0;
+  long voluntarySwitches = 0;
+  long cpuMicroseconds = 0;
+  struct timespec at {};
+};
+
+ThreadWaits ThreadWaitsSoFar() {
+  ThreadWaits waits;
+  clock_gettime(CLOCK_MONOTONIC, &waits.at);
   struct rusage usage {};
-  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
-  return usage.ru_inblock;
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return waits;
+  waits.deviceReads = usage.ru_inblock;
+  waits.voluntarySwitches = usage.ru_nvcsw;
+  waits.cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                          usage.ru_stime.tv_usec;
+  return waits;
 }
 
-// With the pool's mutex held, after a read that waited on the device: one
+// A directory read waited on its drive when it went to the device, or when
+// the thread gave up its CPU to wait and the read took well over the CPU
+// time it used: a file system in user space or on the network answers each
+// request later, and counts no device read. A cached read makes neither,
+// however long a loaded machine keeps the thread off a CPU (that is no
+// voluntary wait).
+constexpr long kWaitedMicroseconds = 100;
+
+bool WaitedOnTheDrive(const ThreadWaits& before, const ThreadWaits& after) {
+  if (after.deviceReads != before.deviceReads) return true;
+  if (after.voluntarySwitches == before.voluntarySwitches) return false;
+  const long wall = (after.at.tv_sec - before.at.tv_sec) * 1000000L + (after.at.tv_nsec - before.at.tv_nsec) / 1000;
+  return wall - (after.cpuMicroseconds - before.cpuMicroseconds) >= kWaitedMicroseconds;
+}
+
+// With the pool's mutex held, after a read that waited on the drive: one
 // more worker while directories wait for a free one.
 void GrowWhileWaiting(Pool& pool) {
   if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !pool.queue.HasWork()) return;
@@ -423,7 +450,7 @@ void Work(Pool& pool) {
     const std::shared_ptr<const std::string> detailsMask = pool.detailsMask;
     const bool mayGrow = pool.workers.size() < pool.mostWorkers;
     lock.unlock();
-    const long deviceReadsBefore = mayGrow ? DeviceReadsSoFar() : 0;
+    const ThreadWaits waitsBefore = mayGrow ? ThreadWaitsSoFar() : ThreadWaits{};
 
     // Read as the walk's own read would; null when it cannot be opened or
     // read, or memory ran out (the walk then tries itself and meets the
@@ -468,7 +495,7 @@ void Work(Pool& pool) {
       }
     }
 
-    const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
+    const bool waitedOnTheDrive = mayGrow && WaitedOnTheDrive(waitsBefore, ThreadWaitsSoFar());
     lock.lock();
     item->opened = st;
     if (pool.queue.Finish(*item, fd, std::move(table), childItems)) {
@@ -485,7 +512,7 @@ void Work(Pool& pool) {
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
-    if (waitedOnTheDevice) GrowWhileWaiting(pool);
+    if (waitedOnTheDrive) GrowWhileWaiting(pool);
   }
 }
 
