@@ -469,7 +469,12 @@ void Work(Pool& pool) {
         // Names the visit's listing cannot show need no stat.
         table = ReadTableFrom(fd, st, false,
                               detailsMask ? ShownNames::Matching(*detailsMask) : ShownNames::Every());
-        if (table && detailsMask) FetchDetailsOfMatches(fd, *table, *detailsMask);
+        if (table && detailsMask) {
+          FetchDetailsOfMatches(fd, *table, *detailsMask);
+          // For a listing that only shows them (VFIND, VDUPS): a program
+          // that changes files never gets this table from its walk.
+          table->statsAsListed = true;
+        }
         if (table && expand && g_liveParents.load() < kMaxParents)
           for (const TableEntry& entry : table->entries)
             if (WalkEnters(entry)) children.push_back(entry.hostName);
