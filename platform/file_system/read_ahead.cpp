@@ -161,6 +161,19 @@ using Lookup = ReadAheadLookup;
 using Item = ReadAheadItem;
 using ItemState = ReadAheadState;
 
+// The details of one directory's matches, shared out among the workers
+// when each fetch waits on a drive far away: the worker that read the
+// directory fetches with the others and waits until every one it handed
+// out is done before it finishes the directory. Each entry is claimed by
+// one thread alone (`next`), which writes only that entry.
+struct SharedDetails {
+  int fd = -1;  // the directory, held by the worker that read it until done
+  NameTable* table = nullptr;
+  std::vector<std::size_t> indexes;  // the matches still to fetch
+  std::atomic<std::size_t> next{0};  // the first index not claimed
+  std::atomic<std::size_t> done{0};  // fetched (or given up) of those claimed
+};
+
 struct Pool {
   SpinningMutex mutex;
   std::condition_variable_any work;      // workers wait for a directory to read
@@ -171,6 +184,8 @@ struct Pool {
   // the workers fetch with the table; null for none. Shared, so that a
   // worker takes it without an allocation.
   std::shared_ptr<const std::string> detailsMask;
+  // Directories whose matches' details are shared out now.
+  std::vector<std::shared_ptr<SharedDetails>> sharedDetails;
   // Wake-ups only where someone waits: a broadcast to every worker for each
   // directory costs more than the reading saves.
   // Changed under the mutex; read without it by the walk, as a hint for a
@@ -309,16 +324,14 @@ void FreeItems(ReadAheadItem* item) {
   }
 }
 
-// The stats and attributes of the files a listing with `mask` shows, as
-// its search would fetch them: a link followed only where the table shows
-// one.
-void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
-  for (std::size_t index = 0; index < table.entries.size(); ++index) {
-    TableEntry& entry = table.entries[index];
-    if (entry.isDirectory || !table.EntryMatchesMask(index, mask)) continue;
+// The stat and attributes of entry `index`, as the search would fetch them:
+// a link followed only where the table shows one. Left unknown where the
+// stat fails or memory runs out (the search then fetches them itself).
+void FetchDetailsOfEntry(int fd, TableEntry& entry) {
+  try {
     if (!entry.statKnown) {
       struct stat st;
-      if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return;
       entry.statKnown = true;
       entry.mode = st.st_mode;
       entry.size = st.st_size;
@@ -328,7 +341,84 @@ void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
     kept.st_mode = entry.mode;
     entry.attributes = AttributesAt(fd, entry.hostName, kept, entry.isLink);
     entry.attributesKnown = true;
+  } catch (const std::bad_alloc&) {
   }
+}
+
+// Fetches the shared entries it can claim; true when it fetched any.
+bool FetchSharedDetails(SharedDetails& shared) {
+  bool any = false;
+  for (;;) {
+    const std::size_t k = shared.next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= shared.indexes.size()) return any;
+    FetchDetailsOfEntry(shared.fd, shared.table->entries[shared.indexes[k]]);
+    any = true;
+    // Release: the entry written is seen by the worker waiting for the lot.
+    if (shared.done.fetch_add(1, std::memory_order_acq_rel) + 1 == shared.indexes.size()) shared.done.notify_all();
+  }
+}
+
+// The fetches timed before a directory's matches are shared out, and the
+// time each must have taken on average: a warm cache answers in a few
+// microseconds, and sharing out costs more than that.
+constexpr std::size_t kTimedFetches = 4;
+constexpr long kSharedFetchMicroseconds = 50;
+// Fewer matches than this left after the timed ones are fetched alone.
+constexpr std::size_t kFewestShared = 8;
+
+long MicrosecondsSince(const struct timespec& start) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+}
+
+// The stats and attributes of the files a listing with `mask` shows, as
+// its search would fetch them. The first few alone; where they waited on
+// the drive, the rest shared out among the workers (idle ones woken), with
+// this one fetching its share and waiting for the others'.
+void FetchDetailsOfMatches(Pool& pool, int fd, NameTable& table, const std::string& mask) {
+  std::vector<std::size_t> matches;
+  for (std::size_t index = 0; index < table.entries.size(); ++index)
+    if (!table.entries[index].isDirectory && table.EntryMatchesMask(index, mask)) matches.push_back(index);
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  std::size_t k = 0;
+  for (; k < matches.size() && k < kTimedFetches; ++k) FetchDetailsOfEntry(fd, table.entries[matches[k]]);
+  std::shared_ptr<SharedDetails> shared;
+  if (matches.size() - k >= kFewestShared &&
+      MicrosecondsSince(start) >= kSharedFetchMicroseconds * static_cast<long>(kTimedFetches)) {
+    try {
+      shared = std::make_shared<SharedDetails>();
+      shared->fd = fd;
+      shared->table = &table;
+      shared->indexes.assign(matches.begin() + static_cast<std::ptrdiff_t>(k), matches.end());
+      std::lock_guard<SpinningMutex> lock(pool.mutex);
+      pool.sharedDetails.push_back(shared);
+      ++pool.changes;
+      if (pool.idleWorkers > 0) pool.work.notify_one();
+    } catch (const std::bad_alloc&) {
+      shared.reset();
+    }
+  }
+  if (!shared) {
+    for (; k < matches.size(); ++k) FetchDetailsOfEntry(fd, table.entries[matches[k]]);
+    return;
+  }
+  FetchSharedDetails(*shared);
+  // Every entry is claimed now; the others finish theirs.
+  for (std::size_t done = shared->done.load(std::memory_order_acquire); done != shared->indexes.size();
+       done = shared->done.load(std::memory_order_acquire))
+    shared->done.wait(done, std::memory_order_acquire);
+  std::lock_guard<SpinningMutex> lock(pool.mutex);
+  std::erase(pool.sharedDetails, shared);
+}
+
+// With the pool's mutex held: a directory whose details are shared out and
+// not all claimed yet; null for none.
+std::shared_ptr<SharedDetails> SharedDetailsToHelpWith(const Pool& pool) {
+  for (const std::shared_ptr<SharedDetails>& shared : pool.sharedDetails)
+    if (shared->next.load(std::memory_order_relaxed) < shared->indexes.size()) return shared;
+  return nullptr;
 }
 
 void* RunWorker(void* pool);
@@ -419,6 +509,17 @@ void Work(Pool& pool) {
       lock.lock();
       continue;
     }
+    // The details of a directory being read go first: the walk waits for
+    // it sooner than for any directory not begun.
+    if (std::shared_ptr<SharedDetails> shared = SharedDetailsToHelpWith(pool)) {
+      watched = false;
+      if (pool.idleWorkers > 0) pool.work.notify_one();
+      lock.unlock();
+      FetchSharedDetails(*shared);
+      shared.reset();
+      lock.lock();
+      continue;
+    }
     std::shared_ptr<Item> item;
     try {
       item = pool.queue.Begin();
@@ -470,7 +571,7 @@ void Work(Pool& pool) {
         table = ReadTableFrom(fd, st, false,
                               detailsMask ? ShownNames::Matching(*detailsMask) : ShownNames::Every());
         if (table && detailsMask) {
-          FetchDetailsOfMatches(fd, *table, *detailsMask);
+          FetchDetailsOfMatches(pool, fd, *table, *detailsMask);
           // For a listing that only shows them (VFIND, VDUPS): a program
           // that changes files never gets this table from its walk.
           table->statsAsListed = true;
