@@ -925,7 +925,8 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   // process makes after the read is seen as if made just after the visit.
   // Otherwise it is checked now, as a cached table is. On a drive far away
   // the look costs the walk's thread a round trip per directory.
-  if (!ReadMomentsAgoWithNothingOfOursSince(*taken.table) && fstat(taken.fd, &taken.st) != 0) {
+  const bool readMomentsAgo = ReadMomentsAgoWithNothingOfOursSince(*taken.table);
+  if (!readMomentsAgo && fstat(taken.fd, &taken.st) != 0) {
     close(taken.fd);
     taken.fd = -1;
     return false;
@@ -940,6 +941,8 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
     return true;
   }
   pool.lastExpanded = expanded;
+  // The walk's own thread alone sets the mask, at the start of a walk.
+  taken.asRead = readMomentsAgo && pool.detailsMask != nullptr;
   return true;
 }
 
