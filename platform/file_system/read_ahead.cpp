@@ -469,16 +469,20 @@ ThreadWaits ThreadWaitsSoFar() {
 }
 
 // A directory read waited on its drive when it went to the device, or when
-// the thread gave up its CPU to wait and the read took well over the CPU
-// time it used: a file system in user space or on the network answers each
-// request later, and counts no device read. A cached read makes neither,
-// however long a loaded machine keeps the thread off a CPU (that is no
-// voluntary wait).
+// the thread gave up its CPU to wait for several of its requests and the
+// read took well over the CPU time it used: a file system in user space or
+// on the network answers each request (the open, the stat, each read)
+// later, and counts no device read. A cached read does neither, however
+// long a loaded machine keeps the thread off a CPU (that is no voluntary
+// wait): on a loaded machine one read in a thousand of /usr gave up its CPU
+// once or twice (a lock of the allocator), and one alone grew the pool to
+// nine; on FUSE every read gave it up six times or more.
 constexpr long kWaitedMicroseconds = 100;
+constexpr long kWaitsOfARead = 3;
 
 bool WaitedOnTheDrive(const ThreadWaits& before, const ThreadWaits& after) {
   if (after.deviceReads != before.deviceReads) return true;
-  if (after.voluntarySwitches == before.voluntarySwitches) return false;
+  if (after.voluntarySwitches - before.voluntarySwitches < kWaitsOfARead) return false;
   const long wall = (after.at.tv_sec - before.at.tv_sec) * 1000000L + (after.at.tv_nsec - before.at.tv_nsec) / 1000;
   return wall - (after.cpuMicroseconds - before.cpuMicroseconds) >= kWaitedMicroseconds;
 }
