@@ -174,6 +174,7 @@ struct SharedDetails {
   std::vector<std::size_t> indexes;  // the matches still to fetch
   std::atomic<std::size_t> next{0};  // the first index not claimed
   std::atomic<std::size_t> done{0};  // fetched (or given up) of those claimed
+  bool byDescriptor = false;         // FetchDetailsOfEntry's
 };
 
 struct Pool {
@@ -203,6 +204,9 @@ struct Pool {
   // grows, none once it is stopping.
   std::vector<pthread_t> workers;
   unsigned mostWorkers = 0;
+  // It grew while its reads waited on the drive: read by the workers
+  // without the mutex.
+  std::atomic<bool> grownWhileWaiting{false};
   bool anyWorker = false;  // the walk's own, set at the start
   // Descriptors and tables the walk is done with, for the workers to close
   // and free: the walk's own thread does only what it must.
@@ -329,8 +333,33 @@ void FreeItems(ReadAheadItem* item) {
 // The stat and attributes of entry `index`, as the search would fetch them:
 // a link followed only where the table shows one. Left unknown where the
 // stat fails or memory runs out (the search then fetches them itself).
-void FetchDetailsOfEntry(int fd, TableEntry& entry) {
+// On a drive far away (`byDescriptor`) through an O_PATH descriptor of the
+// entry, opened as the stat would look (O_NOFOLLOW but where the listing
+// showed a link): its stat and its attribute then come from what that one
+// lookup found, three requests where a stat and an attribute by name make
+// four (each name is looked up again). The same answers either way: the
+// stat of what the name leads to, and its attribute.
+void FetchDetailsOfEntry(int fd, TableEntry& entry, bool byDescriptor) {
   try {
+    if (byDescriptor && !entry.statKnown) {
+      const int held = openat(fd, entry.hostName.c_str(), O_PATH | O_CLOEXEC | (entry.isLink ? 0 : O_NOFOLLOW));
+      if (held < 0) return;
+      struct stat st;
+      std::uint8_t attributes = 0;
+      const bool statted = fstat(held, &st) == 0;
+      const bool attributesRead = statted && AttributesOfHeld(held, entry.hostName, st, attributes);
+      close(held);
+      if (!statted) return;
+      entry.statKnown = true;
+      entry.mode = st.st_mode;
+      entry.size = st.st_size;
+      entry.modified = st.st_mtim;
+      if (attributesRead) {
+        entry.attributes = attributes;
+        entry.attributesKnown = true;
+        return;
+      }
+    }
     if (!entry.statKnown) {
       struct stat st;
       if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return;
@@ -353,7 +382,7 @@ bool FetchSharedDetails(SharedDetails& shared) {
   for (;;) {
     const std::size_t k = shared.next.fetch_add(1, std::memory_order_relaxed);
     if (k >= shared.indexes.size()) return any;
-    FetchDetailsOfEntry(shared.fd, shared.table->entries[shared.indexes[k]]);
+    FetchDetailsOfEntry(shared.fd, shared.table->entries[shared.indexes[k]], shared.byDescriptor);
     any = true;
     // Release: the entry written is seen by the worker waiting for the lot.
     if (shared.done.fetch_add(1, std::memory_order_acq_rel) + 1 == shared.indexes.size()) shared.done.notify_all();
@@ -382,10 +411,14 @@ void FetchDetailsOfMatches(Pool& pool, int fd, NameTable& table, const std::stri
   std::vector<std::size_t> matches;
   for (std::size_t index = 0; index < table.entries.size(); ++index)
     if (!table.entries[index].isDirectory && table.EntryMatchesMask(index, mask)) matches.push_back(index);
+  // Once the pool has grown while its reads wait, the drive is far away
+  // (or a cold disk, where the descriptor costs little beside the wait).
+  const bool byDescriptor = pool.grownWhileWaiting.load(std::memory_order_relaxed);
   struct timespec start {};
   clock_gettime(CLOCK_MONOTONIC, &start);
   std::size_t k = 0;
-  for (; k < matches.size() && k < kTimedFetches; ++k) FetchDetailsOfEntry(fd, table.entries[matches[k]]);
+  for (; k < matches.size() && k < kTimedFetches; ++k)
+    FetchDetailsOfEntry(fd, table.entries[matches[k]], byDescriptor);
   std::shared_ptr<SharedDetails> shared;
   if (matches.size() - k >= kFewestShared &&
       MicrosecondsSince(start) >= kSharedFetchMicroseconds * static_cast<long>(kTimedFetches)) {
@@ -393,6 +426,7 @@ void FetchDetailsOfMatches(Pool& pool, int fd, NameTable& table, const std::stri
       shared = std::make_shared<SharedDetails>();
       shared->fd = fd;
       shared->table = &table;
+      shared->byDescriptor = byDescriptor;
       shared->indexes.assign(matches.begin() + static_cast<std::ptrdiff_t>(k), matches.end());
       std::lock_guard<SpinningMutex> lock(pool.mutex);
       pool.sharedDetails.push_back(shared);
@@ -403,7 +437,7 @@ void FetchDetailsOfMatches(Pool& pool, int fd, NameTable& table, const std::stri
     }
   }
   if (!shared) {
-    for (; k < matches.size(); ++k) FetchDetailsOfEntry(fd, table.entries[matches[k]]);
+    for (; k < matches.size(); ++k) FetchDetailsOfEntry(fd, table.entries[matches[k]], byDescriptor);
     return;
   }
   FetchSharedDetails(*shared);
@@ -491,7 +525,7 @@ bool WaitedOnTheDrive(const ThreadWaits& before, const ThreadWaits& after) {
 // more worker while directories wait for a free one.
 void GrowWhileWaiting(Pool& pool) {
   if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !pool.queue.HasWork()) return;
-  StartWorker(pool);
+  if (StartWorker(pool)) pool.grownWhileWaiting.store(true, std::memory_order_relaxed);
 }
 
 void Work(Pool& pool) {
