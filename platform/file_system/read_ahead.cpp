@@ -330,7 +330,7 @@ void FreeItems(ReadAheadItem* item) {
   }
 }
 
-// The stat and attributes of entry `index`, as the search would fetch them:
+// The stat and attributes of an entry, as the search would fetch them:
 // a link followed only where the table shows one. Left unknown where the
 // stat fails or memory runs out (the search then fetches them itself).
 // On a drive far away (`byDescriptor`) through an O_PATH descriptor of the
