@@ -8,7 +8,8 @@
 #
 # Environment: BENCH_DIR (default /tmp/vt-bench) holds the trees and
 # results.txt; BENCH_RUNS (default 5) timed rounds after one warm-up;
-# BENCH_LARGE=1 adds the tree of 1,000,000 files.
+# BENCH_LARGE=1 adds the tree of 1,000,000 files; BENCH_LATENCY=1 (root) the
+# drives with latency (vfind_latency.sh).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -49,6 +50,7 @@ echo "run.sh: directory of 100,000 names ..." >&2
 "$tools/make_tree" --root "$bench_dir/tree-flat100k" --files 100000 --dirs 0 >> "$BENCH_LOG"
 
 steps=$(($(echo $sizes | wc -w) * 2 + 7))
+[ "${BENCH_LATENCY:-0}" = 1 ] && steps=$((steps + 1))
 step=0
 # piece SCRIPT ARGUMENTS...: one piece, with its step in the progress line.
 piece() {
@@ -71,6 +73,8 @@ piece vfind_cold.sh "$bench_dir/tree-200k" 200k
 # matches in its small directories.
 piece vfind.sh /usr /usr
 piece vfind.sh /usr /usr '*.H'
+# Drives with latency (root, BENCH_LATENCY=1): through slowfs's FUSE mode.
+[ "${BENCH_LATENCY:-0}" = 1 ] && piece vfind_latency.sh
 piece vdirrun.sh "$bench_dir/tree-flat100k" "flat 100k"
 piece vdelbut.sh
 if [ -f "$here/vrep.sh" ]; then

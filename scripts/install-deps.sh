@@ -19,8 +19,9 @@ case "${1:-test}" in
                   printer-driver-cups-pdf poppler-utils $deb lintian acl" ;;
   # clang and its libFuzzer runtime.
   fuzz) packages="clang libclang-rt-14-dev" ;;
-  # The peers the benchmarks time (fdfind).
-  bench) packages="fd-find" ;;
+  # The peers the benchmarks time (fdfind), and what slowfs, the file
+  # system with latency of the latency rows, is built and mounted with.
+  bench) packages="fd-find fuse3 libfuse3-dev gcc pkg-config" ;;
   # The mutation run's script.
   mutants) packages="python3" ;;
   *) echo "usage: install-deps.sh [build|test|deb|fuzz|bench|mutants]" >&2; exit 2 ;;

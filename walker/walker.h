@@ -35,7 +35,9 @@ struct Walk {
   std::int64_t directories = 0;
   // The visit asks size, date and attributes of the entries the mask
   // matches (VFIND lists them, VDUPS keeps them for repeated names): the
-  // directories read ahead come with them.
+  // directories read ahead come with them. It also says that the visit
+  // changes nothing in the tree: what was read ahead is then listed and
+  // entered as it was read (docs/platform.md, Read-ahead).
   bool visitListsMatchDetails = false;
   // When the walk began (dos::MomentNow), set by its first directory.
   std::int64_t began = 0;

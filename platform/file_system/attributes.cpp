@@ -46,8 +46,10 @@ mode_t ModeWithReadOnly(mode_t mode, bool readOnly) {
   return mode;
 }
 
-long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
-                    std::size_t size) {
+namespace {
+
+long GetAttributeWithFlags(int directoryFd, const char* name, int flags, const char* attribute, char* buffer,
+                           std::size_t size) {
   static std::atomic<bool> haveAt{true};
   if (!haveAt) return kAskByPath;
   struct XattrArgs {
@@ -56,8 +58,7 @@ long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, c
     std::uint32_t flags;
   } args{reinterpret_cast<std::uintptr_t>(buffer), static_cast<std::uint32_t>(size), 0};
   constexpr long kSysGetxattrat = 464;  // the same number on every architecture
-  long n = syscall(kSysGetxattrat, directoryFd, name.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, attribute, &args,
-                   sizeof args);
+  long n = syscall(kSysGetxattrat, directoryFd, name, flags, attribute, &args, sizeof args);
   if (n >= 0) return n;
   if (errno == ENOSYS) {
     haveAt = false;
@@ -67,6 +68,48 @@ long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, c
   // gets it) but of a filter that forbids the call.
   if (errno == EPERM) return kAskByPath;
   return -1;
+}
+
+// The attribute byte of a file or directory by its stat and stored bits.
+std::uint8_t AttributesFrom(const std::optional<std::uint8_t>& stored, const struct stat& st,
+                            const std::string& hostName) {
+  std::uint8_t attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    attributes = kAttributeDirectory;
+    if (stored) attributes |= *stored & kStoredBits;
+  } else {
+    if ((st.st_mode & 0222) == 0) attributes |= kAttributeReadOnly;
+    // A file that never had its bits set shows archive, as Wine reports it.
+    attributes |= stored ? (*stored & kStoredBits) : kAttributeArchive;
+  }
+  if (!hostName.empty() && hostName[0] == '.') attributes |= kAttributeHidden;
+  return attributes;
+}
+
+}  // namespace
+
+long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
+                    std::size_t size) {
+  return GetAttributeWithFlags(directoryFd, name.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, attribute, buffer,
+                               size);
+}
+
+bool AttributesOfHeld(int held, const std::string& hostName, const struct stat& st, std::uint8_t& attributes) {
+  // A link is never followed here: what it shows is asked for by name.
+  if (S_ISLNK(st.st_mode)) return false;
+  // The descriptor path leads to what the descriptor holds (an O_PATH one
+  // answers no call on itself), with nothing looked up by name.
+  char buffer[512];
+  std::string& path = internal::ThreadScratch<std::string>();
+  path.assign(DescriptorPath(held));
+  const ssize_t n = getxattr(path.c_str(), kXattrName, buffer, sizeof buffer);
+  // No attribute, or none kept by the file system, is an answer; anything
+  // else (no /proc) is asked again by name.
+  if (n < 0 && errno != ENODATA && errno != ENOTSUP) return false;
+  std::optional<std::uint8_t> stored;
+  if (n >= 0) stored = DecodeDosAttrib(std::string_view(buffer, static_cast<std::size_t>(n)));
+  attributes = AttributesFrom(stored, st, hostName);
+  return true;
 }
 
 namespace {
@@ -176,26 +219,11 @@ std::uint8_t AttributesOf(const DirHandle& directory, const std::string& hostNam
 
 namespace {
 
-// The attribute byte of an entry by its mode, its stored bits and its name.
-std::uint8_t AttributesFrom(mode_t mode, std::optional<std::uint8_t> stored, const std::string& hostName) {
-  std::uint8_t attributes = 0;
-  if (S_ISDIR(mode)) {
-    attributes = kAttributeDirectory;
-    if (stored) attributes |= *stored & kStoredBits;
-  } else {
-    if ((mode & 0222) == 0) attributes |= kAttributeReadOnly;
-    // A file that never had its bits set shows archive, as Wine reports it.
-    attributes |= stored ? (*stored & kStoredBits) : kAttributeArchive;
-  }
-  if (!hostName.empty() && hostName[0] == '.') attributes |= kAttributeHidden;
-  return attributes;
-}
-
 // The attributes of the held entry now.
 std::uint8_t HeldAttributes(const HeldEntry& held, const std::string& hostName) {
   struct stat st;
   if (fstat(held.fd, &st) != 0) return 0;
-  return AttributesFrom(st.st_mode, ReadStored(held), hostName);
+  return AttributesFrom(ReadStored(held), st, hostName);
 }
 
 // The change of an entry held open, decided on what it has now: its mode
@@ -208,7 +236,7 @@ int ChangeHeldEntry(const HeldEntry& held, const struct stat& st, const std::str
   const EndingSignalsHeld signalsHeld;
   const bool isDirectory = S_ISDIR(st.st_mode);
   const std::optional<std::uint8_t> stored = ReadStored(held);
-  before = AttributesFrom(st.st_mode, stored, hostName);
+  before = AttributesFrom(stored, st, hostName);
   const std::uint8_t attributes = change.AppliedTo(before);
 
   const mode_t mode = st.st_mode & 07777;
@@ -260,7 +288,7 @@ int ChangeHeldEntry(const HeldEntry& held, const struct stat& st, const std::str
 }  // namespace
 
 std::uint8_t AttributesAt(int directoryFd, const std::string& hostName, const struct stat& st, bool followLink) {
-  return AttributesFrom(st.st_mode, ReadStoredIn(directoryFd, hostName, followLink), hostName);
+  return AttributesFrom(ReadStoredIn(directoryFd, hostName, followLink), st, hostName);
 }
 
 int GetAttributes(std::string_view dosPath, std::uint8_t& attributes) {

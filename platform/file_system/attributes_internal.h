@@ -40,6 +40,11 @@ inline constexpr const char* kXattrName = "user.DOSATTRIB";
 inline constexpr long kAskByPath = -2;
 long GetAttributeAt(int directoryFd, const std::string& name, bool followLink, const char* attribute, char* buffer,
                     std::size_t size);
+// The attribute byte of the entry `held` is an O_PATH descriptor of (opened
+// by `hostName`, its stat `st`), read through the descriptor: no name is
+// looked up again. False for a link, or where the descriptor path cannot
+// be read (the caller asks by name).
+bool AttributesOfHeld(int held, const std::string& hostName, const struct stat& st, std::uint8_t& attributes);
 
 // The permission bits of a file made read-only or writable, as the
 // read-only attribute sets them: no write bit at all, or write permission

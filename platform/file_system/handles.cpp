@@ -208,13 +208,25 @@ int OpenWalkedChildHandle(const HandlePtr& parent, const NameTable& listing, con
                           HandlePtr& child) {
   ReadAheadDirectory taken;
   if (TakeReadAhead(*parent, entry, taken)) {
-    // The workers' descriptor, opened relative to their own of the parent
-    // and never through a link, as OpenDirectoryAt opens it; it is the
-    // directory the name leads to now while nothing was renamed, removed or
-    // made in the parent since the listing.
+    // The workers' descriptor, opened by this name relative to their own
+    // descriptor of the parent and never through a link, as OpenDirectoryAt
+    // opens it; it is the directory the name leads to now while nothing was
+    // renamed, removed or made in the parent since the listing. That look
+    // is the walk's own, at the moment it enters, for a walk whose visits
+    // may change the tree: a directory one of them removed or moved away is
+    // met as the walk that reads alone meets it. A walk whose visits change
+    // nothing takes a directory read moments ago as it was read (asRead)
+    // when it is the listed inode on the parent's device (a mount point's
+    // differs): the very directory the listing showed under the name, as
+    // if anything another process did to it came just after. That costs no
+    // round trip to a drive far away. The descriptor's own stat is the
+    // worker's (TakeReadAhead).
+    const bool listedOne =
+        taken.asRead && taken.st.st_dev == parent->opened.st_dev && taken.st.st_ino == entry.inode;
     struct stat parentNow;
-    const int parentFd = parent->Fd();
-    if (parentFd >= 0 && fstat(parentFd, &parentNow) == 0 && listing.StillFresh(parentNow)) {
+    int parentFd = -1;
+    if (listedOne ||
+        ((parentFd = parent->Fd()) >= 0 && fstat(parentFd, &parentNow) == 0 && listing.StillFresh(parentNow))) {
       child = MakeChildHandle(parent, entry, taken.fd, taken.st);
       child->everRead = true;
       child->readAhead = std::move(taken.table);

@@ -89,8 +89,10 @@ constexpr std::size_t kTablesPerThread = 8;
 constexpr std::size_t kLeastWindow = 64;
 constexpr int kMaxParents = 128;
 constexpr unsigned kDefaultThreads = 4;
-// The most workers a pool grows to while its reads wait on the device.
-constexpr unsigned kMostWorkersWhileWaiting = 32;
+// The most workers a pool grows to while its reads wait on the drive. On a
+// drive of 1 ms a request, 32 kept 20 requests in flight and VFIND at 0.83
+// of fd's time on the bench tree; 64 kept 48 and took it to 0.47.
+constexpr unsigned kMostWorkersWhileWaiting = 64;
 constexpr std::size_t kWorkerStack = 256 * 1024;
 // Fewer descriptors than this leave the read-ahead off: the walk itself must
 // never run out of them for its sake.
@@ -161,6 +163,20 @@ using Lookup = ReadAheadLookup;
 using Item = ReadAheadItem;
 using ItemState = ReadAheadState;
 
+// The details of one directory's matches, shared out among the workers
+// when each fetch waits on a drive far away: the worker that read the
+// directory fetches with the others and waits until every one it handed
+// out is done before it finishes the directory. Each entry is claimed by
+// one thread alone (`next`), which writes only that entry.
+struct SharedDetails {
+  int fd = -1;  // the directory, held by the worker that read it until done
+  NameTable* table = nullptr;
+  std::vector<std::size_t> indexes;  // the matches still to fetch
+  std::atomic<std::size_t> next{0};  // the first index not claimed
+  std::atomic<std::size_t> done{0};  // fetched (or given up) of those claimed
+  bool byDescriptor = false;         // FetchDetailsOfEntry's
+};
+
 struct Pool {
   SpinningMutex mutex;
   std::condition_variable_any work;      // workers wait for a directory to read
@@ -171,6 +187,8 @@ struct Pool {
   // the workers fetch with the table; null for none. Shared, so that a
   // worker takes it without an allocation.
   std::shared_ptr<const std::string> detailsMask;
+  // Directories whose matches' details are shared out now.
+  std::vector<std::shared_ptr<SharedDetails>> sharedDetails;
   // Wake-ups only where someone waits: a broadcast to every worker for each
   // directory costs more than the reading saves.
   // Changed under the mutex; read without it by the walk, as a hint for a
@@ -186,6 +204,9 @@ struct Pool {
   // grows, none once it is stopping.
   std::vector<pthread_t> workers;
   unsigned mostWorkers = 0;
+  // It grew while its reads waited on the drive: read by the workers
+  // without the mutex.
+  std::atomic<bool> grownWhileWaiting{false};
   bool anyWorker = false;  // the walk's own, set at the start
   // Descriptors and tables the walk is done with, for the workers to close
   // and free: the walk's own thread does only what it must.
@@ -309,17 +330,39 @@ void FreeItems(ReadAheadItem* item) {
   }
 }
 
-// The stats and attributes of the files a listing with `mask` shows, as
-// its search would fetch them: a link followed only where the table shows
-// one.
-void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
-  const bool hostNameTakesMask = table.HostNameTakesMask(mask);
-  for (std::size_t index = 0; index < table.entries.size(); ++index) {
-    TableEntry& entry = table.entries[index];
-    if (entry.isDirectory || !table.EntryNamedBy(index, mask, hostNameTakesMask)) continue;
+// The stat and attributes of an entry, as the search would fetch them:
+// a link followed only where the table shows one. Left unknown where the
+// stat fails or memory runs out (the search then fetches them itself).
+// On a drive far away (`byDescriptor`) through an O_PATH descriptor of the
+// entry, opened as the stat would look (O_NOFOLLOW but where the listing
+// showed a link): its stat and its attribute then come from what that one
+// lookup found, three requests where a stat and an attribute by name make
+// four (each name is looked up again). The same answers either way: the
+// stat of what the name leads to, and its attribute.
+void FetchDetailsOfEntry(int fd, TableEntry& entry, bool byDescriptor) {
+  try {
+    if (byDescriptor && !entry.statKnown) {
+      const int held = openat(fd, entry.hostName.c_str(), O_PATH | O_CLOEXEC | (entry.isLink ? 0 : O_NOFOLLOW));
+      if (held < 0) return;
+      struct stat st;
+      std::uint8_t attributes = 0;
+      const bool statted = fstat(held, &st) == 0;
+      const bool attributesRead = statted && AttributesOfHeld(held, entry.hostName, st, attributes);
+      close(held);
+      if (!statted) return;
+      entry.statKnown = true;
+      entry.mode = st.st_mode;
+      entry.size = st.st_size;
+      entry.modified = st.st_mtim;
+      if (attributesRead) {
+        entry.attributes = attributes;
+        entry.attributesKnown = true;
+        return;
+      }
+    }
     if (!entry.statKnown) {
       struct stat st;
-      if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(fd, entry.hostName.c_str(), &st, entry.isLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return;
       entry.statKnown = true;
       entry.mode = st.st_mode;
       entry.size = st.st_size;
@@ -329,7 +372,93 @@ void FetchDetailsOfMatches(int fd, NameTable& table, const std::string& mask) {
     kept.st_mode = entry.mode;
     entry.attributes = AttributesAt(fd, entry.hostName, kept, entry.isLink);
     entry.attributesKnown = true;
+  } catch (const std::bad_alloc&) {
   }
+}
+
+// Fetches the shared entries it can claim; true when it fetched any.
+bool FetchSharedDetails(SharedDetails& shared) {
+  bool any = false;
+  for (;;) {
+    const std::size_t k = shared.next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= shared.indexes.size()) return any;
+    FetchDetailsOfEntry(shared.fd, shared.table->entries[shared.indexes[k]], shared.byDescriptor);
+    any = true;
+    // Release: the entry written is seen by the worker waiting for the lot.
+    if (shared.done.fetch_add(1, std::memory_order_acq_rel) + 1 == shared.indexes.size()) shared.done.notify_all();
+  }
+}
+
+// The fetches timed before a directory's matches are shared out, and the
+// time each must have taken on average: a warm cache answers in a few
+// microseconds, and sharing out costs more than that.
+constexpr std::size_t kTimedFetches = 4;
+constexpr long kSharedFetchMicroseconds = 50;
+// Fewer matches than this left after the timed ones are fetched alone.
+constexpr std::size_t kFewestShared = 8;
+
+long MicrosecondsSince(const struct timespec& start) {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+}
+
+// The stats and attributes of the files a listing with `mask` shows, as
+// its search would fetch them. The first few alone; where they waited on
+// the drive, the rest shared out among the workers (idle ones woken), with
+// this one fetching its share and waiting for the others'.
+void FetchDetailsOfMatches(Pool& pool, int fd, NameTable& table, const std::string& mask) {
+  std::vector<std::size_t> matches;
+  const bool hostNameTakesMask = table.HostNameTakesMask(mask);
+  for (std::size_t index = 0; index < table.entries.size(); ++index) {
+    if (!table.entries[index].isDirectory && table.EntryNamedBy(index, mask, hostNameTakesMask)) {
+      matches.push_back(index);
+    }
+  }
+  // Once the pool has grown while its reads wait, the drive is far away
+  // (or a cold disk, where the descriptor costs little beside the wait).
+  const bool byDescriptor = pool.grownWhileWaiting.load(std::memory_order_relaxed);
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  std::size_t k = 0;
+  for (; k < matches.size() && k < kTimedFetches; ++k)
+    FetchDetailsOfEntry(fd, table.entries[matches[k]], byDescriptor);
+  std::shared_ptr<SharedDetails> shared;
+  if (matches.size() - k >= kFewestShared &&
+      MicrosecondsSince(start) >= kSharedFetchMicroseconds * static_cast<long>(kTimedFetches)) {
+    try {
+      shared = std::make_shared<SharedDetails>();
+      shared->fd = fd;
+      shared->table = &table;
+      shared->byDescriptor = byDescriptor;
+      shared->indexes.assign(matches.begin() + static_cast<std::ptrdiff_t>(k), matches.end());
+      std::lock_guard<SpinningMutex> lock(pool.mutex);
+      pool.sharedDetails.push_back(shared);
+      ++pool.changes;
+      if (pool.idleWorkers > 0) pool.work.notify_one();
+    } catch (const std::bad_alloc&) {
+      shared.reset();
+    }
+  }
+  if (!shared) {
+    for (; k < matches.size(); ++k) FetchDetailsOfEntry(fd, table.entries[matches[k]], byDescriptor);
+    return;
+  }
+  FetchSharedDetails(*shared);
+  // Every entry is claimed now; the others finish theirs.
+  for (std::size_t done = shared->done.load(std::memory_order_acquire); done != shared->indexes.size();
+       done = shared->done.load(std::memory_order_acquire))
+    shared->done.wait(done, std::memory_order_acquire);
+  std::lock_guard<SpinningMutex> lock(pool.mutex);
+  std::erase(pool.sharedDetails, shared);
+}
+
+// With the pool's mutex held: a directory whose details are shared out and
+// not all claimed yet; null for none.
+std::shared_ptr<SharedDetails> SharedDetailsToHelpWith(const Pool& pool) {
+  for (const std::shared_ptr<SharedDetails>& shared : pool.sharedDetails)
+    if (shared->next.load(std::memory_order_relaxed) < shared->indexes.size()) return shared;
+  return nullptr;
 }
 
 void* RunWorker(void* pool);
@@ -355,21 +484,52 @@ bool StartWorker(Pool& pool) {
   return true;
 }
 
-// The reads from the device the calling thread has made so far (the blocks
-// its file system reads, metadata included, are counted to the thread that
-// asks for them): a directory read that made one waited on the device. A
-// cached read makes none, however long a loaded machine keeps it off a CPU.
-long DeviceReadsSoFar() {
+// What the calling thread has waited on so far: the reads from the device
+// (the blocks its file system reads, metadata included, count to the thread
+// that asks for them), the times it gave up a CPU to wait, and its CPU time.
+struct ThreadWaits {
+  long deviceReads = 0;
+  long voluntarySwitches = 0;
+  long cpuMicroseconds = 0;
+  struct timespec at {};
+};
+
+ThreadWaits ThreadWaitsSoFar() {
+  ThreadWaits waits;
+  clock_gettime(CLOCK_MONOTONIC, &waits.at);
   struct rusage usage {};
-  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
-  return usage.ru_inblock;
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return waits;
+  waits.deviceReads = usage.ru_inblock;
+  waits.voluntarySwitches = usage.ru_nvcsw;
+  waits.cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                          usage.ru_stime.tv_usec;
+  return waits;
 }
 
-// With the pool's mutex held, after a read that waited on the device: one
+// A directory read waited on its drive when it went to the device, or when
+// the thread gave up its CPU to wait for several of its requests and the
+// read took well over the CPU time it used: a file system in user space or
+// on the network answers each request (the open, the stat, each read)
+// later, and counts no device read. A cached read does neither, however
+// long a loaded machine keeps the thread off a CPU (that is no voluntary
+// wait): on a loaded machine one read in a thousand of /usr gave up its CPU
+// once or twice (a lock of the allocator), and one alone grew the pool to
+// nine; on FUSE every read gave it up six times or more.
+constexpr long kWaitedMicroseconds = 100;
+constexpr long kWaitsOfARead = 3;
+
+bool WaitedOnTheDrive(const ThreadWaits& before, const ThreadWaits& after) {
+  if (after.deviceReads != before.deviceReads) return true;
+  if (after.voluntarySwitches - before.voluntarySwitches < kWaitsOfARead) return false;
+  const long wall = (after.at.tv_sec - before.at.tv_sec) * 1000000L + (after.at.tv_nsec - before.at.tv_nsec) / 1000;
+  return wall - (after.cpuMicroseconds - before.cpuMicroseconds) >= kWaitedMicroseconds;
+}
+
+// With the pool's mutex held, after a read that waited on the drive: one
 // more worker while directories wait for a free one.
 void GrowWhileWaiting(Pool& pool) {
   if (pool.stopping || pool.workers.size() >= pool.mostWorkers || pool.idleWorkers > 0 || !pool.queue.HasWork()) return;
-  StartWorker(pool);
+  if (StartWorker(pool)) pool.grownWhileWaiting.store(true, std::memory_order_relaxed);
 }
 
 void Work(Pool& pool) {
@@ -390,6 +550,17 @@ void Work(Pool& pool) {
       retiredTables.swap(pool.retiredTables);
       lock.unlock();
       CloseRetired(retiredDescriptors, retiredTables);
+      lock.lock();
+      continue;
+    }
+    // The details of a directory being read go first: the walk waits for
+    // it sooner than for any directory not begun.
+    if (std::shared_ptr<SharedDetails> shared = SharedDetailsToHelpWith(pool)) {
+      watched = false;
+      if (pool.idleWorkers > 0) pool.work.notify_one();
+      lock.unlock();
+      FetchSharedDetails(*shared);
+      shared.reset();
       lock.lock();
       continue;
     }
@@ -424,18 +595,18 @@ void Work(Pool& pool) {
     const std::shared_ptr<const std::string> detailsMask = pool.detailsMask;
     const bool mayGrow = pool.workers.size() < pool.mostWorkers;
     lock.unlock();
-    const long deviceReadsBefore = mayGrow ? DeviceReadsSoFar() : 0;
+    const ThreadWaits waitsBefore = mayGrow ? ThreadWaitsSoFar() : ThreadWaits{};
 
     // Read as the walk's own read would; null when it cannot be opened or
     // read, or memory ran out (the walk then tries itself and meets the
     // error as it always would). Nothing a worker meets may leave its
     // thread: the walk would wait for this directory for ever.
     int fd = -1;
+    struct stat st {};
     std::shared_ptr<NameTable> table;
     std::vector<std::string> children;
     std::shared_ptr<Parent> asParent;
     try {
-      struct stat st;
       // As the walk opens it; one it could open only for entering (no read
       // permission) is left to the walk.
       if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st) != 0) fd = -1;
@@ -443,7 +614,12 @@ void Work(Pool& pool) {
         // Names the visit's listing cannot show need no stat.
         table = ReadTableFrom(fd, st, false,
                               detailsMask ? ShownNames::Matching(*detailsMask) : ShownNames::Every());
-        if (table && detailsMask) FetchDetailsOfMatches(fd, *table, *detailsMask);
+        if (table && detailsMask) {
+          FetchDetailsOfMatches(pool, fd, *table, *detailsMask);
+          // For a listing that only shows them (VFIND, VDUPS): a program
+          // that changes files never gets this table from its walk.
+          table->statsAsListed = true;
+        }
         if (table && expand && g_liveParents.load() < kMaxParents)
           for (const TableEntry& entry : table->entries)
             if (WalkEnters(entry)) children.push_back(entry.hostName);
@@ -469,8 +645,9 @@ void Work(Pool& pool) {
       }
     }
 
-    const bool waitedOnTheDevice = mayGrow && DeviceReadsSoFar() != deviceReadsBefore;
+    const bool waitedOnTheDrive = mayGrow && WaitedOnTheDrive(waitsBefore, ThreadWaitsSoFar());
     lock.lock();
+    item->opened = st;
     if (pool.queue.Finish(*item, fd, std::move(table), childItems)) {
       // Straight to the walk, unless it waits for this one already (taken
       // while being read).
@@ -485,7 +662,7 @@ void Work(Pool& pool) {
     if (pool.walkWaiting) pool.finished.notify_one();
     // What was queued is there for the idle ones.
     if (item->expanded && pool.idleWorkers > 0 && pool.queue.HasWork()) pool.work.notify_one();
-    if (waitedOnTheDevice) GrowWhileWaiting(pool);
+    if (waitedOnTheDrive) GrowWhileWaiting(pool);
   }
 }
 
@@ -750,10 +927,23 @@ bool TakeResult(Pool& pool, const std::shared_ptr<Item>& fromPool, ReadAheadByPl
     item.state = ItemState::kDropped;
   }
   taken.fd = item.fd;
+  taken.st = item.opened;
   taken.table = std::move(item.table);
   item.fd = -1;
   if (handed) HandBack(pool, std::move(handed));
   return true;
+}
+
+// How long a directory read ahead stands as listed without a look of the
+// walk's own: about the time the walk takes to reach one read far ahead.
+constexpr long kListedAsReadMilliseconds = 2000;
+
+bool ReadMomentsAgoWithNothingOfOursSince(const NameTable& table) {
+  if (table.generation != CurrentGeneration() || table.entryChanges != CurrentEntryChanges()) return false;
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const long elapsed = (now.tv_sec - table.readAt.tv_sec) * 1000 + (now.tv_nsec - table.readAt.tv_nsec) / 1000000;
+  return elapsed < kListedAsReadMilliseconds;
 }
 
 bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken) {
@@ -770,10 +960,17 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   bool expanded = false;
   if (!TakeResult(pool, item, std::move(handed), taken, expanded)) return false;
   if (taken.fd < 0) return false;
-  // Checked now, as a cached table is: the same directory, unchanged since
-  // a read that came after its last change, and no change of ours since
-  // the read began.
-  if (fstat(taken.fd, &taken.st) != 0) {
+  // A listing is as the directory was when it was read. While nothing of
+  // ours has happened since the read began (no change, no program started,
+  // no wait for the user) and it is moments old, the worker's own stat of
+  // this descriptor stands for one taken now: it tells the same directory
+  // (the descriptor's, which never changes) and the mtime the table was
+  // read against, a clock tick after the last change; a change another
+  // process makes after the read is seen as if made just after the visit.
+  // Otherwise it is checked now, as a cached table is. On a drive far away
+  // the look costs the walk's thread a round trip per directory.
+  const bool readMomentsAgo = ReadMomentsAgoWithNothingOfOursSince(*taken.table);
+  if (!readMomentsAgo && fstat(taken.fd, &taken.st) != 0) {
     close(taken.fd);
     taken.fd = -1;
     return false;
@@ -788,6 +985,8 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
     return true;
   }
   pool.lastExpanded = expanded;
+  // The walk's own thread alone sets the mask, at the start of a walk.
+  taken.asRead = readMomentsAgo && pool.detailsMask != nullptr;
   return true;
 }
 

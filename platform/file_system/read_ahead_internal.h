@@ -20,6 +20,11 @@ struct ReadAheadDirectory {
   int fd = -1;
   struct stat st {};
   std::shared_ptr<NameTable> table;  // null when stale or unreadable
+  // Taken as it was read, for a walk whose visits change nothing (they
+  // list the matches' details: VFIND, VDUPS), moments ago and with nothing
+  // of ours since: it may be entered as the directory its parent's listing
+  // showed, without a look at the parent now.
+  bool asRead = false;
 };
 bool TakeReadAhead(const DirHandle& parent, const TableEntry& entry, ReadAheadDirectory& taken);
 // Ends the workers and drops what they read (before the drives are set up

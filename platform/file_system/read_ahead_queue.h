@@ -3,6 +3,7 @@
 // order: what waits to be read, what is being read and what is read and not
 // yet taken. Not thread-safe: the pool's mutex guards it (read_ahead.cpp),
 // all but the items handed over to the walk (ReadAheadHandOverList).
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -56,6 +57,8 @@ struct ReadAheadItem {
   // not be opened and read (the walk then meets the error itself).
   int fd = -1;
   std::shared_ptr<NameTable> table;
+  // The worker's stat of `fd`, taken as it opened it, before the read.
+  struct stat opened {};
   // kHandedOver: its own node of the queue's list by place, which holds it
   // while it is on a hand-over list (the walk keeps the node itself), and
   // the next item on that list.

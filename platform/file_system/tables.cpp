@@ -605,7 +605,10 @@ bool StatsTakenThenStillHold(std::uint64_t generation, std::uint64_t entryChange
   return generation == g_generation.load() && entryChanges == g_entryChanges.load() && WithinMilliseconds(takenAt, 499);
 }
 
-bool NameTable::StatsCurrent() const { return StatsTakenThenStillHold(generation, entryChanges, readAt); }
+bool NameTable::StatsCurrent() const {
+  if (statsAsListed) return generation == g_generation.load() && entryChanges == g_entryChanges.load();
+  return StatsTakenThenStillHold(generation, entryChanges, readAt);
+}
 
 void ResetTables() {
   StopReadAhead();

@@ -71,6 +71,10 @@ struct NameTable {
   std::uint64_t generation = 0;
   std::uint64_t entryChanges = 0;
   struct timespec readAt {};        // CLOCK_MONOTONIC_COARSE
+  // The stats kept in the entries were fetched with the read for a listing
+  // that only shows them (read_ahead.cpp): they are as of the read, as the
+  // names are, however long the walk took to come to it.
+  bool statsAsListed = false;
   // The last time a search found it fresh, and the change count then: the
   // walk's search for subdirectories right after the visit's may take that
   // check as its own.
@@ -82,7 +86,8 @@ struct NameTable {
   bool StillFresh(const struct stat& directory) const;
 
   // Whether the stats kept in the entries may stand for a stat taken now:
-  // no change of ours since, no wait for the user, and taken moments ago.
+  // no change of ours since, no wait for the user, and taken moments ago
+  // (or with the read, statsAsListed).
   bool StatsCurrent() const;
 
   // The own 8.3 names of the entries that have one (hasTwinPlainName), by index:

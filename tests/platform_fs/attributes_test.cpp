@@ -1,5 +1,6 @@
 // Attribute bytes by DOS path: write bits for read-only, user.DOSATTRIB for
 // hidden, system and archive, in the forms Wine and Samba keep.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/file_system/attributes.h"
+#include "platform/file_system/attributes_internal.h"
 #include "platform/errors.h"
 #include "platform/file_system/search.h"
 #include "tests/platform_fs/drive_fixture.h"
@@ -140,6 +142,35 @@ TEST_F(Attributes, SearchAndGetAgree) {
   ASSERT_EQ(dos::GetAttributes("X.DAT", a), 0);
   EXPECT_EQ(search.Attributes(), a);
   EXPECT_EQ(a, R | H | A);
+}
+
+// The read-ahead's workers on a drive far away read an entry's attribute
+// through an O_PATH descriptor of it, which answers no call on itself: the
+// bits must be those read by name, stored ones included.
+TEST_F(Attributes, ReadThroughAHeldEntryAsByName) {
+  tree.File("hidden.txt").DosAttributes("hidden.txt", H | S).File("plain.txt").File("ro.txt", 1, 0444);
+  tree.File(".dotted").Directory("hid").DosAttributes("hid", H).Link("link.txt", "hidden.txt");
+  const int dir = open(tree.Root().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  for (const char* name : {"hidden.txt", "plain.txt", "ro.txt", ".dotted", "hid"}) {
+    const int held = openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(held, 0) << name;
+    struct stat st;
+    ASSERT_EQ(fstat(held, &st), 0) << name;
+    std::uint8_t a = 0;
+    EXPECT_TRUE(dos::AttributesOfHeld(held, name, st, a)) << name;
+    EXPECT_EQ(a, dos::AttributesAt(dir, name, st, false)) << name;
+    close(held);
+  }
+  // A link is read by name: nothing is followed through the descriptor.
+  const int link = openat(dir, "link.txt", O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  ASSERT_GE(link, 0);
+  struct stat st;
+  ASSERT_EQ(fstat(link, &st), 0);
+  std::uint8_t a = 0;
+  EXPECT_FALSE(dos::AttributesOfHeld(link, "link.txt", st, a));
+  close(link);
+  close(dir);
 }
 
 struct DecodeCase {

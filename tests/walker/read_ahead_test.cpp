@@ -87,7 +87,7 @@ struct Case {
   std::vector<std::string> arguments;
 };
 
-// Every program's output, read ahead by 2 and by 8 workers, against the walk
+// Every program's output, read ahead by 2, 8 and 64 workers, against the walk
 // that reads alone.
 // The listing with the date and time on the line of this run's own report
 // left out.
@@ -113,7 +113,7 @@ void ExpectSameOnEveryPath(const vt_test::FixtureTree& tree, const vt_test::Fixt
     const Outcome alone = RunWith(c.program, c.arguments, tree, config, "1", extra);
     EXPECT_EQ(alone.exitCode, 0) << c.program << "\n" << alone.output << alone.error;
     EXPECT_GT(alone.output.size(), 200u) << c.program;
-    for (const char* threads : {"2", "8"}) {
+    for (const char* threads : {"2", "8", "64"}) {
       const Outcome ahead = RunWith(c.program, c.arguments, tree, config, threads, extra);
       EXPECT_EQ(ahead.exitCode, alone.exitCode) << c.program << " VTHREADS=" << threads;
       EXPECT_EQ(compared(ahead.output), compared(alone.output)) << c.program << " VTHREADS=" << threads;
