@@ -960,16 +960,20 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   bool expanded = false;
   if (!TakeResult(pool, item, std::move(handed), taken, expanded)) return false;
   if (taken.fd < 0) return false;
-  // A listing is as the directory was when it was read. While nothing of
-  // ours has happened since the read began (no change, no program started,
-  // no wait for the user) and it is moments old, the worker's own stat of
-  // this descriptor stands for one taken now: it tells the same directory
-  // (the descriptor's, which never changes) and the mtime the table was
-  // read against, a clock tick after the last change; a change another
-  // process makes after the read is seen as if made just after the visit.
-  // Otherwise it is checked now, as a cached table is. On a drive far away
-  // the look costs the walk's thread a round trip per directory.
-  const bool readMomentsAgo = ReadMomentsAgoWithNothingOfOursSince(*taken.table);
+  // A walk that only lists (its matches' details fetched with the read)
+  // shows a directory as it was when it was read. While nothing of ours has
+  // happened since the read began (no change, no program started, no wait
+  // for the user) and it is moments old, the worker's own stat of this
+  // descriptor stands for one taken now: it tells the same directory (the
+  // descriptor's, which never changes) and the mtime the table was read
+  // against, a clock tick after the last change; a change another process
+  // makes after the read is seen as if made just after the visit. Every
+  // other walk, and a read older than that, is checked now, as a cached
+  // table is, so that a walk whose visits act finds each directory as it is
+  // when entered. On a drive far away the look costs the walk's thread a
+  // round trip per directory.
+  const bool readMomentsAgo =
+      pool.detailsMask != nullptr && ReadMomentsAgoWithNothingOfOursSince(*taken.table);
   if (!readMomentsAgo && fstat(taken.fd, &taken.st) != 0) {
     close(taken.fd);
     taken.fd = -1;
@@ -986,7 +990,7 @@ bool TakeDirectory(const DirHandle& parent, const TableEntry& entry, ReadAheadDi
   }
   pool.lastExpanded = expanded;
   // The walk's own thread alone sets the mask, at the start of a walk.
-  taken.asRead = readMomentsAgo && pool.detailsMask != nullptr;
+  taken.asRead = readMomentsAgo;
   return true;
 }
 
