@@ -109,12 +109,17 @@ std::set<std::pair<dev_t, ino_t>> g_filesOfThisRun;
 
 // Opens the existing file `name` of a directory for writing, without
 // waiting on it: only a regular file that is not read-only. DOS refuses to
-// rewrite a read-only file for every user, so root is refused too.
+// rewrite a read-only file for every user, so root is refused too. Nor is a
+// file with another hard link emptied: DOS makes the file afresh, and a DOS
+// file has one name, but here the other name may be anywhere on the file
+// system (another user links a file of root's into a shared directory under
+// the report's name). A link made after this look links to the file being
+// emptied, not to another.
 int OpenExistingForRewrite(int directoryFd, const char* name, int& fd) {
   fd = openat(directoryFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || st.st_nlink > 1)) {
     close(fd);
     fd = -1;
     return EACCES;
@@ -126,7 +131,8 @@ int OpenExistingForRewrite(int directoryFd, const char* name, int& fd) {
 // directory's descriptor (so no host path length limit applies): a new one
 // in lower case with 0666 less the umask. Nothing is written through a link
 // (dangling or not), a FIFO, socket, device or directory is refused
-// without waiting on it, and so is a read-only file: error 5.
+// without waiting on it, and so is a read-only file or one with another
+// hard link: error 5.
 int CreateFile(std::string_view dosPath, int& fd) {
   ResolvedPath resolved;
   int error = ResolveEntry(dosPath, resolved);

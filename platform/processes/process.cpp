@@ -97,9 +97,19 @@ void OnFatalSignal(int signalNumber) {
   ::raise(signalNumber);
 }
 
+// SIGCONT is held while this runs (see InstallHandlers): a continue sent
+// while the terminal is being put back (a slow terminal takes the restore
+// only as it reads) supersedes the stop, which would otherwise come after
+// it with no one left to wake the program. It is still pending then, and
+// its handler sets the terminal up again once this returns.
 void OnSuspend(int) {
   int saved = errno;
   if (!childRunning) RestoreTerminal();
+  sigset_t pending;
+  if (::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1) {
+    errno = saved;
+    return;
+  }
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -110,6 +120,7 @@ void OnSuspend(int) {
   struct sigaction action{};
   action.sa_handler = OnSuspend;
   sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGCONT);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTSTP, &action, nullptr);
   errno = saved;
@@ -124,11 +135,12 @@ void OnResume(int) {
   errno = saved;
 }
 
-void Install(int signalNumber, void (*handler)(int), int flags) {
+void Install(int signalNumber, void (*handler)(int), int flags, int alsoHeld = 0) {
   if (internal::IgnoredAtStart(signalNumber)) return;
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  if (alsoHeld != 0) sigaddset(&action.sa_mask, alsoHeld);
   action.sa_flags = flags;
   ::sigaction(signalNumber, &action, nullptr);
 }
@@ -149,7 +161,7 @@ void InstallHandlers() {
   // A file-size limit (ulimit -f) shows as EFBIG at the write, which is a
   // full disk for the file being written, not the end of the program.
   ::signal(SIGXFSZ, SIG_IGN);
-  Install(SIGTSTP, OnSuspend, SA_RESTART);
+  Install(SIGTSTP, OnSuspend, SA_RESTART, SIGCONT);
   Install(SIGCONT, OnResume, SA_RESTART);
   std::atexit(RestoreTerminal);
 }

@@ -88,38 +88,6 @@ const ActCase kActCases[] = {
     {"VdelbutDeletes", "vdelbut", {"KEEP.TXT", "/N", "/O", "/R=C:\\REP.LOG"}, 0644, "", {}, "  Deleted", 1, 1},
 };
 
-// Starts the program in C:\W of `tree` (drive C), its standard streams on
-// /dev/null, with the environment entries `extra`; its process number.
-pid_t Start(const std::string& program, const std::vector<std::string>& programArguments,
-            const vt_test::FixtureTree& tree, const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::vector<std::pair<std::string, std::string>> entries = {{"VDRIVES", "C=" + tree.Root()}};
-  entries.insert(entries.end(), extra.begin(), extra.end());
-  std::vector<std::string> environment = vt_test::CleanEnvironment(entries, false);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> arguments = {vt_test::ProgramPath(program)};
-  arguments.insert(arguments.end(), programArguments.begin(), programArguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string directory = tree.HostPath("w");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int s = 1; s < 32; ++s) signal(s, SIG_DFL);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
-}
 
 std::vector<std::pair<std::string, std::string>> Preloaded(const std::string& setting, const std::string& value) {
   return {{"LD_PRELOAD", VT_SIGNAL_AFTER_STEP}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}, {setting, value}};
@@ -252,7 +220,7 @@ TEST_P(ActsUnderSignals, KilledAtRandomMomentsLeavesEveryFileWholeAndReported) {
     for (int run = 0; run < kRunsPerSignal; ++run) {
       Acts acts(row, kFiles);
       const std::string awaited = acts.PathOf(acts.Names()[random() % kFiles]);
-      const pid_t pid = Start(row.program, row.arguments, acts.Tree(), {});
+      const pid_t pid = faults::Start(row.program, row.arguments, acts.Tree(), "w", {});
       ASSERT_GT(pid, 0);
       int status = 0;
       bool ended = false;
@@ -298,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ActsUnderSignals,
 TEST(VflagDecision, AFileMadeReadOnlyAfterTheListingStaysReadOnly) {
   vt_test::FixtureTree tree;
   tree.Directory("w", 01777).File("w/f0", 1).File("w/f1", 1);
-  const pid_t pid = Start("vflag", {"*.*", "+H", "/N"}, tree, Preloaded("VT_STOP_AT_STORED_READ", "1"));
+  const pid_t pid = faults::Start("vflag", {"*.*", "+H", "/N"}, tree, "w", Preloaded("VT_STOP_AT_STORED_READ", "1"));
   ASSERT_GT(pid, 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);

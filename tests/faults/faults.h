@@ -5,6 +5,7 @@
 // and left no file of its own behind.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/clean_environment.h"
+#include "tests/support/fixture.h"
 #include "tests/support/runner.h"
 
 namespace faults {
@@ -48,6 +51,41 @@ inline vt_test::RunResult RunOn(const std::string& program, const std::string& d
   options.workingDirectory = workingDirectory;
   options.input = input;
   return vt_test::Run(program, options);
+}
+
+// Starts `program` in the directory `relative` of `tree` (drive C), its
+// standard streams on /dev/null, no signal blocked or ignored, with the
+// environment entries `extra`; its process number, for a test that acts on
+// the run while it goes (waits for it to stop, signals it).
+inline pid_t Start(const std::string& program, const std::vector<std::string>& programArguments,
+                   const vt_test::FixtureTree& tree, const std::string& relative, const Environment& extra) {
+  Environment entries = {{"VDRIVES", "C=" + tree.Root()}};
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  std::vector<std::string> environment = vt_test::CleanEnvironment(entries, false);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments = {vt_test::ProgramPath(program)};
+  arguments.insert(arguments.end(), programArguments.begin(), programArguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string directory = tree.HostPath(relative);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < 32; ++s) signal(s, SIG_DFL);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 // Relative path to "kind mode size content" (the link's target for a link),

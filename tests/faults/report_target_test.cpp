@@ -1,8 +1,10 @@
 // What a report file meets in its place: DOS refuses to rewrite a read-only
 // file for every user, and so does every program with a report, run as root
-// too. A file with any write bit is rewritten.
+// too. A file with any write bit is rewritten, unless it has another name:
+// emptying it would empty a file elsewhere (another user's, as root).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -60,15 +62,16 @@ TEST_P(ReportTargetTest, AReadOnlyFileIsNeverRewritten) {
   }
 }
 
-const auto kReportingPrograms = ::testing::Values(
-    ReportingProgram{"vfind", {"*.TXT", "/N"}}, ReportingProgram{"vdirrun", {"/N"}},
-    ReportingProgram{"vdups", {"/N"}}, ReportingProgram{"vdelbut", {"*.*", "/N"}},
-    ReportingProgram{"vflag", {"*.*", "/N"}}, ReportingProgram{"vrep", {"C:\\SRC\\X.TXT", "/N"}},
-    ReportingProgram{"vglobal", {"true", "/N"}});
+const ReportingProgram kReportingPrograms[] = {
+    {"vfind", {"*.TXT", "/N"}},   {"vdirrun", {"/N"}},
+    {"vdups", {"/N"}},            {"vdelbut", {"*.*", "/N"}},
+    {"vflag", {"*.*", "/N"}},     {"vrep", {"C:\\SRC\\X.TXT", "/N"}},
+    {"vglobal", {"true", "/N"}},
+};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReport, ReportTargetTest,
-    ::testing::Combine(kReportingPrograms,
+    ::testing::Combine(::testing::ValuesIn(kReportingPrograms),
                        // No write bit at all is read-only; one is enough to
                        // be writable.
                        ::testing::Values(TargetMode{"Mode444", 0444, false}, TargetMode{"Mode400", 0400, false},
@@ -95,7 +98,32 @@ TEST_P(ReportPathWithNulTest, NamesNoFileAndEmptiesNone) {
   EXPECT_EQ(tree.Read("d/keep.txt"), "the user's\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryReport, ReportPathWithNulTest, kReportingPrograms,
+INSTANTIATE_TEST_SUITE_P(EveryReport, ReportPathWithNulTest, ::testing::ValuesIn(kReportingPrograms),
+                         [](const ::testing::TestParamInfo<ReportingProgram>& info) {
+                           return std::string(info.param.program);
+                         });
+
+class HardLinkedReportTest : public ::testing::TestWithParam<ReportingProgram> {};
+
+// The report's name is a second hard link of a file outside the tree (as
+// another user in a shared directory makes one): the file is kept as it is,
+// under both names, and the run says it could not create its report.
+TEST_P(HardLinkedReportTest, AFileWithAnotherNameIsNeverEmptied) {
+  const ReportingProgram& program = GetParam();
+  vt_test::FixtureTree tree;
+  tree.TextFile("elsewhere/passwd", "root:x:0:0\n").Directory("d");
+  tree.TextFile("src/x.txt", "source\n").TextFile("x.txt", "target\n");
+  ASSERT_EQ(link(tree.HostPath("elsewhere/passwd").c_str(), tree.HostPath("d/ro.txt").c_str()), 0);
+  std::vector<std::string> arguments = program.arguments;
+  arguments.push_back(kReport);
+  vt_test::RunResult result = faults::RunOn(program.program, "C=" + tree.Root(), tree.Root(), arguments);
+  EXPECT_EQ(tree.Read("elsewhere/passwd"), "root:x:0:0\n");
+  EXPECT_EQ(tree.Read("d/ro.txt"), "root:x:0:0\n");
+  EXPECT_EQ(result.exitCode, 5) << result.output << result.error;
+  EXPECT_TRUE(faults::Contains(result.error, "Runtime error 5 creating C:\\D\\RO.TXT")) << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReport, HardLinkedReportTest, ::testing::ValuesIn(kReportingPrograms),
                          [](const ::testing::TestParamInfo<ReportingProgram>& info) {
                            return std::string(info.param.program);
                          });

@@ -6,6 +6,8 @@
 // With VT_STOP_AT_STORED_READ set, the program stops itself (SIGSTOP) at its
 // first read of an entry's stored DOS attributes by name, which is where a
 // search takes the attributes it shows: the test changes the file meanwhile.
+// With VT_STOP_AT_COPY set, it stops itself at its first copy of a file's
+// bytes (copy_file_range), so that the test changes a target mid-copy.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,6 +47,15 @@ void BeforeStoredRead(const char* attribute) {
   static bool stopped = false;
   if (stopped || attribute == nullptr || std::strcmp(attribute, "user.DOSATTRIB") != 0) return;
   if (std::getenv("VT_STOP_AT_STORED_READ") == nullptr) return;
+  stopped = true;
+  const int saved = errno;
+  kill(getpid(), SIGSTOP);
+  errno = saved;
+}
+
+void BeforeCopy() {
+  static bool stopped = false;
+  if (stopped || std::getenv("VT_STOP_AT_COPY") == nullptr) return;
   stopped = true;
   const int saved = errno;
   kill(getpid(), SIGSTOP);
@@ -117,4 +128,11 @@ extern "C" long syscall(long number, ...) {
   constexpr long kGetxattrat = 464;
   if (number == kGetxattrat) BeforeStoredRead(reinterpret_cast<const char*>(a[3]));
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+extern "C" ssize_t copy_file_range(int in, off_t* inOffset, int out, off_t* outOffset, size_t length,
+                                   unsigned int flags) {
+  static auto real = Real<ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned int)>("copy_file_range");
+  BeforeCopy();
+  return real(in, inOffset, out, outOffset, length, flags);
 }

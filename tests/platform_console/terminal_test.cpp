@@ -1,5 +1,6 @@
 // The probe on an 80x25 pseudo-terminal: what the user sees, and the state the
 // terminal is left in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,6 +8,11 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "probe.h"
 #include "tests/support/keys_from_terminal.h"
@@ -491,3 +497,103 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalEnding, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// The signal mask of a running process, from /proc: whether `signalNumber`
+// is held (as it is while that signal's handler runs).
+bool SignalHeld(pid_t pid, int signalNumber) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return false;
+  char line[256];
+  unsigned long long held = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "SigBlk: %llx", &held) == 1) break;
+  }
+  std::fclose(status);
+  return (held >> (signalNumber - 1)) & 1;
+}
+
+// Whether the process waits in a write (its output not read).
+bool InWrite(pid_t pid) {
+  FILE* call = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+  if (call == nullptr) return false;
+  long number = -1;
+  const bool read = std::fscanf(call, "%ld", &number) == 1;
+  std::fclose(call);
+  return read && number == 1;
+}
+
+template <typename Condition>
+bool Within(int milliseconds, Condition condition) {
+  for (int waited = 0; waited < milliseconds; ++waited) {
+    if (condition()) return true;
+    usleep(1000);
+  }
+  return condition();
+}
+
+// In a session of its own, as a shell runs a job: the probe in the terminal's
+// foreground group, whose parent is in the same session, so that a stop
+// really stops it. Its output is not read until it is told to go on, so its
+// suspension waits in the terminal's restore; then it is told to continue.
+// The exit code: 0 when the probe ran to its end, 1 when it stopped anyway,
+// 2 when the scene could not be set.
+int ContinueWhileTheSuspensionRestores() {
+  if (setsid() < 0) return 2;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 2;
+  const int slave = open(ptsname(master), O_RDWR);  // the session's terminal
+  if (slave < 0) return 2;
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t probe = fork();
+  if (probe == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(slave, getpid());
+    for (int fd : {0, 1, 2}) dup2(slave, fd);
+    signal(SIGTTOU, SIG_DFL);
+    std::string path = probe::Path();
+    std::vector<std::string> args{path, "lines:4000:L", "text:the end"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char term[] = "TERM=xterm";
+    char* envp[] = {term, nullptr};
+    execve(path.c_str(), argv.data(), envp);
+    _exit(127);
+  }
+  setpgid(probe, probe);
+  tcsetpgrp(slave, probe);
+  if (!Within(5000, [&] { return InWrite(probe); })) return 2;
+  kill(probe, SIGTSTP);
+  if (!Within(5000, [&] { return SignalHeld(probe, SIGTSTP); })) return 2;
+  kill(probe, SIGCONT);
+  char buffer[4096];
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(probe, &status, WNOHANG | WUNTRACED);
+    if (done == probe && WIFSTOPPED(status)) {
+      kill(probe, SIGKILL);
+      return 1;
+    }
+    if (done == probe) return 0;
+    pollfd out{master, POLLIN, 0};
+    if (poll(&out, 1, 10) > 0 && read(master, buffer, sizeof buffer) <= 0) usleep(1000);
+  }
+}
+
+}  // namespace
+
+// A continue that comes while the suspension is still putting the terminal
+// back (its output not yet taken by a slow terminal) supersedes it: the
+// program goes on, instead of stopping afterwards with no one left to wake
+// it (the ending signals that follow would wait for ever too).
+TEST(TerminalSignals, AContinueDuringTheSuspensionsRestoreIsNotLost) {
+  const pid_t scene = fork();
+  if (scene == 0) _exit(ContinueWhileTheSuspensionRestores());
+  int status = 0;
+  ASSERT_EQ(waitpid(scene, &status, 0), scene);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 2) << "the probe could not be made to wait in its restore";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the probe stopped after it was told to continue";
+}
