@@ -115,11 +115,23 @@ std::set<std::pair<dev_t, ino_t>> g_filesOfThisRun;
 // system (another user links a file of root's into a shared directory under
 // the report's name). A link made after this look links to the file being
 // emptied, not to another.
+// In a shared directory (sticky, writable by group or others: /tmp) a file
+// of a third user under the report's name was put there for us to write
+// into, so that the report is his to read: it is refused, as the kernel's
+// fs.protected_regular=2 refuses such an open with O_CREAT.
+bool PlantedInASharedDirectory(int directoryFd, const struct stat& file) {
+  struct stat directory;
+  if (fstat(directoryFd, &directory) != 0) return false;
+  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return shared && file.st_uid != geteuid() && file.st_uid != directory.st_uid;
+}
+
 int OpenExistingForRewrite(int directoryFd, const char* name, int& fd) {
   fd = openat(directoryFd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || st.st_nlink > 1)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || st.st_nlink > 1 || PlantedInASharedDirectory(directoryFd, st))) {
     close(fd);
     fd = -1;
     return EACCES;
@@ -131,8 +143,8 @@ int OpenExistingForRewrite(int directoryFd, const char* name, int& fd) {
 // directory's descriptor (so no host path length limit applies): a new one
 // in lower case with 0666 less the umask. Nothing is written through a link
 // (dangling or not), a FIFO, socket, device or directory is refused
-// without waiting on it, and so is a read-only file or one with another
-// hard link: error 5.
+// without waiting on it, and so is a read-only file, one with another hard
+// link, or one of a third user in a shared directory: error 5.
 int CreateFile(std::string_view dosPath, int& fd) {
   ResolvedPath resolved;
   int error = ResolveEntry(dosPath, resolved);

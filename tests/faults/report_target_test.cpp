@@ -129,3 +129,46 @@ INSTANTIATE_TEST_SUITE_P(EveryReport, HardLinkedReportTest, ::testing::ValuesIn(
                          });
 
 }  // namespace
+
+namespace {
+
+// A shared directory (sticky, writable by all, as /tmp is): a file another
+// user put under the report's name is not written into, for then the report
+// would be his to read; the run's own file there, and one of the directory's
+// owner, are written as anywhere.
+struct PlantedCase {
+  const char* name;
+  uid_t owner;      // of the file under the report's name
+  unsigned mode;    // of the directory
+  int exitCode;
+};
+
+void PrintTo(const PlantedCase& row, std::ostream* out) { *out << row.name; }
+
+class PlantedReportTest : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedReportTest, AThirdUsersFileInASharedDirectoryIsNeverWrittenInto) {
+  const PlantedCase& row = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  vt_test::FixtureTree tree;
+  tree.TextFile("d/ro.txt", "PLANTED\n", 0666).Directory("d", row.mode);
+  ASSERT_EQ(chmod(tree.HostPath("d").c_str(), row.mode), 0);
+  ASSERT_EQ(chown(tree.HostPath("d/ro.txt").c_str(), row.owner, row.owner), 0);
+  vt_test::RunResult result = faults::RunOn("vfind", "C=" + tree.Root(), tree.Root(), {"*.TXT", "/N", kReport});
+  EXPECT_EQ(result.exitCode, row.exitCode) << result.output << result.error;
+  if (row.exitCode == 5) {
+    EXPECT_EQ(tree.Read("d/ro.txt"), "PLANTED\n");
+    EXPECT_TRUE(faults::Contains(result.error, "Runtime error 5 creating C:\\D\\RO.TXT")) << result.error;
+  } else {
+    EXPECT_NE(tree.Read("d/ro.txt"), "PLANTED\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, PlantedReportTest,
+                         ::testing::Values(PlantedCase{"AnotherUsersInASharedDirectory", 65534, 01777, 5},
+                                           PlantedCase{"AnotherUsersInAGroupsSharedDirectory", 65534, 01770, 5},
+                                           PlantedCase{"OwnInASharedDirectory", 0, 01777, 0},
+                                           PlantedCase{"AnotherUsersWithoutTheStickyBit", 65534, 0777, 0}),
+                         [](const ::testing::TestParamInfo<PlantedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
