@@ -175,7 +175,8 @@ TEST(DirectoryRemovedDuringTheWalk, ByAnotherUserEndsWithTotalsOrTheInvalidDirec
 
 // ---------------------------------------------------------------------------
 // A part of the tree the user may not search: a directory without
-// permission, or one that may be entered but not read (0711). Each program
+// permission, or one that may be entered but not read (0311: by its owner
+// neither, so that the case holds for a normal user's run too). Each program
 // says so with the walk's warning and goes on, and the run, whose totals
 // leave that part out (VREP's copy inside stays old), ends with 1, as find
 // ends there.
@@ -206,6 +207,8 @@ TEST_P(UnsearchedPartOfTheTree, IsWarnedOfAndFailsTheRun) {
   EXPECT_EQ(result.exitCode, 1) << result.output << result.error;
   EXPECT_TRUE(HasLine(result.output, "WARNING: Access denied, directory skipped: C:\\A\\LOCKED")) << result.output;
   EXPECT_TRUE(Contains(result.output, "Total number of")) << result.output;
+  // Opened again for the test's own look, which runs as the owner.
+  tree.Mode("a/locked", 0755);
   EXPECT_EQ(tree.Read("a/locked/x.txt"), "old");
 }
 
@@ -213,12 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
     Walks, UnsearchedPartOfTheTree,
     ::testing::Values(
         UnsearchedCase{"VfindLocked", "vfind", {"C:\\*.TXT", "/N"}, 0, {"*.TXT", "/N", "/S"}},
-        UnsearchedCase{"VfindUnreadable", "vfind", {"C:\\*.TXT", "/N"}, 0711, {"*.TXT", "/N", "/S"}},
+        UnsearchedCase{"VfindUnreadable", "vfind", {"C:\\*.TXT", "/N"}, 0311, {"*.TXT", "/N", "/S"}},
         UnsearchedCase{"VdupsLocked", "vdups", {"C:\\", "/N"}, 0, {"C:\\", "/N", "/S"}},
         UnsearchedCase{"VrepLocked", "vrep", {"C:\\SRC\\X.TXT", "/N"}, 0, {"C:\\SRC\\X.TXT", "/N", "/S"}},
-        UnsearchedCase{"VrepUnreadable", "vrep", {"C:\\SRC\\X.TXT", "/N"}, 0711, {"C:\\SRC\\X.TXT", "/N", "/S"}},
+        UnsearchedCase{"VrepUnreadable", "vrep", {"C:\\SRC\\X.TXT", "/N"}, 0311, {"C:\\SRC\\X.TXT", "/N", "/S"}},
         UnsearchedCase{"VglobalLocked", "vglobal", {"true", "/N"}, 0, {"true", "/N"}},
-        UnsearchedCase{"VdirrunUnreadableTarget", "vdirrun", {"C:\\A\\LOCKED", "/N"}, 0711, {"/N"}}),
+        UnsearchedCase{"VdirrunUnreadableTarget", "vdirrun", {"C:\\A\\LOCKED", "/N"}, 0311, {"/N"}}),
     [](const ::testing::TestParamInfo<UnsearchedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
