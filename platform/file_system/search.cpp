@@ -11,6 +11,7 @@
 #include <vector>
 #include <cstdint>
 #include <climits>
+#include <limits>
 
 #include "platform/errors.h"
 #include "platform/file_system/attributes_internal.h"
@@ -472,10 +473,16 @@ bool DirectoryLook::Showed(const DirectorySearch& search) const {
          std::binary_search(inodes_.begin(), inodes_.end(), static_cast<std::uint64_t>(s.entry->inode));
 }
 
-int ChangeIntoFoundDirectory(const DirectorySearch& search) {
+int ChangeIntoFoundDirectory(const DirectorySearch& search, std::int64_t madeBy, bool& madeLater) {
+  madeLater = false;
   const DirectorySearch::State& s = *search.state_;
   if (!s.table || !s.HasEntry() || s.position < 0) return kErrorPathNotFound;
-  return EnterListedDirectory(s.drive, s.path, *s.table, *s.entry);
+  return EnterListedDirectory(s.drive, s.path, *s.table, *s.entry, madeBy, madeLater);
+}
+
+int ChangeIntoFoundDirectory(const DirectorySearch& search) {
+  bool madeLater = false;
+  return ChangeIntoFoundDirectory(search, std::numeric_limits<std::int64_t>::max(), madeLater);
 }
 
 int DirectorySearch::DriveOfRoot() {
@@ -500,18 +507,6 @@ std::int64_t MomentNow() {
     nanosleep(&millisecond, nullptr);
   }
   return moment;
-}
-
-bool DirectorySearch::IsDirectoryMadeAfter(std::int64_t moment) const {
-  const State& s = *state_;
-  if (!s.table || !s.HasEntry() || s.position < 0) return false;
-  struct statx st {};
-  if (statx(s.Directory().Fd(), s.entry->hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-            STATX_TYPE | STATX_BTIME, &st) != 0 ||
-      (st.stx_mask & STATX_BTIME) == 0 || !S_ISDIR(st.stx_mode)) {
-    return false;
-  }
-  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec > moment;
 }
 
 bool DirectorySearch::IsFileOfThisRun() {
