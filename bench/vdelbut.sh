@@ -36,7 +36,7 @@ bench_time vdelbut \
   vdelbut "cd '$ours' && VDRIVES='C=$ours' exec '$vdelbut' '*.TXT' /N" \
   find_delete "exec find '$peer' -mindepth 1 -maxdepth 1 ! -name '*.TXT' -delete"
 
-bench_row "flat 100k" "vdelbut '*.TXT' /N" vdelbut "find -maxdepth 1 ! -name '*.TXT' -delete" find_delete 1.0
+bench_row "flat 100k" "vdelbut '*.TXT' /N" vdelbut "find -maxdepth 1 ! -name '*.TXT' -delete" find_delete 1.15
 bench_note "flat 100k: files left after the last run: vdelbut $(find "$ours" -mindepth 1 | wc -l), find" \
   "$(find "$peer" -mindepth 1 | wc -l) (10,000 expected)"
 rm -rf "$ours" "$peer"

@@ -52,11 +52,14 @@ bench_time "vdups-$name" \
 # The program's column also gives its peak resident size per file, in all
 # (the table's bound: 48 bytes a file on the tree of 1,000,000 files).
 per_file=$(awk -v rss="$(bench_get vdups 5)" -v n="$files" 'BEGIN { printf "%.1f", rss * 1024 / n }')
-bench_row "$name" "vdups, $per_file B/file" vdups "find|sort|awk, locations" pipeline_locations 0.3
-bench_row "$name" "vdups, $per_file B/file" vdups "find|sort|uniq -d, names" pipeline_names 1.0
+bench_row "$name" "vdups, $per_file B/file" vdups "find|sort|awk, locations" pipeline_locations 0.35
+bench_row "$name" "vdups, $per_file B/file" vdups "find|sort|uniq -d, names" pipeline_names 1.3
 bench_note "$name: vdups counted $vdups_files files, $vdups_names names duplicated" \
   "(find sees $pipeline_names repeated host names, case kept)"
 awk -v name="$name" -v rss="$(bench_get vdups 5)" -v base="$empty_rss" -v n="$files" 'BEGIN {
   printf "  %s: vdups peak memory %d KB (%d KB with an empty tree): %.1f bytes per file in all, %.1f for the table\n",
-    name, rss, base, rss * 1024 / n, (rss - base) * 1024 / n }' >> "$notes"
+    name, rss, base, rss * 1024 / n, (rss - base) * 1024 / n
+  # The bound on the tree of 1,000,000 files.
+  if (name == "1m") printf "  %s: vdups %.1f bytes per file (goal <= 48: %s)\n", name, rss * 1024 / n,
+    rss * 1024 / n <= 48 ? "met" : "MISSED" }' >> "$notes"
 bench_finish

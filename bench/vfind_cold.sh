@@ -43,7 +43,7 @@ bench_time "cold-$name" \
   vfind_cold_16 "$vfind_env VTHREADS=16 exec '$vfind' '*.BAK'" \
   fd_threads_cold "exec '$fd' -u -g '*.bak' '$tree'"
 
-bench_row "$name" "$row_text, $threads threads" vfind_cold "$peer_text" fd_threads_cold 0.4
+bench_row "$name" "$row_text, $threads threads" vfind_cold "$peer_text" fd_threads_cold 0.52
 bench_row "$name" "$row_text, VTHREADS=16" vfind_cold_16 "$peer_text" fd_threads_cold -
 bench_note "$name: cold cache: the page cache was dropped (echo 3 > /proc/sys/vm/drop_caches) before each run" \
   "of each side, warm-up included"

@@ -85,6 +85,11 @@ for us in $latencies; do
     vfind_cmd="$vfind_env exec '$vfind' '*.TXT' /N"
     fd_cmd="exec '$fd' -u -g '*.txt' '$mnt'"
     find_cmd="exec find '$mnt' -iname '*.txt' -printf '%f %s %t\n'"
+    # The daemon starts its threads as requests come in: the first walk after
+    # the mount finds few of them and waits in line (1.8 s where the next
+    # takes 0.5). One walk nothing is counted of starts them; nothing is
+    # cached (the kernel keeps no entries or attributes).
+    sh -c "$fd_cmd" < /dev/null > /dev/null 2>> "$log" || true
     rm -f "$out/report.txt"
     counted vfind "$vfind_cmd"
     vfind_matches=$(tr -d '\r,.' < "$out/report.txt" 2>/dev/null |

@@ -212,9 +212,12 @@ void VdelbutRun::DeleteAllBut(const Text& directory, const Text& mask) {
   if (!AFileMatches(mask, hostNameTakesMask)) FileNotFound(mask);
 
   EntryListing listing;
-  // Nothing is fetched ahead: each deletion is a change of ours, after
-  // which no stat taken before it is trusted, and the deletion's own look
-  // gives the line its size, date and read-only bit.
+  // A worker reads the files' stored bits ahead: each deletion is a change
+  // of ours, after which no stat taken before it is trusted, so the
+  // deletion's own look gives the line its size, date and read-only bit;
+  // but it changes no other file's hidden, system or archive bit, which the
+  // line then takes from the worker.
+  listing.fetchesDetailsAhead = true;
   // A subdirectory, and a link to one, is never listed, entered or deleted.
   listing.isListed = [&](dos::DirectorySearch& search) {
     // The run's own report file is its output, not one of the files the

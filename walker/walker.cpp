@@ -61,25 +61,30 @@ Text SubdirectoryPath(const Text& directory, const Text& name) {
 
 void WalkEntered(Walk& walk, const Text& directory);
 
+enum class SubdirectoryWalk { kWalked, kNotEntered, kMadeSinceTheWalkBegan };
+
 // One change attempt tells existence and enters: the check and the change of
 // the walk are one step, and its error code tells a directory that may not be
 // entered from one that is not there. A failed attempt changes nothing, so the
-// walk is still where it was. Gives whether the walk went into the directory.
-bool WalkSubdirectory(Walk& walk, const Text& directory, const dos::DirectorySearch& search) {
+// walk is still where it was; so does a directory made since the walk began,
+// told on the directory the change would enter.
+SubdirectoryWalk WalkSubdirectory(Walk& walk, const Text& directory, const dos::DirectorySearch& search) {
   // Only the directory the search listed, opened from the one searched: a
   // link put in its place since (another user's rename) is refused as access
   // denied, so the walk never leaves the tree.
-  int error = dos::ChangeIntoFoundDirectory(search);
+  bool madeLater = false;
+  int error = dos::ChangeIntoFoundDirectory(search, walk.began, madeLater);
+  if (error == dos::kErrorNone && madeLater) return SubdirectoryWalk::kMadeSinceTheWalkBegan;
   if (error == dos::kErrorAccessDenied) {
     WarnAccessDenied(directory);
-    return false;
+    return SubdirectoryWalk::kNotEntered;
   }
   // A directory that is there but cannot be held open is no invalid
   // directory: the user is told the real cause.
   if (error == dos::kErrorTooManyOpenFiles) dos::FailCheckedOperation(error, dos::operation::kChangingTo, directory);
   if (error != dos::kErrorNone) EndAtInvalidDirectory(directory);
   WalkEntered(walk, directory);
-  return true;
+  return SubdirectoryWalk::kWalked;
 }
 
 // The walk of a directory that has just been made current.
@@ -123,9 +128,8 @@ void WalkEntered(Walk& walk, const Text& directory) {
     if (!search.IsDirectory() || name.empty() || name[0] == '.') continue;
     // A link to a directory could lead back up the tree or out of it.
     if (search.IsLinkToDirectory()) continue;
-    // Made by the visit, or anywhere since the walk began: neither walked
-    // nor counted.
-    if (!asVisited.Showed(search) || search.IsDirectoryMadeAfter(walk.began)) continue;
+    // Made by the visit: neither walked nor counted.
+    if (!asVisited.Showed(search)) continue;
     // Found, and counted as an excluded one is; its files are the other
     // drive's, listed once under that drive.
     if (IsRootOfAnotherWalkedDrive(search, walk)) {
@@ -134,8 +138,10 @@ void WalkEntered(Walk& walk, const Text& directory) {
     }
     // In the start directory the walk is wherever the previous
     // subdirectory's walk ended; the search knows where it searched.
-    const bool entered = WalkSubdirectory(walk, SubdirectoryPath(directory, name), search);
-    if (comesBack && entered) {
+    const SubdirectoryWalk walked = WalkSubdirectory(walk, SubdirectoryPath(directory, name), search);
+    // Made anywhere since the walk began: neither walked nor counted.
+    if (walked == SubdirectoryWalk::kMadeSinceTheWalkBegan) continue;
+    if (comesBack && walked == SubdirectoryWalk::kWalked) {
       // The subdirectory's walk ended in the subdirectory itself (it comes
       // back to it after each of its own subdirectories), so its parent is
       // one step up.

@@ -15,6 +15,7 @@
 #include "platform/file_system/attributes_internal.h"
 #include "platform/file_system/changes_internal.h"
 #include "platform/file_system/read_ahead_internal.h"
+#include "platform/file_system/search.h"
 #include "platform/file_system/tables_internal.h"
 #include "platform/file_system/thread_scratch.h"
 
@@ -81,6 +82,15 @@ bool DetailsAhead::Take(std::size_t index, FetchedDetails& out) const {
   return true;
 }
 
+bool DetailsAhead::TakeStoredBits(std::size_t index, std::uint8_t& bits) const {
+  if (index >= done_.load(std::memory_order_acquire)) return false;
+  const Slot& slot = ring_[index % kRing];
+  if (slot.index != index || !slot.fetched || S_ISDIR(slot.details.st.st_mode)) return false;
+  if (!StoredBitsTakenThenStillHold(slot.changesButNameDeletions, slot.fetchedAt)) return false;
+  bits = slot.details.attributes & (kAttributeHidden | kAttributeSystem | kAttributeArchive);
+  return true;
+}
+
 void* DetailsAhead::Run(void* self) {
   static_cast<DetailsAhead*>(self)->Work();
   internal::FreeThreadScratch();
@@ -112,6 +122,7 @@ void DetailsAhead::Work() {
         // while it is taken makes it stale.
         slot.generation = CurrentGeneration();
         slot.entryChanges = CurrentEntryChanges();
+        slot.changesButNameDeletions = CurrentChangesButNameDeletions();
         clock_gettime(CLOCK_MONOTONIC_COARSE, &slot.fetchedAt);
         // A link only where the listing showed one, as the search's own
         // stat follows it.

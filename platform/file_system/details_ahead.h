@@ -49,6 +49,13 @@ class DetailsAhead {
   // has not got there, or they may no longer hold: the search fetches them
   // itself.
   bool Take(std::size_t index, FetchedDetails& out) const;
+  // The hidden, system and archive bits of entry `index` (the one last
+  // Reached), as its line shows them, when the worker read them moments ago
+  // and nothing of ours happened since but deletions of other names
+  // (StoredBitsTakenThenStillHold): the bits of a file still listed, which
+  // a deletion elsewhere does not change. False where the fetch failed or
+  // found a directory: the search reads them itself. For the line only.
+  bool TakeStoredBits(std::size_t index, std::uint8_t& bits) const;
 
  private:
   // How far the worker runs ahead: a few milliseconds of the slowest change
@@ -60,6 +67,7 @@ class DetailsAhead {
     FetchedDetails details;
     std::uint64_t generation = 0;    // our change counts before the fetch
     std::uint64_t entryChanges = 0;
+    std::uint64_t changesButNameDeletions = 0;
     struct timespec fetchedAt {};    // CLOCK_MONOTONIC_COARSE
   };
 

@@ -102,7 +102,8 @@ int ResolveDirectories(int drive, const std::vector<std::string>& components, st
 HandlePtr OpenRoot(const std::string& root) {
   int fd = -1;
   struct stat st;
-  if (OpenDirectoryAt(AT_FDCWD, root.c_str(), true, fd, st) != kErrorNone) return nullptr;
+  std::int64_t born = kBirthUnknown;
+  if (OpenDirectoryAt(AT_FDCWD, root.c_str(), true, fd, st, born) != kErrorNone) return nullptr;
   auto handle = std::make_shared<DirHandle>();
   handle->fd = fd;
   handle->opened = st;
@@ -563,12 +564,20 @@ int TryChangeDirectory(std::string_view dosPath) {
 }
 
 int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTable& listing,
-                         const TableEntry& entry) {
+                         const TableEntry& entry, std::int64_t madeBy, bool& madeLater) {
+  madeLater = false;
   if (!Mapped(drive) || parentPath.empty() || !entry.isDirectory) return kErrorPathNotFound;
   if (entry.isLink) return kErrorAccessDenied;
   HandlePtr child;
   if (int error = OpenWalkedChildHandle(parentPath.back(), listing, entry, child); error != kErrorNone)
     return error;
+  // Told by the descriptor about to be entered, from the stat of its open:
+  // the very directory the walk would go into, whatever became of the name
+  // since, and no request more to a drive far away.
+  if (child->born != kBirthUnknown && child->born > madeBy) {
+    madeLater = true;
+    return kErrorNone;
+  }
   HandlePath& current = g_drives[drive].path;
   // Below the start of a walk the searched directory is the current one.
   const bool searchedIsCurrent = current.size() >= parentPath.size() &&

@@ -477,8 +477,9 @@ FoundFileDeletion DeleteListedEntry(int directoryFd, const TableEntry& entry, Re
   if (unlinkat(directoryFd, entry.hostName.c_str(), 0) != 0) return {DosErrorFromErrno(errno, true)};
   // A change of ours: no table, kept stat or worker's fetch from before it
   // stands afterwards (the file's other hard links have a new link count
-  // and change time too).
-  DirectoriesChanged();
+  // and change time too). Only the stored bits another file's line shows
+  // may still stand: an unlink changes no file's attributes.
+  NameDeleted();
   return {};
 }
 

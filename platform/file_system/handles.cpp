@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +74,36 @@ void Count(const DirHandle& handle) {
 
 }  // namespace
 
-int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd, struct stat& st) {
+namespace {
+
+// The stat of an open descriptor and its birth time, from one statx.
+int StatWithBirth(int fd, struct stat& st, std::int64_t& born) {
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+  st.st_atim = {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)};
+  st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+  st.st_ctim = {static_cast<time_t>(sx.stx_ctime.tv_sec), static_cast<long>(sx.stx_ctime.tv_nsec)};
+  born = (sx.stx_mask & STATX_BTIME) != 0
+             ? static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec
+             : kBirthUnknown;
+  return 0;
+}
+
+}  // namespace
+
+int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd, struct stat& st,
+                       std::int64_t* born) {
   const int noFollow = followLink ? 0 : O_NOFOLLOW;
   fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
   // A directory that may be entered but not read is still a directory.
@@ -89,7 +119,8 @@ int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd,
       e = ELOOP;
     return e;
   }
-  if (int e = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR; e != 0) {
+  const int statted = born != nullptr ? StatWithBirth(fd, st, *born) : fstat(fd, &st);
+  if (int e = statted != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR; e != 0) {
     close(fd);
     fd = -1;
     return e;
@@ -112,9 +143,11 @@ namespace {
 
 // The same, closing descriptors of the budget once when the process has run
 // out of them.
-int OpenDirectoryShedding(int parentFd, const char* name, bool followLink, int& fd, struct stat& st) {
-  int e = OpenDirectoryErrno(parentFd, name, followLink, fd, st);
-  if ((e == EMFILE || e == ENFILE) && CloseLeastUsed(0)) e = OpenDirectoryErrno(parentFd, name, followLink, fd, st);
+int OpenDirectoryShedding(int parentFd, const char* name, bool followLink, int& fd, struct stat& st,
+                          std::int64_t* born = nullptr) {
+  int e = OpenDirectoryErrno(parentFd, name, followLink, fd, st, born);
+  if ((e == EMFILE || e == ENFILE) && CloseLeastUsed(0))
+    e = OpenDirectoryErrno(parentFd, name, followLink, fd, st, born);
   return e;
 }
 
@@ -131,10 +164,12 @@ bool KindAsListed(const struct stat& st, const TableEntry& entry) {
 }
 
 // The handle of directory `entry` of `parent`, opened as `fd`.
-HandlePtr MakeChildHandle(const HandlePtr& parent, const TableEntry& entry, int fd, const struct stat& st) {
+HandlePtr MakeChildHandle(const HandlePtr& parent, const TableEntry& entry, int fd, const struct stat& st,
+                          std::int64_t born) {
   auto child = std::make_shared<DirHandle>();
   child->fd = fd;
   child->opened = st;
+  child->born = born;
   child->hostPath = JoinHost(parent->hostPath, entry.hostName);
   child->hostName = entry.hostName;
   child->dosName = entry.dosName;
@@ -189,8 +224,9 @@ int DirHandle::Fd() const {
   return fd;
 }
 
-int OpenDirectoryAt(int parentFd, const char* name, bool followLink, int& fd, struct stat& st) {
-  return DosErrorOfDirectoryOpen(OpenDirectoryShedding(parentFd, name, followLink, fd, st));
+int OpenDirectoryAt(int parentFd, const char* name, bool followLink, int& fd, struct stat& st,
+                    std::int64_t& born) {
+  return DosErrorOfDirectoryOpen(OpenDirectoryShedding(parentFd, name, followLink, fd, st, &born));
 }
 
 int OpenChildHandle(const HandlePtr& parent, const TableEntry& entry, HandlePtr& child) {
@@ -198,9 +234,10 @@ int OpenChildHandle(const HandlePtr& parent, const TableEntry& entry, HandlePtr&
   if (parentFd < 0) return DosErrorFromErrno(errno, false, true);
   int fd = -1;
   struct stat st;
-  int error = OpenDirectoryAt(parentFd, entry.hostName.c_str(), entry.isLink, fd, st);
+  std::int64_t born = kBirthUnknown;
+  int error = OpenDirectoryAt(parentFd, entry.hostName.c_str(), entry.isLink, fd, st, born);
   if (error != kErrorNone) return error;
-  child = MakeChildHandle(parent, entry, fd, st);
+  child = MakeChildHandle(parent, entry, fd, st, born);
   return kErrorNone;
 }
 
@@ -227,7 +264,7 @@ int OpenWalkedChildHandle(const HandlePtr& parent, const NameTable& listing, con
     int parentFd = -1;
     if (listedOne ||
         ((parentFd = parent->Fd()) >= 0 && fstat(parentFd, &parentNow) == 0 && listing.StillFresh(parentNow))) {
-      child = MakeChildHandle(parent, entry, taken.fd, taken.st);
+      child = MakeChildHandle(parent, entry, taken.fd, taken.st, taken.born);
       child->everRead = true;
       child->readAhead = std::move(taken.table);
       return kErrorNone;

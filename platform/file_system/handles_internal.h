@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,6 +29,10 @@ struct DirHandle {
   // (a stat from before a read may serve it; it is never used to trust a
   // cached table).
   struct stat opened {};
+  // Its birth time (kBirthUnknown where the file system records none), from
+  // the same statx: it never changes for an inode, so it is the birth of the
+  // directory this handle holds for as long as it is open.
+  std::int64_t born = std::numeric_limits<std::int64_t>::min();
   mutable bool openedStatUnused = true;
   mutable bool everRead = false;  // the descriptor's position is no longer 0
   // A table read ahead for it and found fresh against `opened` when the

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -40,15 +42,24 @@ int OpenChildHandle(const std::shared_ptr<DirHandle>& parent, const TableEntry& 
 int OpenWalkedChildHandle(const std::shared_ptr<DirHandle>& parent, const NameTable& listing,
                           const TableEntry& entry, std::shared_ptr<DirHandle>& child);
 
+// A directory's birth time in nanoseconds since the epoch, or this where the
+// file system records none.
+inline constexpr std::int64_t kBirthUnknown = std::numeric_limits<std::int64_t>::min();
+
 // Opens directory `name` of directory `parentFd`: through a link only when
 // `followLink` (the listing showed a link to a directory), else O_NOFOLLOW;
-// `st` is its fstat. Errors: 5 (a link where a directory was listed, no
-// permission), 4 (descriptors used up), 3.
-int OpenDirectoryAt(int parentFd, const char* name, bool followLink, int& fd, struct stat& st);
+// `st` is its stat and `born` its birth time, both from one statx of the
+// descriptor (a drive far away answers it as one request, like fstat).
+// Errors: 5 (a link where a directory was listed, no permission), 4
+// (descriptors used up), 3.
+int OpenDirectoryAt(int parentFd, const char* name, bool followLink, int& fd, struct stat& st,
+                    std::int64_t& born);
 // The same open on any thread, the descriptor budget left alone: 0 or the
 // errno value (ELOOP for a link that is not to be followed). A directory that
-// may be entered but not read comes as an O_PATH descriptor.
-int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd, struct stat& st);
+// may be entered but not read comes as an O_PATH descriptor. `born` may be
+// null (the birth is then not asked for).
+int OpenDirectoryErrno(int parentFd, const char* name, bool followLink, int& fd, struct stat& st,
+                       std::int64_t* born = nullptr);
 
 // The number of directory descriptors the current paths may hold open, from
 // the descriptor limit; called when the drives are set up.

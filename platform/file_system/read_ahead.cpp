@@ -603,13 +603,15 @@ void Work(Pool& pool) {
     // thread: the walk would wait for this directory for ever.
     int fd = -1;
     struct stat st {};
+    std::int64_t born = kBirthUnknown;
     std::shared_ptr<NameTable> table;
     std::vector<std::string> children;
     std::shared_ptr<Parent> asParent;
     try {
       // As the walk opens it; one it could open only for entering (no read
       // permission) is left to the walk.
-      if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st) != 0) fd = -1;
+      if (OpenDirectoryErrno(item->parent->fd, std::get<2>(item->lookup).c_str(), false, fd, st, &born) != 0)
+        fd = -1;
       if (fd >= 0) {
         // Names the visit's listing cannot show need no stat.
         table = ReadTableFrom(fd, st, false,
@@ -648,6 +650,7 @@ void Work(Pool& pool) {
     const bool waitedOnTheDrive = mayGrow && WaitedOnTheDrive(waitsBefore, ThreadWaitsSoFar());
     lock.lock();
     item->opened = st;
+    item->born = born;
     if (pool.queue.Finish(*item, fd, std::move(table), childItems)) {
       // Straight to the walk, unless it waits for this one already (taken
       // while being read).
@@ -928,6 +931,7 @@ bool TakeResult(Pool& pool, const std::shared_ptr<Item>& fromPool, ReadAheadByPl
   }
   taken.fd = item.fd;
   taken.st = item.opened;
+  taken.born = item.born;
   taken.table = std::move(item.table);
   item.fd = -1;
   if (handed) HandBack(pool, std::move(handed));

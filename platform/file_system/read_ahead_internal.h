@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace dos {
@@ -19,6 +21,7 @@ struct TableEntry;
 struct ReadAheadDirectory {
   int fd = -1;
   struct stat st {};
+  std::int64_t born = std::numeric_limits<std::int64_t>::min();  // the worker's, with its stat of `fd`
   std::shared_ptr<NameTable> table;  // null when stale or unreadable
   // Taken as it was read, for a walk whose visits change nothing (they
   // list the matches' details: VFIND, VDUPS), moments ago and with nothing

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,8 +58,10 @@ struct ReadAheadItem {
   // not be opened and read (the walk then meets the error itself).
   int fd = -1;
   std::shared_ptr<NameTable> table;
-  // The worker's stat of `fd`, taken as it opened it, before the read.
+  // The worker's stat of `fd`, taken as it opened it, before the read, and
+  // the birth time from the same statx (kBirthUnknown where none is kept).
   struct stat opened {};
+  std::int64_t born = std::numeric_limits<std::int64_t>::min();
   // kHandedOver: its own node of the queue's list by place, which holds it
   // while it is on a hand-over list (the walk keeps the node itself), and
   // the next item on that list.

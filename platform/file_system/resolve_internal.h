@@ -42,8 +42,10 @@ int ResolveEntryToChange(std::string_view dosPath, ResolvedPath& out);
 // Makes directory `entry` of `listing`, the table of the last directory of
 // `parentPath` (a path of `drive`, as a search of it holds), the current
 // directory of the drive and the drive current; never through a link.
-// Errors as OpenChildHandle's.
+// Errors as OpenChildHandle's. A directory born after `madeBy` (the birth of
+// the directory opened, not of whatever holds the name later) is not
+// entered: `madeLater` is set, nothing changes, kErrorNone.
 int EnterListedDirectory(int drive, const HandlePath& parentPath, const NameTable& listing,
-                         const TableEntry& entry);
+                         const TableEntry& entry, std::int64_t madeBy, bool& madeLater);
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <vector>
 #include <cstdint>
 #include <climits>
+#include <limits>
 
 #include "platform/errors.h"
 #include "platform/file_system/attributes_internal.h"
@@ -263,6 +264,9 @@ struct DirectorySearch::State {
   // current entry's stat came from it, with its attributes.
   std::unique_ptr<DetailsAhead> ahead;
   bool statFromAhead = false;
+  // The current entry's stat is never the worker's (a file being deleted:
+  // its line shows only what the search or the deletion looked at).
+  bool ownStatOnly = false;
   std::uint8_t aheadAttributes = 0;
 
   const DirHandle& Directory() const { return *path.back(); }
@@ -270,7 +274,7 @@ struct DirectorySearch::State {
 
   void Load(long place) {
     position = place;
-    statDone = attributesDone = statFromAhead = false;
+    statDone = attributesDone = statFromAhead = ownStatOnly = false;
     if (ahead && place >= 0) ahead->Reached(static_cast<std::size_t>(place));
     if (place < 0) {
       entry = place == -2 ? &DotEntry() : &DotDotEntry();
@@ -301,7 +305,7 @@ struct DirectorySearch::State {
         st.st_size = entry->size;
         st.st_mtim = entry->modified;
         statOk = true;
-      } else if (FetchedDetails fetched; position >= 0 && ahead && ahead->Take(static_cast<std::size_t>(position), fetched) &&
+      } else if (FetchedDetails fetched; position >= 0 && ahead && !ownStatOnly && ahead->Take(static_cast<std::size_t>(position), fetched) &&
                                          !(AnyFileOfThisRun() && dos::IsFileOfThisRun(fetched.st))) {
         // Taken by the worker since the listing, moments ago, as this
         // search would take it.
@@ -472,10 +476,16 @@ bool DirectoryLook::Showed(const DirectorySearch& search) const {
          std::binary_search(inodes_.begin(), inodes_.end(), static_cast<std::uint64_t>(s.entry->inode));
 }
 
-int ChangeIntoFoundDirectory(const DirectorySearch& search) {
+int ChangeIntoFoundDirectory(const DirectorySearch& search, std::int64_t madeBy, bool& madeLater) {
+  madeLater = false;
   const DirectorySearch::State& s = *search.state_;
   if (!s.table || !s.HasEntry() || s.position < 0) return kErrorPathNotFound;
-  return EnterListedDirectory(s.drive, s.path, *s.table, *s.entry);
+  return EnterListedDirectory(s.drive, s.path, *s.table, *s.entry, madeBy, madeLater);
+}
+
+int ChangeIntoFoundDirectory(const DirectorySearch& search) {
+  bool madeLater = false;
+  return ChangeIntoFoundDirectory(search, std::numeric_limits<std::int64_t>::max(), madeLater);
 }
 
 int DirectorySearch::DriveOfRoot() {
@@ -502,18 +512,6 @@ std::int64_t MomentNow() {
   return moment;
 }
 
-bool DirectorySearch::IsDirectoryMadeAfter(std::int64_t moment) const {
-  const State& s = *state_;
-  if (!s.table || !s.HasEntry() || s.position < 0) return false;
-  struct statx st {};
-  if (statx(s.Directory().Fd(), s.entry->hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-            STATX_TYPE | STATX_BTIME, &st) != 0 ||
-      (st.stx_mask & STATX_BTIME) == 0 || !S_ISDIR(st.stx_mode)) {
-    return false;
-  }
-  return static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec > moment;
-}
-
 bool DirectorySearch::IsFileOfThisRun() {
   const State& s = *state_;
   if (!AnyFileOfThisRun() || !s.table || !s.HasEntry() || s.position < 0 || s.entry->isLink) return false;
@@ -530,9 +528,15 @@ FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly
   // file only the stored bits are read (the look gives the rest); a link
   // shows what it leads to, as the search found it.
   std::uint8_t shown = 0;
+  s.ownStatOnly = true;
+  if (s.statFromAhead) s.statDone = s.attributesDone = s.statFromAhead = false;
   if (s.entry->isLink) s.Stat();
   if (s.attributesDone || s.entry->isLink) {
     shown = s.Attributes();
+  } else if (s.ahead && s.ahead->TakeStoredBits(static_cast<std::size_t>(s.position), shown)) {
+    // Read by the worker moments ago, with only deletions of other names of
+    // ours since, which change no stored bits: what the search would read
+    // now, without a request of the deleting thread's own.
   } else {
     // The byte of a writable file of this name: its stored bits and the
     // hidden bit of a dot-name, read-only left to the look.

@@ -137,13 +137,6 @@ class DirectorySearch {
   // was named through another drive or name. A link is never one. Costs a
   // stat while the run has such a file.
   bool IsFileOfThisRun();
-  // Whether the current entry's name now holds a directory made after
-  // `moment` (nanoseconds since the epoch, from MomentNow), by its birth
-  // time; false for anything else there (a file or link put in its place is
-  // met by the change into it), and where the file system records no birth
-  // time (its status-change time also moves when an entry is added to a
-  // directory, so it cannot stand in). Costs a statx.
-  bool IsDirectoryMadeAfter(std::int64_t moment) const;
   std::uint8_t Attributes();         // includes the directory bit
   std::int64_t Size();               // 0 for a directory
   DateTime ModificationTime();       // host modification time, local time
@@ -151,7 +144,7 @@ class DirectorySearch {
 
  private:
   int Begin(std::string_view mask, std::uint8_t attributeMask, bool asLastSeen, bool directoriesOnly);
-  friend int ChangeIntoFoundDirectory(const DirectorySearch& search);
+  friend int ChangeIntoFoundDirectory(const DirectorySearch& search, std::int64_t madeBy, bool& madeLater);
   friend FoundFileDeletion DeleteFoundFile(DirectorySearch& search, ReadOnlyFile readOnly);
   friend int ChangeFoundAttributes(const DirectorySearch& search, const AttributeChange& change,
                                    std::uint8_t& before, std::uint8_t& after);
@@ -173,6 +166,14 @@ std::int64_t MomentNow();
 // kErrorAccessDenied for a link put in the directory's place since the
 // listing; nothing changes on failure.
 int ChangeIntoFoundDirectory(const DirectorySearch& search);
+// The same for a walk over the tree as it stood at `madeBy` (nanoseconds
+// since the epoch, from MomentNow): a directory made after it is not
+// entered (`madeLater` set, kErrorNone, nothing changed). Told by the birth
+// time of the directory opened for the change, from the stat its open takes
+// anyway (no request more); one whose file system records no birth time is
+// entered (its status-change time also moves when an entry is added to a
+// directory, so it cannot stand in).
+int ChangeIntoFoundDirectory(const DirectorySearch& search, std::int64_t madeBy, bool& madeLater);
 
 // Changes the attributes of the entry a search of the current directory has
 // just found (the search's current entry), relative to the searched

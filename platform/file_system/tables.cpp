@@ -42,6 +42,7 @@ namespace {
 // Read by the read-ahead's workers when they begin a table.
 std::atomic<std::uint64_t> g_generation{1};
 std::atomic<std::uint64_t> g_entryChanges{0};
+std::atomic<std::uint64_t> g_changesButNameDeletions{0};
 
 struct Key {
   dev_t device;
@@ -589,9 +590,23 @@ std::shared_ptr<const NameTable> TableOf(const DirHandle& dir, int* error, Fresh
   return table;
 }
 
-void DirectoriesChanged() { ++g_generation; }
+void DirectoriesChanged() {
+  ++g_generation;
+  ++g_changesButNameDeletions;
+}
 
-void EntriesChanged() { ++g_entryChanges; }
+void NameDeleted() { ++g_generation; }
+
+void EntriesChanged() {
+  ++g_entryChanges;
+  ++g_changesButNameDeletions;
+}
+
+std::uint64_t CurrentChangesButNameDeletions() { return g_changesButNameDeletions.load(); }
+
+bool StoredBitsTakenThenStillHold(std::uint64_t changesButNameDeletions, const struct timespec& takenAt) {
+  return changesButNameDeletions == g_changesButNameDeletions.load() && WithinMilliseconds(takenAt, 499);
+}
 
 std::uint64_t CurrentGeneration() { return g_generation.load(); }
 

@@ -152,6 +152,51 @@ TEST_F(DetailsAheadTest, AFetchFromBeforeAChangeOfOursIsNotTaken) {
   }
 }
 
+// The hidden, system and archive bits a deleted file's line shows, as the
+// worker read them: they stand after our deletion of another name, which
+// changes no file's stored bits, and after nothing else of ours (the stat
+// stands after no change of ours at all).
+TEST_F(DetailsAheadTest, StoredBitsStandAfterADeletionOfAnotherNameAlone) {
+  struct Row {
+    const char* change;
+    void (*make)();
+    bool bitsStand;
+  };
+  BuildDirectory(300);
+  setenv("VTHREADS", "4", 1);
+  dos::StopReadAhead();
+  for (const Row& row : {Row{"a name deleted", &dos::NameDeleted, true},
+                         Row{"an entry changed", &dos::EntriesChanged, false},
+                         Row{"a directory changed", &dos::DirectoriesChanged, false}}) {
+    SCOPED_TRACE(row.change);
+    int fd = -1;
+    std::shared_ptr<const dos::NameTable> table = ReadDirectory(fd);
+    ASSERT_TRUE(table);
+    std::unique_ptr<dos::DetailsAhead> ahead = dos::DetailsAhead::Start(fd, table, 0);
+    ASSERT_TRUE(ahead);
+    // file0.txt: hidden and archive stored, read-only by its mode.
+    std::size_t file = 0;
+    while (table->entries[file].hostName != "file0.txt") ++file;
+    ahead->Reached(file);
+    dos::FetchedDetails fetched;
+    while (!ahead->Take(file, fetched)) std::this_thread::yield();
+    EXPECT_EQ(fetched.attributes, dos::kAttributeHidden | dos::kAttributeArchive | dos::kAttributeReadOnly);
+    std::uint8_t bits = 0;
+    ASSERT_TRUE(ahead->TakeStoredBits(file, bits));
+    // Read-only is no stored bit: the deletion's look gives it.
+    EXPECT_EQ(bits, dos::kAttributeHidden | dos::kAttributeArchive);
+    row.make();
+    EXPECT_FALSE(ahead->Take(file, fetched));
+    bits = 0;
+    EXPECT_EQ(ahead->TakeStoredBits(file, bits), row.bitsStand);
+    if (row.bitsStand) {
+      EXPECT_EQ(bits, dos::kAttributeHidden | dos::kAttributeArchive);
+    }
+    ahead.reset();
+    close(fd);
+  }
+}
+
 // The search passes the worker by (it fetched those entries itself): the
 // worker goes on from where the search is, and what it fetches there is
 // taken.
