@@ -524,6 +524,8 @@ bool InWrite(pid_t pid) {
   return read && number == 1;
 }
 
+constexpr int kSceneMilliseconds = 120000;
+
 template <typename Condition>
 bool Within(int milliseconds, Condition condition) {
   for (int waited = 0; waited < milliseconds; ++waited) {
@@ -564,9 +566,11 @@ int ContinueWhileTheSuspensionRestores() {
   }
   setpgid(probe, probe);
   tcsetpgrp(slave, probe);
-  if (!Within(5000, [&] { return InWrite(probe); })) return 2;
+  // Events, not times: on a machine busy with other work (a page cache
+  // dropped, every core taken) the probe may take long to get there.
+  if (!Within(kSceneMilliseconds, [&] { return InWrite(probe); })) return 2;
   kill(probe, SIGTSTP);
-  if (!Within(5000, [&] { return SignalHeld(probe, SIGTSTP); })) return 2;
+  if (!Within(kSceneMilliseconds, [&] { return SignalHeld(probe, SIGTSTP); })) return 2;
   kill(probe, SIGCONT);
   char buffer[4096];
   for (;;) {
