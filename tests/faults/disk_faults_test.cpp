@@ -14,6 +14,7 @@
 
 #include "tests/faults/faults.h"
 #include "tests/support/fixture.h"
+#include "tests/support/keys_from_terminal.h"
 #include "tests/support/mounts.h"
 
 namespace {
@@ -242,5 +243,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FullOutputQuestionCase{"VdelbutWarning", "vdelbut", {"A.TXT"}, "y"},
                       FullOutputQuestionCase{"WalkQuestionOfVglobal", "vglobal", {"touch made", "/Q"}, "yyyy"}),
     [](const ::testing::TestParamInfo<FullOutputQuestionCase>& info) { return std::string(info.param.name); });
+
+// With the keys from a terminal the question is waited on by polling for a
+// key: the failed write ends the run while it waits, not only once the user
+// has pressed a key at a question he cannot see.
+TEST(FullStandardOutputAtATerminalsQuestion, EndsBeforeAKeyIsPressed) {
+  vt_test::FixtureTree tree;
+  tree.File("w/a.txt", 1).File("w/b.dat", 1).File("w/c.dat", 1);
+  const auto before = faults::Picture(tree.Root());
+  const std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" > /dev/full", vt_test::ProgramPath("vdelbut"),
+                                              "A.TXT"};
+  vt_test::KeysFromTerminal run("/bin/sh", arguments, {{"VDRIVES", "C=" + tree.Root()}}, tree.HostPath("w"));
+  const bool ended = run.WaitForError("Runtime error 39 writing CON", 60000);
+  EXPECT_TRUE(ended) << run.Error();
+  // A run still waiting is let go with a No, so that a fault fails the test
+  // instead of hanging it.
+  if (!ended) run.Type("n");
+  std::string output;
+  EXPECT_EQ(run.Finish(output), 39) << run.Error();
+  EXPECT_EQ(faults::Picture(tree.Root()), before);
+}
 
 }  // namespace
