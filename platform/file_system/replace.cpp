@@ -206,7 +206,10 @@ ReplaceResult ReplaceWithCopy(std::string_view sourceDosPath, std::string_view t
   struct stat targetNow;
   if (fstat(targetFd.Fd(), &targetNow) != 0) return FailureOf(errno);
   if (!internal::MayReplace(targetFd.Fd(), targetNow, options.overrideReadOnly)) return ReplaceResult::kRefused;
-  if (int error = newFile.TakeOwner(targetNow); error != 0) {
+  // The new file took the owner before the copy; only a change since asks
+  // for it again.
+  const bool ownerChanged = targetNow.st_uid != target.st_uid || targetNow.st_gid != target.st_gid;
+  if (int error = ownerChanged ? newFile.TakeOwner(targetNow) : 0; error != 0) {
     return error == EPERM ? ReplaceResult::kRefused : ReplaceResult::kCopyFailed;
   }
   if (newFile.KeepMetadata(targetFd.Fd(), JoinHost(directory.hostPath, targetName), targetNow, options.attributes) !=
